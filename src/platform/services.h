@@ -1,0 +1,184 @@
+// The platform seam: every operating-system and firmware service the program
+// uses, as one record of function pointers and a context pointer.
+//
+// The logic never calls the operating system itself. It calls the thin
+// wrappers at the bottom of this file, which forward to the record installed
+// with install_services(). The host record (host.h) realises each service on
+// Linux; the scripted record (scripted.h) answers from canned data for tests.
+//
+// Handles are small non-negative integers chosen by the implementation;
+// console_handle is always open and is the console (standard output).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+inline constexpr int console_handle = 1;
+
+// The fields of a directory search record that the program uses.
+struct dir_entry {
+  uint16_t time_word;  // packed: hour<<11 | minute<<5 | second/2
+  uint16_t date_word;  // packed: (year-1980)<<9 | month<<5 | day
+  int64_t size;        // bytes; wider than the 32 bits of the original record
+};
+
+// A reading of the local wall clock, to the second.
+struct clock_reading {
+  int year;    // full year, e.g. 2026
+  int month;   // 1..12
+  int day;     // 1..31
+  int hour;    // 0..23
+  int minute;  // 0..59
+  int second;  // 0..59
+};
+
+struct services {
+  void* ctx;
+
+  // Printer port status in the BIOS form: bit 7 not busy, 6 acknowledge,
+  // 5 out of paper, 4 selected, 3 I/O error, 0 time-out. 5 means no printer.
+  uint8_t (*printer_status)(void* ctx);
+  // True when a key is waiting. The key is never taken.
+  bool (*key_waiting)(void* ctx);
+  // Lets a busy wait give the processor away for a moment; no other effect.
+  void (*idle)(void* ctx);
+  // Brackets a wait for a key: on, a single key press counts without echo
+  // (a terminal leaves line mode); off, the keyboard is as it was found.
+  void (*key_wait_mode)(void* ctx, bool on);
+
+  // Segment part of interrupt vector `vector`.
+  uint16_t (*vector_segment)(void* ctx, uint8_t vector);
+  // Copies `count` bytes of memory at segment:offset into `dst`.
+  void (*far_read)(void* ctx, uint16_t segment, uint16_t offset, uint8_t* dst,
+                   size_t count);
+
+  // Runs `program` with args[1..nargs-1] as its command tail (args[0] stands
+  // for the program's own name and is not passed) and waits until it ends.
+  // 0 when it ran, -1 when it could not be started.
+  int (*run_program)(void* ctx, const char* program, const char* const* args,
+                     size_t nargs);
+  // Exit-status word of the program that ran last: how it ended * 256 +
+  // exit code (0 normal, 1 interrupted, 2 other abnormal end).
+  uint16_t (*return_code)(void* ctx);
+
+  // Directory search for normal files (attribute 0). False when none found.
+  bool (*find_first)(void* ctx, const char* name, dir_entry* entry);
+  // The local date and time.
+  void (*read_clock)(void* ctx, clock_reading* now);
+  // The value of an environment variable, or nullptr when it is not set.
+  // Names match exactly; an empty value is a set value.
+  const char* (*get_env)(void* ctx, const char* name);
+
+  // Opens a file to read as raw bytes; -1 when it cannot be opened.
+  int (*open_read)(void* ctx, const char* name);
+  // Creates or empties a file to write; -1 when it cannot be opened.
+  int (*create_write)(void* ctx, const char* name);
+  // Opens the printer device to write; -1 when it cannot be opened.
+  int (*open_printer)(void* ctx);
+  // Reads up to n bytes: the count read, 0 at end of file, -1 on an error.
+  long (*read)(void* ctx, int handle, void* buf, size_t n);
+  // Writes all n bytes: n, or -1 on an error (some may have been written).
+  long (*write)(void* ctx, int handle, const void* buf, size_t n);
+  // Closes a handle: 0, or -1 when the last of its data could not be written.
+  int (*close)(void* ctx, int handle);
+  // The system's reason for the last failed call, as text.
+  const char* (*last_error)(void* ctx);
+
+  // True when the console is a terminal that a person watches.
+  bool (*console_is_terminal)(void* ctx);
+  // Milliseconds from some fixed moment; only differences count.
+  uint64_t (*monotonic_ms)(void* ctx);
+};
+
+// Makes `s` the services for every call below. The record must outlive its
+// use; it is not copied.
+void install_services(const services* s);
+const services& installed_services();
+
+// Thin forwards to the installed record.
+inline uint8_t os_printer_status() {
+  const services& s = installed_services();
+  return s.printer_status(s.ctx);
+}
+inline bool os_key_waiting() {
+  const services& s = installed_services();
+  return s.key_waiting(s.ctx);
+}
+inline void os_idle() {
+  const services& s = installed_services();
+  s.idle(s.ctx);
+}
+inline void os_key_wait_mode(bool on) {
+  const services& s = installed_services();
+  s.key_wait_mode(s.ctx, on);
+}
+inline uint16_t os_vector_segment(uint8_t vector) {
+  const services& s = installed_services();
+  return s.vector_segment(s.ctx, vector);
+}
+inline void os_far_read(uint16_t segment, uint16_t offset, uint8_t* dst,
+                        size_t count) {
+  const services& s = installed_services();
+  s.far_read(s.ctx, segment, offset, dst, count);
+}
+inline int os_run_program(const char* program, const char* const* args,
+                          size_t nargs) {
+  const services& s = installed_services();
+  return s.run_program(s.ctx, program, args, nargs);
+}
+inline uint16_t os_return_code() {
+  const services& s = installed_services();
+  return s.return_code(s.ctx);
+}
+inline bool os_find_first(const char* name, dir_entry* entry) {
+  const services& s = installed_services();
+  return s.find_first(s.ctx, name, entry);
+}
+inline void os_read_clock(clock_reading* now) {
+  const services& s = installed_services();
+  s.read_clock(s.ctx, now);
+}
+inline const char* os_get_env(const char* name) {
+  const services& s = installed_services();
+  return s.get_env(s.ctx, name);
+}
+inline int os_open_read(const char* name) {
+  const services& s = installed_services();
+  return s.open_read(s.ctx, name);
+}
+inline int os_create_write(const char* name) {
+  const services& s = installed_services();
+  return s.create_write(s.ctx, name);
+}
+inline int os_open_printer() {
+  const services& s = installed_services();
+  return s.open_printer(s.ctx);
+}
+inline long os_read(int handle, void* buf, size_t n) {
+  const services& s = installed_services();
+  return s.read(s.ctx, handle, buf, n);
+}
+inline long os_write(int handle, const void* buf, size_t n) {
+  const services& s = installed_services();
+  return s.write(s.ctx, handle, buf, n);
+}
+inline int os_close(int handle) {
+  const services& s = installed_services();
+  return s.close(s.ctx, handle);
+}
+inline const char* os_last_error() {
+  const services& s = installed_services();
+  return s.last_error(s.ctx);
+}
+inline bool os_console_is_terminal() {
+  const services& s = installed_services();
+  return s.console_is_terminal(s.ctx);
+}
+inline uint64_t os_monotonic_ms() {
+  const services& s = installed_services();
+  return s.monotonic_ms(s.ctx);
+}
+
+}  // namespace qv

@@ -1,0 +1,39 @@
+// Runs the built program the way a user does, for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct run_result {
+  int exit_code = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  std::string out;     // everything written to standard output
+  std::string err;     // everything written to standard error
+};
+
+struct run_options {
+  std::vector<std::string> args;  // arguments after the program name
+  std::vector<std::string> env;   // the whole environment, NAME=value each
+  std::string cwd;                // working directory; empty for the current
+  std::string input;              // fed to standard input, then closed
+  std::string program;            // empty for the built formatter
+};
+
+run_result run_program(const run_options& o);
+
+// A fresh temporary directory, removed with everything in it on destruction.
+struct temp_dir {
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace qvtest
