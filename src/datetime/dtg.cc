@@ -1,1 +1,64 @@
-// placeholder
+#include "datetime/dtg.h"
+
+namespace qv {
+
+namespace {
+
+// Writes three two-digit fields joined by `sep`, as "%02d<sep>%02d<sep>%02d"
+// does for values from 0 to 255.
+char* three_fields(char* text, unsigned a, unsigned b, unsigned c, char sep) {
+  const unsigned v[3] = {a, b, c};
+  char* p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) *p++ = sep;
+    if (v[i] >= 100) *p++ = static_cast<char>('0' + v[i] / 100);
+    *p++ = static_cast<char>('0' + v[i] / 10 % 10);
+    *p++ = static_cast<char>('0' + v[i] % 10);
+  }
+  *p = '\0';
+  return p;
+}
+
+}  // namespace
+
+char* format_date(char* text, int style, const date_record& date) {
+  if (style != dtg_style) {
+    *text = '\0';
+    return text;
+  }
+  const unsigned short_year = (date.years_since_1980 + 80u) % 100u;
+  return three_fields(text, date.month, date.day, short_year, '/');
+}
+
+char* format_time(char* text, int style, const time_record& time) {
+  if (style != dtg_style) {
+    *text = '\0';
+    return text;
+  }
+  return three_fields(text, time.hour, time.minute, time.second, ':');
+}
+
+void unpack_file_stamp(uint16_t time_word, uint16_t date_word,
+                       date_record* date, time_record* time) {
+  date->years_since_1980 = static_cast<uint8_t>(date_word >> 9);
+  date->month = static_cast<uint8_t>((date_word >> 5) & 0x0F);
+  date->day = static_cast<uint8_t>(date_word & 0x1F);
+  time->hour = static_cast<uint8_t>(time_word >> 11);
+  time->minute = static_cast<uint8_t>((time_word >> 5) & 0x3F);
+  time->second = static_cast<uint8_t>((time_word & 0x1F) * 2);
+}
+
+void fill_from_clock(const clock_reading& now, date_record* date,
+                     time_record* time) {
+  int years = now.year - 1980;
+  if (years < 0 || years > 255) years = ((years % 100) + 100) % 100;
+  date->years_since_1980 = static_cast<uint8_t>(years);
+  date->month = static_cast<uint8_t>(now.month);
+  date->day = static_cast<uint8_t>(now.day);
+  time->hour = static_cast<uint8_t>(now.hour);
+  time->minute = static_cast<uint8_t>(now.minute);
+  time->second = static_cast<uint8_t>(now.second);
+  time->hundredths = 0;
+}
+
+}  // namespace qv

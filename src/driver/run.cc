@@ -1,1 +1,142 @@
-// placeholder
+#include "driver/run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "datetime/dtg.h"
+#include "driver/settings.h"
+#include "pages/layout.h"
+#include "pages/print_job.h"
+#include "platform/services.h"
+#include "printer/profiles.h"
+#include "printer/readiness.h"
+#include "spool/spool.h"
+
+namespace qv {
+
+namespace {
+
+void write_echo(out_stream* console, const char* format, const char* name) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, format, name);
+  if (static_cast<size_t>(n) < sizeof text) {
+    out_text(console, text, static_cast<size_t>(n));
+    return;
+  }
+  // A long name: the prefix, the name whole, then what follows it.
+  const char* mark = std::strstr(format, "%-13s");
+  out_text(console, format, static_cast<size_t>(mark - format));
+  out_text(console, name);
+  out_text(console, mark + 5);
+}
+
+// On a terminal each console line shows as soon as it is complete.
+void settle_console(run_state* rs) {
+  if (os_console_is_terminal()) out_flush(&rs->console);
+}
+
+void print_named_file(run_state* rs, const char* name) {
+  // A name longer than the field could only be cut into another file's
+  // name; it is reported as a file that cannot be opened.
+  if (!copy_text(rs->file_name, sizeof rs->file_name, name)) {
+    out_text(&rs->console, "Could not open for printing\n");
+    return;
+  }
+  print_file(rs);
+}
+
+void walk_control_file(run_state* rs, const char* argument) {
+  out_stream* console = &rs->console;
+  out_text(console, "Control file\n");
+  const int handle = os_open_read(argument + 1);
+  if (handle < 0) {
+    out_text(console, "Could not open the Control file <");
+    out_text(console, argument);
+    out_text(console, ">..sorry!\n");
+    return;
+  }
+  in_attach(&rs->control_file, handle);
+  while (in_read_line(&rs->control_file, rs->file_name, sizeof rs->file_name - 1) > 0) {
+    upper_case(rs->file_name);
+    const size_t length = std::strlen(rs->file_name);
+    if (length != 0) {
+      rs->file_name[length - 1] = '\0';
+      write_echo(console, "\n>> %-13s ", rs->file_name);
+    }
+    print_file(rs);
+    settle_console(rs);
+  }
+  in_close(&rs->control_file);
+}
+
+// Start-up up to the open destination and its set-up. Returns -1 to go on,
+// or the exit code that ends the run.
+int start_up(run_state* rs) {
+  out_stream* console = &rs->console;
+  char banner[64];
+  int n = std::snprintf(banner, sizeof banner, program_version_text, program_version);
+  out_text(console, banner, static_cast<size_t>(n));
+
+  clock_reading now{};
+  os_read_clock(&now);
+  fill_from_clock(now, &rs->date, &rs->time);
+  format_date(rs->date_text, dtg_style, rs->date);
+  format_time(rs->time_text, dtg_style, rs->time);
+  std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "%s %s", rs->date_text, rs->time_text);
+
+  select_printer(rs);
+  read_offset_setting(rs);
+  read_spool_settings(rs);
+
+  int handle;
+  if (rs->spool_mode == 0) {
+    if (check_printer(console) == 0) return 1;
+    handle = os_open_printer();
+    if (handle < 0) {
+      out_text(console, "Could not open the Printer..sorry!");
+      return 0;
+    }
+  } else {
+    handle = rs->spool_dir_too_long ? -1 : os_create_write(rs->spool_name);
+    if (handle < 0) {
+      out_text(console, "Could not open the SPOOL..sorry!");
+      return 0;
+    }
+  }
+  out_attach(&rs->destination, handle);
+  const int refused = setup_printer(rs, &rs->destination, rs->printer_type, rs->page_start,
+                                    rs->body_start, rs->page_end);
+  if (refused) return refused;
+  out_text(console, rs->spool_mode ? "Printer spool initialized\n" : "Printer initialized\n");
+  return -1;
+}
+
+}  // namespace
+
+int run(run_state* rs, int argc, char** argv) {
+  out_attach(&rs->console, console_handle);
+  int code = start_up(rs);
+  if (code < 0) {
+    for (int i = 0; i < argc; ++i) {
+      char* argument = argv[i];
+      upper_case(argument);
+      settle_console(rs);
+      write_echo(&rs->console, "\n %-13s", argument);
+      if (argument[0] == '@') {
+        walk_control_file(rs, argument);
+      } else {
+        print_named_file(rs, argument);
+      }
+      settle_console(rs);
+    }
+    out_close(&rs->destination);
+    if (rs->spool_mode) hand_off_spool(rs);
+    code = 0;
+  } else {
+    out_close(&rs->destination);
+  }
+  out_flush(&rs->console);
+  return code;
+}
+
+}  // namespace qv

@@ -1,1 +1,83 @@
-// placeholder
+#include "pages/print_job.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "datetime/dtg.h"
+#include "pages/layout.h"
+#include "pages/progress.h"
+#include "pages/tabs.h"
+#include "platform/services.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char sub = 26;
+
+// Takes the file's stamp as the file DTG. Without a directory entry (not a
+// normal file) the file DTG is the moment the run started.
+void take_file_dtg(run_state* rs, bool found, const dir_entry& entry) {
+  if (!found) {
+    std::memcpy(rs->date_text, rs->print_dtg, 8);
+    rs->date_text[8] = '\0';
+    std::memcpy(rs->time_text, rs->print_dtg + 9, 8);
+    rs->time_text[8] = '\0';
+    return;
+  }
+  rs->file_time_word = entry.time_word;
+  rs->file_date_word = entry.date_word;
+  unpack_file_stamp(rs->file_time_word, rs->file_date_word, &rs->date, &rs->time);
+  format_date(rs->date_text, dtg_style, rs->date);
+  format_time(rs->time_text, dtg_style, rs->time);
+}
+
+}  // namespace
+
+void print_file(run_state* rs) {
+  out_stream* console = &rs->console;
+  const int handle = os_open_read(rs->file_name);
+  if (handle < 0) {
+    out_text(console, "Could not open for printing\n");
+    return;
+  }
+  in_attach(&rs->input_file, handle);
+  out_text(console, "Opened for printing  ");
+
+  dir_entry entry{};
+  const bool found = os_find_first(rs->file_name, &entry);
+  const int64_t size = found ? entry.size : 0;
+  char text[64];
+  int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));
+  out_text(console, text, static_cast<size_t>(n));
+  take_file_dtg(rs, found, entry);
+
+  rs->page_number = 0;
+  rs->line_count = 0;
+  uint64_t total = 0;
+  float percentage = 0.0f;
+  progress_display progress;
+  progress_begin(&progress, os_console_is_terminal());
+  page_header(rs);
+
+  for (;;) {
+    const size_t got = in_read_line(&rs->input_file, rs->line_buffer, line_buffer_size - 1);
+    if (got == 0 || rs->line_buffer[0] == sub) break;
+    total += std::strlen(rs->line_buffer);
+    percentage = percentage_of(total, size);
+    expand_tabs(rs->expansion_buffer, rs->line_buffer, 8);
+    layout_line(rs, rs->expansion_buffer);
+    progress_update(&progress, console, percentage);
+  }
+
+  page_footer(rs);
+  out_raw(&rs->destination, "\f", 1);
+  in_close(&rs->input_file);
+  char summary[24];
+  const size_t k = format_percentage(summary, percentage);
+  out_raw(console, summary, k);
+  n = std::snprintf(text, sizeof text, "  %lld Pages", static_cast<long long>(rs->page_number));
+  out_text(console, text, static_cast<size_t>(n));
+}
+
+}  // namespace qv

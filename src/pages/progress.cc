@@ -1,1 +1,68 @@
-// placeholder
+#include "pages/progress.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/services.h"
+
+namespace qv {
+
+float percentage_of(uint64_t total, int64_t size) {
+  if (size <= 0) return 100.0f;
+  const float t = static_cast<float>(total);
+  return static_cast<float>(static_cast<double>(t) / static_cast<double>(size) * 100.0);
+}
+
+size_t format_percentage(char* text, float value) {
+  // value * 10 is exact in double precision, and rounding it to the nearest
+  // integer, ties to even, is what "%.1f" does with the value.
+  const double tenths = std::nearbyint(static_cast<double>(value) * 10.0);
+  if (!(tenths >= 0.0 && tenths < 100000.0)) {
+    int n = std::snprintf(text, 24, "%6.1f%%", static_cast<double>(value));
+    return static_cast<size_t>(n);
+  }
+  unsigned r = static_cast<unsigned>(tenths);
+  char digits[8];
+  int k = 0;
+  digits[k++] = static_cast<char>('0' + r % 10);
+  digits[k++] = '.';
+  r /= 10;
+  do {
+    digits[k++] = static_cast<char>('0' + r % 10);
+    r /= 10;
+  } while (r);
+  size_t n = 0;
+  for (int pad = 6 - k; pad > 0; --pad) text[n++] = ' ';
+  while (k) text[n++] = digits[--k];
+  text[n++] = '%';
+  text[n] = '\0';
+  return n;
+}
+
+void progress_begin(progress_display* p, bool terminal) {
+  p->terminal = terminal;
+  p->shown_length = 0;
+}
+
+void progress_update(progress_display* p, out_stream* console, float value) {
+  char text[24];
+  size_t n = format_percentage(text, value);
+  std::memcpy(text + n, "\b\b\b\b\b\b\b", 7);
+  n += 7;
+  if (!p->terminal) {
+    out_raw(console, text, n);
+    return;
+  }
+  if (n == p->shown_length && std::memcmp(text, p->shown, n) == 0) return;
+  std::memcpy(p->shown, text, n);
+  p->shown_length = n;
+  out_raw(console, text, n);
+  const uint64_t now = os_monotonic_ms();
+  if (now - p->last_flush_ms >= 100) {
+    out_flush(console);
+    p->last_flush_ms = now;
+  }
+}
+
+}  // namespace qv

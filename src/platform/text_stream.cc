@@ -1,1 +1,140 @@
-// placeholder
+#include "platform/text_stream.h"
+
+#include <cstring>
+
+#include "platform/services.h"
+
+namespace qv {
+
+namespace {
+
+void fail(out_stream* s) {
+  if (s->failed) return;
+  s->failed = true;
+  const char* why = os_last_error();
+  std::strncpy(s->reason, why ? why : "", sizeof s->reason - 1);
+}
+
+void drain(out_stream* s) {
+  if (s->used == 0) return;
+  if (!s->failed && s->handle >= 0) {
+    if (os_write(s->handle, s->buf, s->used) < 0) {
+      fail(s);
+    } else {
+      s->written += s->used;
+    }
+  }
+  s->used = 0;
+}
+
+void put(out_stream* s, const char* p, size_t n) {
+  while (n > 0) {
+    if (s->used == stream_buffer_size) drain(s);
+    size_t room = stream_buffer_size - s->used;
+    size_t k = n < room ? n : room;
+    std::memcpy(s->buf + s->used, p, k);
+    s->used += k;
+    p += k;
+    n -= k;
+  }
+}
+
+}  // namespace
+
+void out_attach(out_stream* s, int handle) {
+  s->handle = handle;
+  s->failed = false;
+  s->reason[0] = '\0';
+  s->used = 0;
+  s->written = 0;
+}
+
+void out_text(out_stream* s, const char* p, size_t n) {
+  const char* end = p + n;
+  while (p < end) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!lf) {
+      put(s, p, static_cast<size_t>(end - p));
+      return;
+    }
+    put(s, p, static_cast<size_t>(lf - p));
+    put(s, "\r\n", 2);
+    p = lf + 1;
+  }
+}
+
+void out_text(out_stream* s, const char* nul_terminated) {
+  out_text(s, nul_terminated, std::strlen(nul_terminated));
+}
+
+void out_raw(out_stream* s, const void* p, size_t n) {
+  put(s, static_cast<const char*>(p), n);
+}
+
+void out_spaces(out_stream* s, long count) {
+  while (count > 0) {
+    if (s->used == stream_buffer_size) drain(s);
+    size_t room = stream_buffer_size - s->used;
+    size_t k = static_cast<size_t>(count) < room ? static_cast<size_t>(count) : room;
+    std::memset(s->buf + s->used, ' ', k);
+    s->used += k;
+    count -= static_cast<long>(k);
+  }
+}
+
+bool out_flush(out_stream* s) {
+  drain(s);
+  return !s->failed;
+}
+
+bool out_close(out_stream* s) {
+  drain(s);
+  if (s->handle >= 0) {
+    if (os_close(s->handle) != 0) fail(s);
+    s->handle = -1;
+  }
+  return !s->failed;
+}
+
+void in_attach(in_stream* s, int handle) {
+  s->handle = handle;
+  s->at_end = false;
+  s->pos = 0;
+  s->len = 0;
+}
+
+size_t in_read_line(in_stream* s, char* dst, size_t max) {
+  size_t got = 0;
+  while (got < max) {
+    if (s->pos == s->len) {
+      if (s->at_end || s->handle < 0) break;
+      long n = os_read(s->handle, s->buf, stream_buffer_size);
+      if (n <= 0) {
+        s->at_end = true;
+        break;
+      }
+      s->pos = 0;
+      s->len = static_cast<size_t>(n);
+    }
+    size_t avail = s->len - s->pos;
+    size_t want = max - got;
+    size_t k = avail < want ? avail : want;
+    const char* from = s->buf + s->pos;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', k));
+    if (lf) k = static_cast<size_t>(lf - from) + 1;
+    std::memcpy(dst + got, from, k);
+    got += k;
+    s->pos += k;
+    if (lf) break;
+  }
+  dst[got] = '\0';
+  return got;
+}
+
+void in_close(in_stream* s) {
+  if (s->handle >= 0) os_close(s->handle);
+  s->handle = -1;
+}
+
+}  // namespace qv

@@ -1,1 +1,97 @@
-// placeholder
+#include "spool/spool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "driver/settings.h"
+#include "platform/services.h"
+
+namespace qv {
+
+namespace {
+
+bool same_letters(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_spool_settings(run_state* rs) {
+  rs->spool_name[0] = '\0';
+  rs->spool_dir_too_long = false;
+  if (const char* dir = os_get_env("QV_SPOOL")) {
+    // The name needs 12 characters after the directory: 8 digits, ".SPL".
+    rs->spool_dir_too_long = std::strlen(dir) > sizeof rs->spool_dir - 1 - 12;
+    copy_text(rs->spool_dir, sizeof rs->spool_dir - 12, dir);
+    const char* d = rs->print_dtg;
+    const char tail[] = {d[0], d[1], d[3], d[4], d[9], d[10], d[12], d[13], '.', 'S', 'P', 'L', 0};
+    const size_t n = std::strlen(rs->spool_dir);
+    std::memcpy(rs->spool_name, rs->spool_dir, n);
+    std::memcpy(rs->spool_name + n, tail, sizeof tail);
+  }
+  rs->queue_program[0] = '\0';
+  rs->queue_program_too_long = false;
+  if (const char* program = os_get_env("QV_DPRINT")) {
+    rs->queue_program_too_long =
+        !copy_text(rs->queue_program, sizeof rs->queue_program, program);
+  }
+  rs->spool_mode = rs->spool_name[0] != '\0' && rs->queue_program[0] != '\0';
+}
+
+uint16_t vector_segment(uint8_t vector) { return os_vector_segment(vector); }
+
+int print_queue_ready() {
+  const uint16_t idle = vector_segment(0x28);
+  const uint16_t multiplex = vector_segment(0x2F);
+  if (idle != multiplex) return 0;
+  if (idle > 0x3000) return 0;
+  const uint16_t psp = static_cast<uint16_t>(idle - 0x10);
+  uint8_t area[30];
+  os_far_read(psp, 0x0080, area, sizeof area);
+
+  char text[31];
+  size_t tail = area[0] < 29 ? area[0] : 29;
+  text[0] = ' ';
+  std::memcpy(text + 1, area + 1, tail);
+  const size_t length = 1 + tail;
+  for (size_t i = 0; i + 3 <= length; ++i) {
+    if (text[i] != '/' || text[i + 1] != 'D' || text[i + 2] != ':') continue;
+    const char* device = text + i + 3;
+    const size_t device_length = length - (i + 3) < 3 ? length - (i + 3) : 3;
+    if (device_length != 3) return 0;
+    for (const char* name : {"lpt", "com", "aux", "prn"}) {
+      if (same_letters(device, name, 3)) return 1;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+void hand_off_spool(run_state* rs) {
+  out_stream* console = &rs->console;
+  if (print_queue_ready() != 1) {
+    out_text(console, "It does not appear that background PRINT is installed.\n");
+    out_text(console, "The file(s) have been spooled, as directed.\n");
+    return;
+  }
+  out_flush(console);
+  const char* args[] = {"dummy", rs->spool_name};
+  // A QV_DPRINT that did not fit its field names no program that can run.
+  const int started = rs->queue_program_too_long
+                          ? -1
+                          : os_run_program(rs->queue_program, args, 2);
+  const int16_t status = static_cast<int16_t>(os_return_code());
+  char text[160];
+  int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n",
+                        rs->queue_program, started, status);
+  out_text(console, text, static_cast<size_t>(n));
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+// Date and time records and their text forms.
+//
+// A date_record holds years since 1980, month and day; a time_record hour,
+// minute, second and hundredths. Both are rendered with every field in two
+// digits (style 2: MM/DD/YY and HH:MM:SS), taking each value as it stands,
+// without range checks, so a damaged stamp's hour 25 shows as 25.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/services.h"
+
+namespace qv {
+
+struct date_record {
+  uint8_t years_since_1980;
+  uint8_t month;  // 1 is January
+  uint8_t day;
+};
+
+struct time_record {
+  uint8_t hour;  // 24-hour clock
+  uint8_t minute;
+  uint8_t second;
+  uint8_t hundredths;  // always 0 in this program
+};
+
+// The only rendering style the program uses.
+inline constexpr int dtg_style = 2;
+
+// Renders `date` into `text` (at least 9 bytes for style 2) and returns the
+// position of the terminating NUL. Any other style renders the empty text.
+char* format_date(char* text, int style, const date_record& date);
+// Renders `time` into `text` (at least 9 bytes for style 2), likewise.
+char* format_time(char* text, int style, const time_record& time);
+
+// Unpacks a directory stamp. The hundredths of `time` are left as they are.
+void unpack_file_stamp(uint16_t time_word, uint16_t date_word,
+                       date_record* date, time_record* time);
+
+// Fills the records from a clock reading; hundredths become 0. A year
+// outside 1980..2235, which the record cannot hold, is stored as the year
+// inside that range with the same last two digits, so the text stays right.
+void fill_from_clock(const clock_reading& now, date_record* date,
+                     time_record* time);
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+// Buffered streams over platform handles.
+//
+// An out_stream is written in text mode (out_text: every LF goes out as
+// CR LF, every other byte unchanged) or raw (out_raw: bytes as they are).
+// The first failed write marks the stream failed and keeps the system's
+// reason; later writes are dropped. An in_stream reads raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+inline constexpr size_t stream_buffer_size = 64 * 1024;
+
+struct out_stream {
+  int handle = -1;        // -1 while closed
+  bool failed = false;    // a write or the close failed
+  char reason[128] = {};  // the system's reason for the failure
+  size_t used = 0;        // bytes waiting in buf
+  uint64_t written = 0;   // bytes handed to the handle so far
+  char buf[stream_buffer_size];
+};
+
+struct in_stream {
+  int handle = -1;     // -1 while closed
+  bool at_end = false; // end of file or a failed read seen
+  size_t pos = 0;      // next byte in buf
+  size_t len = 0;      // bytes in buf
+  char buf[stream_buffer_size];
+};
+
+void out_attach(out_stream* s, int handle);
+void out_text(out_stream* s, const char* p, size_t n);
+void out_text(out_stream* s, const char* nul_terminated);
+void out_raw(out_stream* s, const void* p, size_t n);
+void out_spaces(out_stream* s, long count);  // count <= 0 writes nothing
+inline void out_byte(out_stream* s, char c) {
+  if (c != '\n' && s->used < stream_buffer_size) {
+    s->buf[s->used++] = c;
+  } else {
+    out_text(s, &c, 1);
+  }
+}
+// Hands the buffered bytes to the handle. False when the stream has failed.
+bool out_flush(out_stream* s);
+// Flushes and closes. False when the stream has failed at any point.
+bool out_close(out_stream* s);
+
+void in_attach(in_stream* s, int handle);
+// Reads the bytes up to and including the next LF, at most `max` of them,
+// into dst and puts a NUL after them. Returns the count read; 0 at the end.
+size_t in_read_line(in_stream* s, char* dst, size_t max);
+void in_close(in_stream* s);
+
+}  // namespace qv

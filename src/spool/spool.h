@@ -1,0 +1,25 @@
+// Spool mode: the spool file's name, the detection of a resident background
+// PRINT that prints to a device, and the hand-off of the spool file to the
+// queue program.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+// Reads QV_SPOOL and QV_DPRINT; builds spool_name from spool_dir, the
+// month, day, hour and minute of print_dtg and ".SPL"; sets spool_mode to 1
+// when both the name and the queue program are non-empty.
+void read_spool_settings(run_state* rs);
+
+// The segment part of interrupt vector `vector`.
+uint16_t vector_segment(uint8_t vector);
+// 1 when a resident background PRINT printing to a device is found, else 0.
+int print_queue_ready();
+// Runs the queue program with spool_name, or tells the user that the output
+// was only spooled. Messages go to the console.
+void hand_off_spool(run_state* rs);
+
+}  // namespace qv

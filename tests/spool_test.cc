@@ -1,0 +1,170 @@
+#include <cstring>
+#include <string>
+
+#include "spool/spool.h"
+#include "support/scripted_run.h"
+
+namespace {
+
+class spool_hand_off : public qvtest::scripted_run {
+ protected:
+  void SetUp() override {
+    scripted_run::SetUp();
+    std::strcpy(rs->print_dtg, "07/03/26 09:05:41");
+    qv::out_attach(&rs->console, qv::console_handle);
+  }
+  // Vectors 28h and 2Fh in one segment, with this command-tail area below it.
+  void resident(uint16_t segment, const std::string& tail) {
+    os.vectors[0x28] = segment;
+    os.vectors[0x2F] = segment;
+    std::string area(1, static_cast<char>(tail.size()));
+    area += tail;
+    area.resize(30, '\0');
+    os.memory[{static_cast<uint16_t>(segment - 0x10), 0x80}] = area;
+  }
+};
+
+TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
+  struct row {
+    const char* name;
+    const char* spool;   // nullptr: not set
+    const char* dprint;  // nullptr: not set
+    const char* spool_name;
+    int mode;
+  } rows[] = {
+      {"directory with separator", "C:\\SPOOL\\", "PRINT", "C:\\SPOOL\\07030905.SPL", 1},
+      {"no separator", "C:\\SPOOL", "PRINT", "C:\\SPOOL07030905.SPL", 1},
+      {"empty directory", "", "PRINT", "07030905.SPL", 1},
+      {"queue program empty", "out/", "", "out/07030905.SPL", 0},
+      {"queue program not set", "out/", nullptr, "out/07030905.SPL", 0},
+      {"spool not set", nullptr, "PRINT", "", 0},
+      {"57 characters fit", "/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/", "lp",
+       "/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/07030905.SPL", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os.env.clear();
+    if (r.spool) os.env["QV_SPOOL"] = r.spool;
+    if (r.dprint) os.env["QV_DPRINT"] = r.dprint;
+    qv::read_spool_settings(rs.get());
+    EXPECT_STREQ(rs->spool_name, r.spool_name);
+    EXPECT_STREQ(rs->queue_program, r.dprint ? r.dprint : "");
+    EXPECT_EQ(rs->spool_mode, r.mode);
+    EXPECT_FALSE(rs->spool_dir_too_long);
+  }
+}
+
+TEST_F(spool_hand_off, OverlongValuesAreFlaggedNotCut) {
+  os.env["QV_SPOOL"] = std::string(58, 'd');
+  os.env["QV_DPRINT"] = std::string(70, 'p');
+  qv::read_spool_settings(rs.get());
+  EXPECT_TRUE(rs->spool_dir_too_long);
+  EXPECT_TRUE(rs->queue_program_too_long);
+  EXPECT_LT(std::strlen(rs->spool_name), sizeof rs->spool_name);
+  EXPECT_EQ(rs->spool_mode, 1);
+}
+
+TEST_F(spool_hand_off, DetectsAPrintThatPrintsToADevice) {
+  struct row {
+    const char* tail;
+    int ready;
+  } rows[] = {
+      {" /D:LPT1", 1},  {" /D:lpt1", 1},  {" /D:Com2", 1},  {" /D:PRN", 1},
+      {" /Q:5 /D:AUX", 1}, {"/D:LPT1", 1}, {" /D:NUL", 0},  {" /D:LP", 0},
+      {" /d:lpt1", 0},  {" /B:512", 0},   {"", 0},
+      // Only the first 29 bytes of the tail count.
+      {" /Q:32 /B:4096 /M:2 /U:/D:LPT1", 1},  // "LPT" ends at byte 29
+      {" /Q:32 /B:4096 /M:2 /U:1/D:LPT1", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.tail);
+    os.memory.clear();
+    resident(0x2000, r.tail);
+    EXPECT_EQ(qv::print_queue_ready(), r.ready);
+  }
+}
+
+TEST_F(spool_hand_off, TheLengthByteBoundsTheTail) {
+  os.vectors[0x28] = os.vectors[0x2F] = 0x1000;
+  std::string area = std::string(1, '\x03') + " /D:LPT1";  // only " /D" counts
+  area.resize(30, '\0');
+  os.memory[{0x0FF0, 0x80}] = area;
+  EXPECT_EQ(qv::print_queue_ready(), 0);
+  area[0] = '\x07';  // " /D:LPT"
+  os.memory[{0x0FF0, 0x80}] = area;
+  EXPECT_EQ(qv::print_queue_ready(), 1);
+  area[0] = '\xff';  // a length past the 29 bytes copied
+  os.memory[{0x0FF0, 0x80}] = area;
+  EXPECT_EQ(qv::print_queue_ready(), 1);
+}
+
+TEST_F(spool_hand_off, ReadsNoMemoryWithoutACommonLowSegment) {
+  struct row {
+    uint16_t idle, multiplex;
+    int ready;
+  } rows[] = {{0x1000, 0x1001, 0}, {0x3001, 0x3001, 0}, {0xFFFF, 0xFFFF, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.idle);
+    os.vectors[0x28] = r.idle;
+    os.vectors[0x2F] = r.multiplex;
+    EXPECT_EQ(qv::print_queue_ready(), r.ready);
+  }
+  EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "far_read"), 0);
+  resident(0x3000, " /D:PRN");
+  EXPECT_EQ(qv::print_queue_ready(), 1) << "3000h itself passes";
+}
+
+TEST_F(spool_hand_off, RunsTheQueueProgramWithTheSpoolName) {
+  os.env["QV_SPOOL"] = "C:\\SPOOL\\";
+  os.env["QV_DPRINT"] = "C:\\DOS\\PRINT";
+  qv::read_spool_settings(rs.get());
+  resident(0x2000, " /D:LPT1");
+  os.programs = {{0, 0x0003}};
+  qv::hand_off_spool(rs.get());
+  ASSERT_EQ(os.runs.size(), 1u);
+  EXPECT_EQ(os.runs[0], (std::vector<std::string>{"C:\\DOS\\PRINT", "dummy",
+                                                   "C:\\SPOOL\\07030905.SPL"}));
+  EXPECT_EQ(shown(), "\r\n Activating [C:\\DOS\\PRINT] = 0 / 3\r\n");
+}
+
+TEST_F(spool_hand_off, ReportsEveryOutcome) {
+  struct row {
+    const char* name;
+    bool resident;
+    qv::scripted_program program;
+    const char* console;
+  } rows[] = {
+      {"no resident PRINT", false, {},
+       "It does not appear that background PRINT is installed.\r\n"
+       "The file(s) have been spooled, as directed.\r\n"},
+      {"program not found", true, {-1, 0}, "\r\n Activating [lp] = -1 / 0\r\n"},
+      {"program failed", true, {0, 0x0102}, "\r\n Activating [lp] = 0 / 258\r\n"},
+      {"status word shown signed", true, {0, 0xFF01}, "\r\n Activating [lp] = 0 / -255\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "lp"}};
+    qv::read_spool_settings(rs.get());
+    os.memory.clear();
+    if (r.resident) {
+      resident(0x2000, " /D:LPT1");
+      os.programs = {r.program};
+    } else {
+      os.vectors[0x28] = 0x1000;
+      os.vectors[0x2F] = 0x2000;
+    }
+    qv::hand_off_spool(rs.get());
+    EXPECT_EQ(shown(), r.console);
+  }
+}
+
+TEST_F(spool_hand_off, AnOverlongQueueProgramIsNotRun) {
+  os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", std::string(80, 'q')}};
+  qv::read_spool_settings(rs.get());
+  resident(0x2000, " /D:LPT1");
+  qv::hand_off_spool(rs.get());
+  EXPECT_TRUE(os.runs.empty());
+  EXPECT_EQ(shown(), "\r\n Activating [" + std::string(69, 'q') + "] = -1 / 0\r\n");
+}
+
+}  // namespace

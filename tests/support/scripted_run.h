@@ -1,0 +1,70 @@
+// A fixture that runs the program's logic over scripted services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/run_state.h"
+#include "platform/scripted.h"
+
+namespace qvtest {
+
+class scripted_run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rs = std::make_unique<qv::run_state>();
+    qv::reset_run_state(rs.get());
+    qv::install_services(os.record());
+    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  }
+  void TearDown() override {
+    EXPECT_TRUE(os.unexpected.empty()) << "unscripted call: " << os.unexpected.front();
+    EXPECT_EQ(os.key_wait_depth, 0) << "the keyboard was left in key-wait mode";
+  }
+
+  // Runs the whole program with these arguments; returns its exit code.
+  int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return qv::run(rs.get(), static_cast<int>(args.size()), argv.data());
+  }
+
+  // Prepares the run record as start-up leaves it for the page logic, with
+  // the destination writing to the printer capture.
+  void start_pages(int printer_type = qv::printer_epson, int lines = 75) {
+    os.env["QV_LINES"] = std::to_string(lines);
+    os.env["QV_PRINTER"] = printer_type == qv::printer_hp ? "HP"
+                           : printer_type == qv::printer_ibm ? "PRO" : "EPSON";
+    qv::out_attach(&rs->console, qv::console_handle);
+    std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "12/22/26 16:21:05");
+    qv::out_attach(&rs->destination, 3);
+    os.handles[3] = {"PRN", 0, false};
+  }
+
+  // Flushes the streams and returns what reached the printer, and empties it.
+  std::string printed() {
+    qv::out_flush(&rs->destination);
+    std::string s = os.printer;
+    os.printer.clear();
+    return s;
+  }
+  std::string shown() {
+    qv::out_flush(&rs->console);
+    std::string s = os.console;
+    os.console.clear();
+    return s;
+  }
+
+  qv::scripted_platform os;
+  std::unique_ptr<qv::run_state> rs;
+};
+
+// Makes control bytes readable in failure messages.
+std::string visible(const std::string& bytes);
+
+}  // namespace qvtest
