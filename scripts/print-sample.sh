@@ -1,0 +1,21 @@
+#!/bin/sh
+# Builds the formatter and prints the bundled sample into a spool file in
+# out/, then writes its preview beside it. No printer is needed.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+cmake -S . -B build -DQV_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" >/dev/null
+mkdir -p out
+cd samples
+# CUPS_SERVER points nowhere, so the sample never reaches a real print queue.
+CUPS_SERVER=/nonexistent/cups.sock QV_PRINTER=epson QV_OFFSET=4 QV_SPOOL=../out/ QV_DPRINT=/usr/bin/lp \
+  ../build/quivan notes.txt @list.lst
+cd ..
+spool=$(ls -t out/*.SPL | head -n 1)
+echo
+echo "Spool file: $spool"
+if [ -x build/quivan-preview ]; then
+  build/quivan-preview -o out/sample.pdf "$spool"
+  echo "Preview:    out/sample.pdf"
+fi

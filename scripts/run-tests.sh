@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds everything and runs every test. Pass a build directory and extra
+# CMake options to build another way, e.g.:
+#   sh scripts/run-tests.sh build-asan -DQV_SANITIZE=ON
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+dir=${1:-build}
+[ $# -gt 0 ] && shift
+cmake -S . -B "$dir" "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
