@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/settings.h"
+#include "pages/scan.h"
 #include "platform/services.h"
 #include "printer/profiles.h"
 
@@ -17,9 +18,6 @@ void break_page(run_state* rs) {
   page_footer(rs);
   page_header(rs);
 }
-
-// Bytes that the line rule treats specially.
-inline bool is_special(char c) { return c == '\n' || c == '\r' || c == '\f'; }
 
 }  // namespace
 
@@ -69,16 +67,20 @@ void page_footer(run_state* rs) {
 }
 
 void layout_line(run_state* rs, const char* line) {
+  layout_line(rs, line, std::strlen(line));
+}
+
+void layout_line(run_state* rs, const char* line, size_t length) {
   out_stream* d = &rs->destination;
   if (rs->line_count > 0) emit_margin(rs);
   const char* p = line;
-  while (*p) {
+  const char* const end = line + length;
+  while (p < end) {
     // A run of ordinary bytes goes out at once; none of them can fill a page.
-    const char* q = p;
-    while (*q && !is_special(*q)) ++q;
-    if (q != p) {
-      out_raw(d, p, static_cast<size_t>(q - p));
-      p = q;
+    const char* special = find_first_of3(p, end, '\n', '\r', '\f');
+    if (special != p) {
+      out_raw(d, p, static_cast<size_t>(special - p));
+      p = special;
       continue;
     }
     const char c = *p;

@@ -25,5 +25,7 @@ void emit_margin(run_state* rs);
 // Writes one tab-expanded line (NUL-terminated) behind the margin, breaking
 // pages where they fall.
 void layout_line(run_state* rs, const char* line);
+// The same for a line of `length` bytes, none of them NUL, with a NUL after.
+void layout_line(run_state* rs, const char* line, size_t length);
 
 }  // namespace qv

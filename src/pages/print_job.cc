@@ -6,6 +6,7 @@
 #include "datetime/dtg.h"
 #include "pages/layout.h"
 #include "pages/progress.h"
+#include "pages/scan.h"
 #include "pages/tabs.h"
 #include "platform/services.h"
 
@@ -63,10 +64,20 @@ void print_file(run_state* rs) {
   for (;;) {
     const size_t got = in_read_line(&rs->input_file, rs->line_buffer, line_buffer_size - 1);
     if (got == 0 || rs->line_buffer[0] == sub) break;
-    total += std::strlen(rs->line_buffer);
+    // The line ends at its first NUL. Without a TAB its expansion would be
+    // a plain copy, so it is laid out as it stands.
+    const char* line = rs->line_buffer;
+    const char* stop = find_first_of3(line, line + got, '\0', '\t', '\0');
+    size_t length = static_cast<size_t>(stop - line);
+    const bool tabs = stop != line + got && *stop == '\t';
+    if (tabs) length = std::strlen(line);
+    total += length;
     percentage = percentage_of(total, size);
-    expand_tabs(rs->expansion_buffer, rs->line_buffer, 8);
-    layout_line(rs, rs->expansion_buffer);
+    if (tabs) {
+      length = expand_tabs(rs->expansion_buffer, line, 8);
+      line = rs->expansion_buffer;
+    }
+    layout_line(rs, line, length);
     progress_update(&progress, console, percentage);
   }
 

@@ -42,22 +42,29 @@ size_t format_percentage(char* text, float value) {
 
 void progress_begin(progress_display* p, bool terminal) {
   p->terminal = terminal;
-  p->shown_length = 0;
+  p->tenths = -1;
+  p->length = 0;
+  p->shown = false;
 }
 
 void progress_update(progress_display* p, out_stream* console, float value) {
-  char text[24];
-  size_t n = format_percentage(text, value);
-  std::memcpy(text + n, "\b\b\b\b\b\b\b", 7);
-  n += 7;
+  // Lines follow each other far faster than the text changes: build the
+  // text only when the value shown changes.
+  const double tenths = std::nearbyint(static_cast<double>(value) * 10.0);
+  if (tenths != p->tenths || p->length == 0) {
+    const size_t n = format_percentage(p->text, value);
+    std::memcpy(p->text + n, "\b\b\b\b\b\b\b", 7);
+    p->length = n + 7;
+    p->tenths = tenths;
+    p->shown = false;
+  }
   if (!p->terminal) {
-    out_raw(console, text, n);
+    out_raw(console, p->text, p->length);
     return;
   }
-  if (n == p->shown_length && std::memcmp(text, p->shown, n) == 0) return;
-  std::memcpy(p->shown, text, n);
-  p->shown_length = n;
-  out_raw(console, text, n);
+  if (p->shown) return;
+  out_raw(console, p->text, p->length);
+  p->shown = true;
   const uint64_t now = os_monotonic_ms();
   if (now - p->last_flush_ms >= 100) {
     out_flush(console);

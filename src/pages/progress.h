@@ -16,8 +16,10 @@ namespace qv {
 
 struct progress_display {
   bool terminal = false;     // the console is a terminal
-  char shown[24] = {};       // the text of the last update written
-  size_t shown_length = 0;
+  double tenths = -1;        // the value of `text`, in tenths of a percent
+  char text[24] = {};        // the last update's text, BS included
+  size_t length = 0;
+  bool shown = false;        // `text` is what the terminal shows
   uint64_t last_flush_ms = 0;
 };
 

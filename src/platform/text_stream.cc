@@ -68,7 +68,7 @@ void out_text(out_stream* s, const char* nul_terminated) {
   out_text(s, nul_terminated, std::strlen(nul_terminated));
 }
 
-void out_raw(out_stream* s, const void* p, size_t n) {
+void out_raw_slow(out_stream* s, const void* p, size_t n) {
   put(s, static_cast<const char*>(p), n);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 
@@ -33,7 +34,15 @@ struct in_stream {
 void out_attach(out_stream* s, int handle);
 void out_text(out_stream* s, const char* p, size_t n);
 void out_text(out_stream* s, const char* nul_terminated);
-void out_raw(out_stream* s, const void* p, size_t n);
+void out_raw_slow(out_stream* s, const void* p, size_t n);
+inline void out_raw(out_stream* s, const void* p, size_t n) {
+  if (n <= stream_buffer_size - s->used) {
+    std::memcpy(s->buf + s->used, p, n);
+    s->used += n;
+  } else {
+    out_raw_slow(s, p, n);
+  }
+}
 void out_spaces(out_stream* s, long count);  // count <= 0 writes nothing
 inline void out_byte(out_stream* s, char c) {
   if (c != '\n' && s->used < stream_buffer_size) {

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Writes the benchmark inputs, the same bytes on every machine.
+
+mixed.txt: source-like and manual-like text with tabs, form feeds and a few
+lines over 999 bytes; log.txt: 80-column log lines. Sizes in megabytes.
+"""
+import random
+import sys
+
+WORDS = ("the of and to in is that for it as with was on be by this are at from "
+         "or an have not which but all were when we there can more if out so "
+         "printer page line file buffer margin header footer value index count "
+         "struct int char return static const void unsigned size_t while else").split()
+
+
+def mixed_line(rng):
+    kind = rng.random()
+    if kind < 0.45:  # source code: indented with tabs
+        depth = rng.randint(0, 4)
+        words = " ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 9)))
+        sep = "\t" if rng.random() < 0.1 else " "
+        return "\t" * depth + words + sep + "/* " + rng.choice(WORDS) + " */"
+    if kind < 0.95:  # manual text
+        return " ".join(rng.choice(WORDS) for _ in range(rng.randint(0, 14)))
+    if kind < 0.99995:
+        return ""
+    return "x" * rng.randint(1000, 3000)
+
+
+def write(path, megabytes, make_line, seed):
+    rng = random.Random(seed)
+    limit = megabytes * 1000 * 1000
+    size = 0
+    lines = 0
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        chunk = []
+        while size < limit:
+            line = make_line(rng)
+            lines += 1
+            if lines % 200 == 0 and make_line is mixed_line:
+                line = "\f" + line
+            line += "\n"
+            size += len(line)
+            chunk.append(line)
+            if len(chunk) >= 10000:
+                f.write("".join(chunk))
+                chunk = []
+        f.write("".join(chunk))
+
+
+def log_line(rng):
+    n = rng.randint(0, 99999)
+    text = " ".join(rng.choice(WORDS) for _ in range(12))
+    return ("2026-12-22 16:%02d:%02d.%03d [%5d] INFO  %s" %
+            (n % 60, n % 59, n % 1000, n, text))[:79].ljust(79)
+
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else "."
+    mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    write(out + "/mixed.txt", mb, mixed_line, 1)
+    write(out + "/log.txt", mb, log_line, 2)
