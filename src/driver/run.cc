@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "datetime/dtg.h"
 #include "driver/settings.h"
@@ -45,6 +46,20 @@ void print_named_file(run_state* rs, const char* name) {
   print_file(rs);
 }
 
+// Says where the output went wrong and why, on the error handle.
+void report_failed_destination(run_state* rs) {
+  const char* name = rs->spool_mode ? rs->spool_name : os_printer_name();
+  out_flush(&rs->console);
+  // Standard error follows the host's own line ends.
+  out_stream errors;
+  out_attach(&errors, error_handle);
+  for (const char* piece : {"\nquivan: writing to ", name, " failed: ",
+                            static_cast<const char*>(rs->destination.reason), "\n"}) {
+    out_raw(&errors, piece, std::strlen(piece));
+  }
+  out_flush(&errors);
+}
+
 void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
@@ -65,6 +80,7 @@ void walk_control_file(run_state* rs, const char* argument) {
     }
     print_file(rs);
     settle_console(rs);
+    if (rs->destination.failed) break;
   }
   in_close(&rs->control_file);
 }
@@ -117,7 +133,7 @@ int run(run_state* rs, int argc, char** argv) {
   out_attach(&rs->console, console_handle);
   int code = start_up(rs);
   if (code < 0) {
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; i < argc && !rs->destination.failed; ++i) {
       char* argument = argv[i];
       upper_case(argument);
       settle_console(rs);
@@ -129,9 +145,14 @@ int run(run_state* rs, int argc, char** argv) {
       }
       settle_console(rs);
     }
-    out_close(&rs->destination);
-    if (rs->spool_mode) hand_off_spool(rs);
-    code = 0;
+    if (!out_close(&rs->destination)) {
+      // A cut-short spool file is never handed to the queue.
+      report_failed_destination(rs);
+      code = exit_output_failed;
+    } else {
+      if (rs->spool_mode) hand_off_spool(rs);
+      code = 0;
+    }
   } else {
     out_close(&rs->destination);
   }

@@ -144,6 +144,8 @@ int open_printer(void* ctx) {
   return h;
 }
 
+const char* printer_name(void*) { return "PRN"; }
+
 long read(void* ctx, int handle, void* buf, size_t n) {
   auto& p = self(ctx);
   auto it = p.handles.find(handle);
@@ -164,6 +166,10 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
   const char* bytes = static_cast<const char*>(buf);
   if (handle == console_handle) {
     p.console.append(bytes, n);
+    return static_cast<long>(n);
+  }
+  if (handle == error_handle) {
+    p.errors.append(bytes, n);
     return static_cast<long>(n);
   }
   auto it = p.handles.find(handle);
@@ -216,6 +222,7 @@ scripted_platform::scripted_platform() {
       .open_read = open_read,
       .create_write = create_write,
       .open_printer = open_printer,
+      .printer_name = printer_name,
       .read = read,
       .write = write,
       .close = close,

@@ -45,6 +45,7 @@ struct scripted_platform {
 
   // What happened.
   std::string console;
+  std::string errors;  // written to the error handle
   std::string printer;
   std::map<std::string, std::string> created;  // files written, by name
   std::vector<std::string> calls;              // service names, in order

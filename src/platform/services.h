@@ -16,6 +16,8 @@
 namespace qv {
 
 inline constexpr int console_handle = 1;
+// Always open: where faults that the console's own text has no words for go.
+inline constexpr int error_handle = 2;
 
 // The fields of a directory search record that the program uses.
 struct dir_entry {
@@ -77,6 +79,8 @@ struct services {
   int (*create_write)(void* ctx, const char* name);
   // Opens the printer device to write; -1 when it cannot be opened.
   int (*open_printer)(void* ctx);
+  // The printer device's name for messages, e.g. its path.
+  const char* (*printer_name)(void* ctx);
   // Reads up to n bytes: the count read, 0 at end of file, -1 on an error.
   long (*read)(void* ctx, int handle, void* buf, size_t n);
   // Writes all n bytes: n, or -1 on an error (some may have been written).
@@ -155,6 +159,10 @@ inline int os_create_write(const char* name) {
 inline int os_open_printer() {
   const services& s = installed_services();
   return s.open_printer(s.ctx);
+}
+inline const char* os_printer_name() {
+  const services& s = installed_services();
+  return s.printer_name(s.ctx);
 }
 inline long os_read(int handle, void* buf, size_t n) {
   const services& s = installed_services();
