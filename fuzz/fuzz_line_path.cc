@@ -1,0 +1,47 @@
+// Feeds any bytes through the line path: tab expansion and page layout,
+// with the family, the lines per page and the margin taken from the first
+// bytes. Every page that is begun must also be ended.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "driver/run_state.h"
+#include "pages/print_job.h"
+#include "platform/scripted.h"
+#include "printer/profiles.h"
+#include "pages/layout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  static auto rs = std::make_unique<qv::run_state>();
+  qv::scripted_platform os;
+  qv::install_services(os.record());
+  qv::reset_run_state(rs.get());
+  const char* families[] = {"EPSON", "HP", "PRO"};
+  os.env["QV_PRINTER"] = families[data[0] % 3];
+  os.env["QV_LINES"] = std::to_string(8 + data[1] % 120);
+  os.env["QV_OFFSET"] = std::to_string(static_cast<int>(data[2] % 24) - 4);
+  os.files["F"].bytes.assign(reinterpret_cast<const char*>(data + 3), size - 3);
+
+  qv::out_attach(&rs->console, qv::console_handle);
+  qv::out_attach(&rs->destination, qv::error_handle + 1);
+  os.handles[qv::error_handle + 1] = {"PRN", 0, false};
+  qv::select_printer(rs.get());
+  qv::read_offset_setting(rs.get());
+  if (qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
+                        rs->body_start, rs->page_end) != 0)
+    abort();
+  std::strcpy(rs->file_name, "F");
+  qv::print_file(rs.get());
+  qv::out_flush(&rs->destination);
+
+  size_t footers = 0;
+  for (size_t at = os.printer.find("Page - "); at != std::string::npos;
+       at = os.printer.find("Page - ", at + 1))
+    ++footers;
+  // A file's text may itself hold "Page - ", so there are at least as many.
+  if (footers < static_cast<size_t>(rs->page_number)) abort();
+  if (os.printer.empty() || os.printer.back() != '\f') abort();
+  return 0;
+}
