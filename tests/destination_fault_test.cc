@@ -1,0 +1,142 @@
+// Faults of the destination on the host: a full disk, a FIFO whose reader
+// goes away, a symbolic link planted at the spool name, and signals while
+// the run is blocked writing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using qvtest::read_file;
+using qvtest::run_options;
+using qvtest::temp_dir;
+using qvtest::write_file;
+
+std::vector<std::string> base_env(const temp_dir& dir) {
+  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
+}
+
+std::string big_text() {
+  std::string s;
+  for (int i = 0; i < 20000; ++i) s += "line " + std::to_string(i) + " of a file too big for a pipe\n";
+  return s;
+}
+
+TEST(DestinationFault, FullSpoolDirectory) {
+  temp_dir dir;
+  const std::string spool = dir.file("small");
+  mkdir(spool.c_str(), 0755);
+  if (mount("tmpfs", spool.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  write_file(dir.file("big.txt"), big_text());
+  run_options o;
+  o.cwd = dir.path;
+  o.args = {"big.txt"};
+  o.env = base_env(dir);
+  o.env.push_back("QV_SPOOL=small/");
+  o.env.push_back("QV_DPRINT=/bin/true");
+  const auto r = qvtest::run_program(o);
+  umount(spool.c_str());
+  EXPECT_EQ(r.exit_code, qv::exit_output_failed);
+  EXPECT_EQ(r.err, "\nquivan: writing to small/12221621.SPL failed: No space left on device\n");
+  EXPECT_EQ(r.out.find("spooled, as directed"), std::string::npos) << "nothing is handed on";
+}
+
+TEST(DestinationFault, SymbolicLinkAtTheSpoolName) {
+  temp_dir dir;
+  write_file(dir.file("precious"), "keep me");
+  ASSERT_EQ(symlink(dir.file("precious").c_str(), dir.file("12221621.SPL").c_str()), 0);
+  write_file(dir.file("a.txt"), "a\n");
+  run_options o;
+  o.cwd = dir.path;
+  o.args = {"a.txt"};
+  o.env = base_env(dir);
+  o.env.push_back("QV_SPOOL=");
+  o.env.push_back("QV_DPRINT=/bin/true");
+  const auto r = qvtest::run_program(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 32), "Could not open the SPOOL..sorry!");
+  EXPECT_EQ(read_file(dir.file("precious")), "keep me");
+}
+
+// Starts the formatter printing big.txt into the FIFO `fifo`, as printer
+// mode or spool mode; returns its process id.
+pid_t start_into_fifo(const temp_dir& dir, bool spool) {
+  std::vector<std::string> env = base_env(dir);
+  if (spool) {
+    env.push_back("QV_SPOOL=");
+    env.push_back("QV_DPRINT=/bin/true");
+  } else {
+    env.push_back("QV_PRN=" + dir.file("fifo"));
+  }
+  const std::string binary = QV_BINARY, arg = "big.txt";
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>(arg.c_str()),
+                             nullptr};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.path.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+TEST(DestinationFault, FifoWhoseReaderGoesAway) {
+  temp_dir dir;
+  write_file(dir.file("big.txt"), big_text());
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const pid_t pid = start_into_fifo(dir, false);
+  ASSERT_GT(pid, 0);
+  const int reader = open(dir.file("fifo").c_str(), O_RDONLY);
+  char buf[1024];
+  ASSERT_GT(read(reader, buf, sizeof buf), 0);
+  close(reader);  // the reader goes away mid-job
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "SIGPIPE must not end the run";
+  EXPECT_EQ(WEXITSTATUS(status), qv::exit_output_failed);
+}
+
+TEST(DestinationFault, SignalsWhileBlockedOnTheDestination) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool spool : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (spool ? " in spool mode" : " in printer mode"));
+      temp_dir dir;
+      write_file(dir.file("big.txt"), big_text());
+      const std::string fifo = spool ? dir.file("12221621.SPL") : dir.file("fifo");
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const pid_t pid = start_into_fifo(dir, spool);
+      ASSERT_GT(pid, 0);
+      const int reader = open(fifo.c_str(), O_RDONLY);
+      char buf[4096];
+      ASSERT_GT(read(reader, buf, sizeof buf), 0);
+      // The run now fills the pipe and blocks; the signal finds it there.
+      usleep(50 * 1000);
+      kill(pid, sig);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      close(reader);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), sig) << "the shell sees 128 + the signal";
+    }
+  }
+}
+
+}  // namespace
