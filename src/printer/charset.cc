@@ -1,0 +1,163 @@
+#include "printer/charset.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+namespace {
+
+struct plain_form {
+  uint32_t code_point;
+  const char* text;
+};
+
+#include "printer/charset_tables.inc"
+
+// A decoded sequence: its length, and 0 for a bad byte, or the negative
+// count of bytes present of a sequence cut short by the end.
+struct decoded {
+  int length;
+  uint32_t code_point;
+};
+
+decoded decode(const unsigned char* p, const unsigned char* end) {
+  const unsigned c = p[0];
+  if (c < 0x80) return {1, c};
+  int need;
+  uint32_t cp;
+  unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return {0, 0};
+  }
+  for (int i = 1; i <= need; ++i) {
+    if (p + i == end) return {-i, 0};
+    const unsigned b = p[i];
+    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return {0, 0};
+    cp = cp << 6 | (b & 0x3F);
+  }
+  return {need + 1, cp};
+}
+
+using reverse_table = std::array<std::pair<uint16_t, uint8_t>, 128>;
+
+reverse_table make_reverse(const uint16_t* high) {
+  reverse_table t{};
+  for (int i = 0; i < 128; ++i) t[i] = {high[i], static_cast<uint8_t>(0x80 + i)};
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+const char* plain_form_of(uint32_t code_point) {
+  const plain_form* end = plain_forms + sizeof plain_forms / sizeof plain_forms[0];
+  const plain_form* f = std::lower_bound(
+      plain_forms, end, code_point,
+      [](const plain_form& a, uint32_t cp) { return a.code_point < cp; });
+  return f != end && f->code_point == code_point ? f->text : nullptr;
+}
+
+}  // namespace
+
+input_encoding read_input_setting(const char* value) {
+  if (!value) return input_encoding::bytes;
+  for (const char* name : {"utf-8", "UTF-8", "utf8", "UTF8"}) {
+    if (std::strcmp(value, name) == 0) return input_encoding::utf8;
+  }
+  return input_encoding::bytes;
+}
+
+int printer_byte(uint32_t code_point, int printer_type) {
+  if (code_point < 0x80) return static_cast<int>(code_point);
+  static const reverse_table cp437 = make_reverse(cp437_high);
+  static const reverse_table roman8 = make_reverse(roman8_high);
+  const reverse_table& t = printer_type == printer_hp ? roman8 : cp437;
+  if (code_point > 0xFFFF) return -1;
+  const auto key = static_cast<uint16_t>(code_point);
+  auto it = std::lower_bound(t.begin(), t.end(), std::pair<uint16_t, uint8_t>{key, 0});
+  return it != t.end() && it->first == key ? it->second : -1;
+}
+
+size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst) {
+  const auto* p = reinterpret_cast<const unsigned char*>(src);
+  const auto* end = p + n;
+  char* out = dst;
+  while (p < end) {
+    if (*p < 0x80) {
+      *out++ = static_cast<char>(*p++);
+      continue;
+    }
+    const decoded d = decode(p, end);
+    if (d.length <= 0) {
+      *out++ = '?';
+      ++p;
+      continue;
+    }
+    p += d.length;
+    const int byte = printer_byte(d.code_point, printer_type);
+    if (byte >= 0) {
+      *out++ = static_cast<char>(byte);
+      continue;
+    }
+    const char* plain = plain_form_of(d.code_point);
+    if (!plain) plain = "?";
+    const size_t k = std::strlen(plain);
+    std::memcpy(out, plain, k);
+    out += k;
+  }
+  *out = '\0';
+  return static_cast<size_t>(out - dst);
+}
+
+size_t utf8_whole_prefix(const char* src, size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(src);
+  const auto* end = p + n;
+  // Only the last three bytes can start a sequence that is still open.
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char* start = end - back;
+    if ((*start & 0xC0) == 0x80) continue;  // a continuation byte
+    if (*start >= 0xC2 && decode(start, end).length < 0) return n - back;
+    break;
+  }
+  return n;
+}
+
+size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters) {
+  const auto* p = reinterpret_cast<const unsigned char*>(src);
+  const auto* end = p + n;
+  char* out = dst;
+  size_t count = 0;
+  while (p < end) {
+    const decoded d = decode(p, end);
+    ++count;
+    if (d.length <= 0) {
+      *out++ = '?';
+      ++p;
+      continue;
+    }
+    std::memcpy(out, p, static_cast<size_t>(d.length));
+    out += d.length;
+    p += d.length;
+  }
+  *out = '\0';
+  *characters = count;
+  return static_cast<size_t>(out - dst);
+}
+
+}  // namespace qv

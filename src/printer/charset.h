@@ -1,0 +1,40 @@
+// UTF-8 input on printers with one-byte character sets.
+//
+// With QV_INPUT=utf-8 every printed file is decoded as UTF-8 and each
+// character is written as one byte of the family's set: code page 437 for
+// the Epson and IBM Proprinter families, Roman-8 for the HP LaserJet. A
+// character the set lacks becomes its plain form ("-" for a dash, the
+// letter alone for a letter with a mark the set lacks) or "?"; a byte that
+// is not part of valid UTF-8 becomes one "?". Bytes below 0x80 pass as
+// they are, so TAB, CR, LF, FF, SUB and NUL keep their meaning, and every
+// byte written is one printed column.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+enum class input_encoding { bytes, utf8 };
+
+// QV_INPUT: "utf-8" (or "UTF-8", "utf8") decodes; anything else, or unset,
+// takes the bytes as they are.
+input_encoding read_input_setting(const char* value);
+
+// Writes the n bytes of `src` in the set of `printer_type` into `dst`, which
+// needs 3 * n + 1 bytes, and puts a NUL after them. Returns the length.
+size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst);
+
+// The length of the longest prefix of the n bytes of `src` that does not end
+// inside a sequence that more bytes could complete.
+size_t utf8_whole_prefix(const char* src, size_t n);
+
+// Writes the n bytes of `src` as valid UTF-8 into `dst` (3 * n + 1 bytes),
+// each bad byte as "?", and NUL after. Returns the length; *characters gets
+// the count of characters, the columns a terminal gives them.
+size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
+
+// The byte of `printer_type`'s set for `code_point`, or -1 when it has none.
+int printer_byte(uint32_t code_point, int printer_type);
+
+}  // namespace qv
