@@ -1,1 +1,118 @@
-// placeholder
+// The host record, the clock, the environment and the console.
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host_internal.h"
+
+namespace qv {
+namespace host {
+
+context& the_context() {
+  static context the_host;
+  return the_host;
+}
+
+clock_reading local_reading(time_t moment) {
+  tm t{};
+  if (!localtime_r(&moment, &t)) {
+    const time_t now = time(nullptr);
+    localtime_r(&now, &t);
+  }
+  // A leap second reads as the last second of its minute.
+  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                       t.tm_hour,        t.tm_min,     t.tm_sec > 59 ? 59 : t.tm_sec};
+}
+
+namespace {
+
+// SOURCE_DATE_EPOCH as whole seconds; false when unset or not all digits.
+bool fixed_moment(time_t* moment) {
+  const char* value = std::getenv("SOURCE_DATE_EPOCH");
+  if (!value || !*value) return false;
+  int64_t seconds = 0;
+  for (const char* p = value; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (seconds > (INT64_MAX - 9) / 10) return false;
+    seconds = seconds * 10 + (*p - '0');
+  }
+  *moment = static_cast<time_t>(seconds);
+  return true;
+}
+
+void read_clock(void*, clock_reading* now) {
+  time_t moment;
+  if (!fixed_moment(&moment)) moment = time(nullptr);
+  *now = local_reading(moment);
+}
+
+const char* get_env(void*, const char* name) { return std::getenv(name); }
+
+bool console_is_terminal(void*) { return isatty(console_handle) == 1; }
+
+uint64_t monotonic_ms(void*) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+services make_record() {
+  services s{};
+  s.ctx = &the_context();
+  s.printer_status = printer_status;
+  s.key_waiting = key_waiting;
+  s.idle = idle;
+  s.key_wait_mode = key_wait_mode;
+  s.vector_segment = vector_segment;
+  s.far_read = far_read;
+  s.run_program = run_program;
+  s.return_code = return_code;
+  s.find_first = find_first;
+  s.read_clock = read_clock;
+  s.get_env = get_env;
+  s.open_read = open_read;
+  s.create_write = create_write;
+  s.open_printer = open_printer;
+  s.printer_name = [](void*) { return printer_path(); };
+  s.read = read;
+  s.write = write;
+  s.close = close;
+  s.last_error = last_error;
+  s.console_is_terminal = console_is_terminal;
+  s.monotonic_ms = monotonic_ms;
+  return s;
+}
+
+}  // namespace
+}  // namespace host
+
+const services* host_services() {
+  static const services record = host::make_record();
+  return &record;
+}
+
+void host_start() {
+  // Standard handles closed by the caller are opened on /dev/null, so that no
+  // file opened later takes the console's handle.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        ::close(null_fd);
+      }
+    }
+  }
+  // A closed pipe or device then fails the write (EPIPE) instead of ending
+  // the program silently.
+  signal(SIGPIPE, SIG_IGN);
+  host::install_terminal_guards();
+}
+
+}  // namespace qv

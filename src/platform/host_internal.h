@@ -1,0 +1,126 @@
+// The pieces of the host services, shared between its files and its tests.
+//
+// Each service function takes the host context as `ctx` and is placed in the
+// record by host.cc. The pure functions (no system calls) carry the decisions
+// worth checking on their own: the stamp packing, the printer status mapping,
+// the command-tail fit and the spooler's view of memory.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/services.h"
+
+namespace qv::host {
+
+// Standard input's terminal mode while the keyboard is in key-wait mode.
+struct keyboard_state {
+  volatile sig_atomic_t changed = 0;  // the mode below must be put back
+  termios found{};                    // the mode as it was found
+};
+
+// What the print spooler looks like through vectors and memory.
+inline constexpr size_t tail_area_size = 30;
+struct spooler_view {
+  bool probed = false;                     // the spooler has been asked (once per run)
+  bool ready = false;                      // a default destination prints to a device
+  uint8_t tail_area[tail_area_size] = {};  // length byte, tail text, CR
+};
+
+// Everything the host keeps between calls.
+struct context {
+  int last_errno = 0;        // reason of the last failed call
+  uint16_t return_code = 0;  // exit-status word of the last program run
+  keyboard_state keyboard;
+  spooler_view spooler;
+};
+
+// The one context, shared by the record and the signal handlers.
+context& the_context();
+inline context& as_context(void* ctx) { return *static_cast<context*>(ctx); }
+
+// Local calendar reading of a moment.
+clock_reading local_reading(time_t moment);
+
+// --- Files (host_files.cc) ---------------------------------------------------
+
+// The host path of a DOS name: "\" and "/" separate components, and each
+// component is matched in its directory exactly first, then ignoring the case
+// of A to Z (the first such name in byte order). A component with no match is
+// kept as given, so opening the result fails or creates it as named.
+std::string resolve_name(const char* name);
+// Packs a local time into directory-stamp words; years before 1980 give
+// 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
+void pack_stamp(const clock_reading& t, dir_entry* entry);
+
+bool find_first(void* ctx, const char* name, dir_entry* entry);
+int open_read(void* ctx, const char* name);
+int create_write(void* ctx, const char* name);
+long read(void* ctx, int handle, void* buf, size_t n);
+long write(void* ctx, int handle, const void* buf, size_t n);
+int close(void* ctx, int handle);
+const char* last_error(void* ctx);
+
+// --- Printer (host_printer.cc) -----------------------------------------------
+
+// The outcome of one attempt to read the printer's status.
+struct printer_probe {
+  int error = 0;             // 0 when the status was read, else the errno of the
+                             // stat, open or ioctl that failed
+  bool char_device = false;  // the path names a character device
+  unsigned major = 0;        // its major device number
+  int status = 0;            // the driver's status value when read
+};
+inline constexpr unsigned usb_printer_major = 180;
+// The status byte in BIOS form for one probe.
+uint8_t bios_status(const printer_probe& probe);
+// The device path: QV_PRN, else /dev/lp0.
+const char* printer_path();
+
+uint8_t printer_status(void* ctx);
+int open_printer(void* ctx);
+
+// --- Keyboard (host_keyboard.cc) ---------------------------------------------
+
+bool key_waiting(void* ctx);
+void idle(void* ctx);
+void key_wait_mode(void* ctx, bool on);
+// Puts standard input's mode back if key-wait mode changed it. Safe in a
+// signal handler.
+void restore_terminal(keyboard_state* k);
+// Restores the terminal at exit and on SIGINT, SIGTERM, SIGHUP and SIGQUIT,
+// which then end the program as they would have.
+void install_terminal_guards();
+
+// --- Spooler (host_spooler.cc) -----------------------------------------------
+
+// The segment where the view places the spooler, and the PSP below it.
+inline constexpr uint16_t spooler_segment = 0x2000;
+inline constexpr uint16_t spooler_psp = spooler_segment - 0x10;
+// Makes the view ready with the command tail naming the device behind
+// `device_uri` (/D:LPT1 for parallel:, /D:COM1 for serial:, else /D:PRN).
+void describe_device(const char* device_uri, spooler_view* view);
+uint16_t view_segment(const spooler_view& view, uint8_t vector);
+void view_read(const spooler_view& view, uint16_t segment, uint16_t offset, uint8_t* dst,
+               size_t count);
+
+uint16_t vector_segment(void* ctx, uint8_t vector);
+void far_read(void* ctx, uint16_t segment, uint16_t offset, uint8_t* dst, size_t count);
+
+// --- Programs (host_program.cc) ----------------------------------------------
+
+// How many of args[1..nargs-1] fit a command tail of 126 characters when
+// joined by single blanks; the first that does not fit ends the list.
+size_t fitting_arguments(const char* const* args, size_t nargs);
+// The exit-status word of a wait status.
+uint16_t status_word(int wait_status);
+
+int run_program(void* ctx, const char* program, const char* const* args, size_t nargs);
+uint16_t return_code(void* ctx);
+
+}  // namespace qv::host

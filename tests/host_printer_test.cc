@@ -1,0 +1,147 @@
+// The printer device: the status mapping from the kernel drivers' values to
+// the BIOS form, real paths standing in for the device, and its opening.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/host_internal.h"
+#include "support/host_env.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using qv::host::bios_status;
+using qv::host::printer_probe;
+using qvtest::host;
+
+constexpr unsigned lp_major = 6;
+
+printer_probe parallel(int reg) { return {0, true, lp_major, reg}; }
+printer_probe usb(int status) { return {0, true, qv::host::usb_printer_major, status}; }
+printer_probe failed(int error) { return {error, true, lp_major, 0}; }
+
+TEST(host_printer_mapping, parallel_register_gives_each_state_of_the_readiness_table) {
+  const struct {
+    const char* state;
+    int reg;
+    uint8_t bios;
+  } rows[] = {
+      {"ready", 0xDF, 0x90},  // low bits carry no meaning
+      {"ready, low bits clear", 0xD8, 0x90},
+      {"off-line", 0x47, 0x08},
+      {"off-line, selected", 0x57, 0x18},
+      {"switched off", 0x87, 0xC8},
+      {"switched off, no ack", 0xC7, 0x88},
+      {"to be waited out", 0x8F, 0xC0},
+      {"out of paper", 0xFF, 0xB0},
+      {"busy", 0x5F, 0x10},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.state);
+    EXPECT_EQ(bios_status(parallel(row.reg)), row.bios);
+  }
+}
+
+TEST(host_printer_mapping, usb_port_status_is_rebuilt_in_bios_form) {
+  const struct {
+    const char* state;
+    int status;
+    uint8_t bios;
+  } rows[] = {
+      {"ready", 0x18, 0x90},
+      {"ready, reserved bits set", 0xDF, 0x90},
+      {"not selected", 0x08, 0x80},
+      {"selected, error", 0x10, 0x98},
+      {"error, not selected", 0x00, 0x88},
+      {"out of paper", 0x38, 0xB0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.state);
+    EXPECT_EQ(bios_status(usb(row.status)), row.bios);
+  }
+}
+
+TEST(host_printer_mapping, failures_give_no_printer_ready_or_undetermined) {
+  const struct {
+    const char* why;
+    printer_probe probe;
+    uint8_t bios;
+  } rows[] = {
+      {"no such path", failed(ENOENT), 5},
+      {"a file in the path", failed(ENOTDIR), 5},
+      {"no device behind the node", failed(ENXIO), 5},
+      {"no driver", failed(ENODEV), 5},
+      {"a device that is no printer", failed(ENOTTY), 0x90},
+      {"an ioctl the driver refuses", failed(EINVAL), 0x90},
+      {"a file or a FIFO", {0, false, 0, 0}, 0x90},
+      {"no permission", failed(EACCES), 0x00},
+      {"an I/O error", failed(EIO), 0x00},
+      {"held by another job", failed(EBUSY), 0x00},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(bios_status(row.probe), row.bios);
+  }
+}
+
+// A pseudo-terminal whose other side was never unlocked: a character device
+// whose opening fails with EIO, as a printer that cannot be reached does.
+struct locked_pty {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string slave = master >= 0 ? ptsname(master) : "";
+  ~locked_pty() {
+    if (master >= 0) ::close(master);
+  }
+};
+
+TEST(host_printer_device, status_of_real_paths) {
+  qvtest::temp_dir dir;
+  qvtest::write_file(dir.file("file"), "");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  locked_pty locked;
+  ASSERT_GE(locked.master, 0);
+  locked_pty terminal;
+  ASSERT_GE(terminal.master, 0);
+  ASSERT_EQ(unlockpt(terminal.master), 0);
+  const struct {
+    std::string path;
+    uint8_t bios;
+  } rows[] = {
+      {dir.file("file"), 0x90},
+      {dir.file("fifo"), 0x90},
+      {"/dev/null", 0x90},
+      {terminal.slave, 0x90},
+      {dir.file("missing"), 5},
+      {dir.file("file/lp0"), 5},
+      {"", 5},
+      {locked.slave, 0x00},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    qvtest::scoped_env prn("QV_PRN", row.path);
+    EXPECT_EQ(host().printer_status(host().ctx), row.bios);
+  }
+}
+
+TEST(host_printer_device, a_file_standing_in_is_emptied_and_a_missing_one_never_created) {
+  qvtest::temp_dir dir;
+  qvtest::write_file(dir.file("prn"), "an older and longer run");
+  {
+    qvtest::scoped_env prn("QV_PRN", dir.file("prn"));
+    const int h = host().open_printer(host().ctx);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(host().write(host().ctx, h, "\x1b@\r\n", 4), 4);
+    EXPECT_EQ(host().close(host().ctx, h), 0);
+    EXPECT_EQ(qvtest::read_file(dir.file("prn")), "\x1b@\r\n");
+  }
+  qvtest::scoped_env prn("QV_PRN", dir.file("lp0"));
+  EXPECT_EQ(host().open_printer(host().ctx), -1);
+  EXPECT_NE(access(dir.file("lp0").c_str(), F_OK), 0);
+}
+
+}  // namespace

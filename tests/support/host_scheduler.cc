@@ -1,0 +1,162 @@
+#include "support/host_scheduler.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qvtest {
+
+namespace {
+
+const char* const cupsd = "/usr/sbin/cupsd";
+const char* const cups_exec = "/usr/lib/cups/daemon/cups-exec";
+const char* const lpadmin = "/usr/sbin/lpadmin";
+const char* const lpstat = "/usr/bin/lpstat";
+const char* const lp = "/usr/bin/lp";
+constexpr int patience_ms = 20000;
+
+// The device of every test queue, under the schemes qvcopy: and parallel:.
+// The job's file (argument 6, or standard input) is copied to the URI's path
+// under a temporary name, then renamed. Mode 0700 makes the scheduler run it
+// as root.
+const char* const copy_backend =
+    "#!/bin/sh\n"
+    "if [ $# -eq 0 ]; then echo 'direct qvcopy \"Unknown\" \"Copy to a file\"'; exit 0; fi\n"
+    "to=${DEVICE_URI#*:}\n"
+    "if [ $# -ge 6 ]; then cp \"$6\" \"$to.part\"; else cat > \"$to.part\"; fi || exit 1\n"
+    "mv \"$to.part\" \"$to\"\n";
+
+std::string files_conf(const std::string& d) {
+  return "ServerRoot " + d + "/etc\n" + "ServerBin " + d + "/lib\n" + "RequestRoot " + d +
+         "/spool\n" + "TempDir " + d + "/spool/tmp\n" + "CacheDir " + d + "/cache\n" + "StateDir " +
+         d + "/run\n" + "Printcap " + d + "/printcap\n" + "AccessLog " + d + "/log/access_log\n" +
+         "ErrorLog " + d + "/log/error_log\n" + "PageLog " + d + "/log/page_log\n" +
+         "User lp\n"
+         "Group lp\n"
+         "SystemGroup root\n"
+         "SyncOnClose No\n";
+}
+
+std::string daemon_conf(const std::string& socket) {
+  return "Listen " + socket + "\n" +
+         "LogLevel info\n"
+         "Browsing No\n"
+         "WebInterface No\n"
+         "DefaultAuthType None\n"
+         "ErrorPolicy abort-job\n"
+         "DirtyCleanInterval 0\n"
+         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+         "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+         "  </Limit>\n</Policy>\n";
+}
+
+}  // namespace
+
+std::string private_scheduler::unavailable() {
+  if (geteuid() != 0) return "a private scheduler must be started as root";
+  for (const char* program : {cupsd, cups_exec, lpadmin, lpstat, lp}) {
+    if (access(program, X_OK) != 0) return std::string(program) + " is not installed";
+  }
+  if (!getpwnam("lp")) return "there is no user lp for the scheduler";
+  return "";
+}
+
+private_scheduler::private_scheduler() {
+  if (!unavailable().empty()) return;
+  const std::string& d = dir_.path;
+  socket_ = d + "/run/cups.sock";
+  for (const char* sub :
+       {"etc", "etc/ppd", "etc/ssl", "lib", "lib/daemon", "lib/backend", "lib/filter", "spool",
+        "spool/tmp", "cache", "run", "log", "home", "client"}) {
+    mkdir((d + "/" + sub).c_str(), 0755);
+  }
+  if (symlink(cups_exec, (d + "/lib/daemon/cups-exec").c_str()) != 0) return;
+  for (const char* scheme : {"qvcopy", "parallel"}) {
+    const std::string backend = d + "/lib/backend/" + scheme;
+    write_file(backend, copy_backend);
+    chmod(backend.c_str(), 0700);
+  }
+  write_file(d + "/etc/cups-files.conf", files_conf(d));
+  write_file(d + "/etc/cupsd.conf", daemon_conf(socket_));
+
+  const std::string conf = d + "/etc/cupsd.conf", files = d + "/etc/cups-files.conf";
+  std::string program = cupsd;
+  char f[] = "-f", c[] = "-c", s[] = "-s";
+  char* argv[] = {
+      program.data(), f, c, const_cast<char*>(conf.c_str()), s, const_cast<char*>(files.c_str()),
+      nullptr};
+  char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  char* envp[] = {path, nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, (d + "/log/cupsd.out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, cupsd, &fa, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return;
+  pid_ = pid;
+  for (int waited = 0; waited <= patience_ms; waited += 10) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;  // it gave up; the log says why
+      return;
+    }
+    if (client(lpstat, {"-r"}).out == "scheduler is running\n") return;
+    usleep(10000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+private_scheduler::~private_scheduler() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int waited = 0; waited <= patience_ms; waited += 10) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    usleep(10000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::vector<std::string> private_scheduler::client_env() const {
+  return {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "CUPS_SERVER=" + socket_,
+          "CUPS_SERVERROOT=" + dir_.path + "/client", "HOME=" + dir_.path + "/home"};
+}
+
+run_result private_scheduler::client(const std::string& program,
+                                     std::vector<std::string> args) const {
+  run_options o;
+  o.program = program;
+  o.args = std::move(args);
+  o.env = client_env();
+  return run_program(o);
+}
+
+bool private_scheduler::add_queue(const std::string& name, const std::string& device_uri,
+                                  bool make_default) {
+  if (client(lpadmin, {"-p", name, "-E", "-v", device_uri}).exit_code != 0) return false;
+  return !make_default || client(lpadmin, {"-d", name}).exit_code == 0;
+}
+
+bool private_scheduler::wait_until_idle() {
+  for (int waited = 0; waited <= patience_ms; waited += 20) {
+    const run_result jobs = client(lpstat, {"-o"});
+    if (jobs.exit_code == 0 && jobs.out.empty()) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+std::string private_scheduler::log() const {
+  return read_file(dir_.path + "/log/cupsd.out") + read_file(dir_.path + "/log/error_log");
+}
+
+}  // namespace qvtest

@@ -1,0 +1,48 @@
+// A private CUPS scheduler for end-to-end tests: its configuration, spool,
+// logs and socket all under one temporary directory, listening only on a
+// Unix socket there, started and stopped by its process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace qvtest {
+
+class private_scheduler {
+ public:
+  // Why no scheduler can run here (not root, CUPS not installed), or "".
+  static std::string unavailable();
+
+  // Starts it and waits until it answers; ok() tells whether it did.
+  private_scheduler();
+  ~private_scheduler();
+  private_scheduler(const private_scheduler&) = delete;
+  private_scheduler& operator=(const private_scheduler&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+  const std::string& socket() const { return socket_; }
+  // The environment a client of this scheduler runs with, nothing else of
+  // the machine's printing configuration reaching it.
+  std::vector<std::string> client_env() const;
+  // Adds an enabled queue on `device_uri`, "qvcopy:PATH" or "parallel:PATH",
+  // both of which copy every job's file to PATH (complete, by rename), and
+  // makes it the default when asked.
+  bool add_queue(const std::string& name, const std::string& device_uri, bool make_default);
+  // Waits until no job is left; false when they do not finish.
+  bool wait_until_idle();
+  // The scheduler's error log, to show when something failed.
+  std::string log() const;
+
+ private:
+  run_result client(const std::string& program, std::vector<std::string> args) const;
+
+  temp_dir dir_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace qvtest
