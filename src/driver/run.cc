@@ -9,6 +9,7 @@
 #include "pages/layout.h"
 #include "pages/print_job.h"
 #include "platform/services.h"
+#include "printer/charset.h"
 #include "printer/profiles.h"
 #include "printer/readiness.h"
 #include "spool/spool.h"
@@ -17,18 +18,35 @@ namespace qv {
 
 namespace {
 
-void write_echo(out_stream* console, const char* format, const char* name) {
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, format, name);
-  if (static_cast<size_t>(n) < sizeof text) {
-    out_text(console, text, static_cast<size_t>(n));
-    return;
+// Writes `text` to the console and returns the columns it takes: one a
+// byte, or with UTF-8 input one a character, each bad byte shown as "?".
+size_t write_name(run_state* rs, const char* text) {
+  const size_t n = std::strlen(text);
+  if (rs->input != input_encoding::utf8) {
+    out_text(&rs->console, text, n);
+    return n;
   }
-  // A long name: the prefix, the name whole, then what follows it.
-  const char* mark = std::strstr(format, "%-13s");
-  out_text(console, format, static_cast<size_t>(mark - format));
-  out_text(console, name);
-  out_text(console, mark + 5);
+  size_t columns = 0;
+  for (size_t done = 0; done < n;) {
+    size_t chunk = n - done < 256 ? n - done : 256;
+    if (done + chunk < n) chunk = utf8_whole_prefix(text + done, chunk);
+    char clean[3 * 256 + 1];
+    size_t characters = 0;
+    const size_t k = utf8_clean(text + done, chunk, clean, &characters);
+    out_text(&rs->console, clean, k);
+    columns += characters;
+    done += chunk;
+  }
+  return columns;
+}
+
+// Writes prefix, the name padded with blanks to 13 columns (a longer name
+// whole), and suffix.
+void write_echo(run_state* rs, const char* prefix, const char* name, const char* suffix) {
+  out_text(&rs->console, prefix);
+  const size_t columns = write_name(rs, name);
+  out_spaces(&rs->console, 13 - static_cast<long>(columns));
+  out_text(&rs->console, suffix);
 }
 
 // On a terminal each console line shows as soon as it is complete.
@@ -66,7 +84,7 @@ void walk_control_file(run_state* rs, const char* argument) {
   const int handle = os_open_read(argument + 1);
   if (handle < 0) {
     out_text(console, "Could not open the Control file <");
-    out_text(console, argument);
+    write_name(rs, argument);
     out_text(console, ">..sorry!\n");
     return;
   }
@@ -76,7 +94,7 @@ void walk_control_file(run_state* rs, const char* argument) {
     const size_t length = std::strlen(rs->file_name);
     if (length != 0) {
       rs->file_name[length - 1] = '\0';
-      write_echo(console, "\n>> %-13s ", rs->file_name);
+      write_echo(rs, "\n>> ", rs->file_name, " ");
     }
     print_file(rs);
     settle_console(rs);
@@ -102,6 +120,7 @@ int start_up(run_state* rs) {
 
   select_printer(rs);
   read_offset_setting(rs);
+  rs->input = read_input_setting(os_get_env("QV_INPUT"));
   read_spool_settings(rs);
 
   int handle;
@@ -137,7 +156,7 @@ int run(run_state* rs, int argc, char** argv) {
       char* argument = argv[i];
       upper_case(argument);
       settle_console(rs);
-      write_echo(&rs->console, "\n %-13s", argument);
+      write_echo(rs, "\n ", argument, "");
       if (argument[0] == '@') {
         walk_control_file(rs, argument);
       } else {

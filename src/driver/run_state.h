@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "datetime/dtg.h"
+#include "printer/charset.h"
 #include "platform/text_stream.h"
 
 namespace qv {
@@ -32,6 +33,7 @@ struct run_state {
   char print_dtg[30];       // "MM/DD/YY HH:MM:SS" of the run's start
   char file_name[100];      // the file being printed
   char line_buffer[line_buffer_size];
+  input_encoding input;     // how printed files and their names are read
 
   // File print job.
   in_stream input_file;
