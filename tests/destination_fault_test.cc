@@ -28,6 +28,18 @@ std::vector<std::string> base_env(const temp_dir& dir) {
   return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
 }
 
+// Runs the formatter in `dir` on one file, spooling into `spool`.
+qvtest::run_result spool_run(const temp_dir& dir, const std::string& file,
+                             const std::string& spool) {
+  run_options o;
+  o.cwd = dir.path;
+  o.args = {file};
+  o.env = base_env(dir);
+  o.env.push_back("QV_SPOOL=" + spool);
+  o.env.push_back("QV_DPRINT=/bin/true");
+  return qvtest::run_program(o);
+}
+
 std::string big_text() {
   std::string s;
   for (int i = 0; i < 20000; ++i) s += "line " + std::to_string(i) + " of a file too big for a pipe\n";
@@ -41,13 +53,7 @@ TEST(DestinationFault, FullSpoolDirectory) {
   if (mount("tmpfs", spool.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   write_file(dir.file("big.txt"), big_text());
-  run_options o;
-  o.cwd = dir.path;
-  o.args = {"big.txt"};
-  o.env = base_env(dir);
-  o.env.push_back("QV_SPOOL=small/");
-  o.env.push_back("QV_DPRINT=/bin/true");
-  const auto r = qvtest::run_program(o);
+  const auto r = spool_run(dir, "big.txt", "small/");
   umount(spool.c_str());
   EXPECT_EQ(r.exit_code, qv::exit_output_failed);
   EXPECT_EQ(r.err, "\nquivan: writing to small/12221621.SPL failed: No space left on device\n");
@@ -59,13 +65,7 @@ TEST(DestinationFault, SymbolicLinkAtTheSpoolName) {
   write_file(dir.file("precious"), "keep me");
   ASSERT_EQ(symlink(dir.file("precious").c_str(), dir.file("12221621.SPL").c_str()), 0);
   write_file(dir.file("a.txt"), "a\n");
-  run_options o;
-  o.cwd = dir.path;
-  o.args = {"a.txt"};
-  o.env = base_env(dir);
-  o.env.push_back("QV_SPOOL=");
-  o.env.push_back("QV_DPRINT=/bin/true");
-  const auto r = qvtest::run_program(o);
+  const auto r = spool_run(dir, "a.txt", "");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - 32), "Could not open the SPOOL..sorry!");
   EXPECT_EQ(read_file(dir.file("precious")), "keep me");
