@@ -1,0 +1,66 @@
+// The state of an Epson ESC/P or Proprinter printer and the operations its
+// commands share: the head's position (horizontally in 1/720 inch from the
+// left-most column, vertically in 1/216 inch from the top of form), the
+// spacing, form, tab stops, pitch and attributes. Used by dot_matrix.cc
+// (motion, text, control codes) and dot_matrix_commands.cc (the escape
+// sequences); see dot_matrix.h for the rules.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "preview/sheet_model.h"
+
+namespace qv::preview {
+
+class dot_matrix_printer {
+ public:
+  dot_matrix_printer(family fam, const paper& loaded, layout& out);
+  void run(std::string_view stream);
+
+  static constexpr int H = 720;           // horizontal units per inch
+  static constexpr int V = 216;           // vertical units per inch
+  static constexpr int carriage = 8 * H;  // the longest line of a narrow-carriage printer
+
+ private:
+  enum class vtabs_state { never_set, cancelled, set };
+
+  // dot_matrix.cc
+  bool ibm() const { return fam_ == family::ibm; }
+  void reset();
+  int width() const;
+  void new_sheet();
+  void next_form();
+  void advance(int dy);
+  void line_feed();
+  void vertical_tab();
+  void horizontal_tab();
+  void put(char32_t u, bool italic);
+  void print(unsigned char c);
+  void byte(unsigned char c);
+
+  // dot_matrix_commands.cc
+  void escape(std::string_view cmd);
+  bool common_escape(unsigned c, std::string_view cmd);
+  void epson_escape(unsigned c, std::string_view cmd);
+  void proprinter_escape(unsigned c, std::string_view cmd);
+  void master_select(unsigned n);
+  void image(unsigned char command, unsigned char mode, unsigned columns);
+  void top_of_form_here();
+
+  family fam_;
+  sheet_builder b_;
+  int power_on_form_ = 0;
+  int x_ = 0, y_ = 0, base_ = 0;  // base_: where on the sheet the top of form lies
+  int spacing_ = 36, variable_ = 36, form_ = 0, skip_ = 0;
+  std::vector<int> vtabs_;
+  vtabs_state vstate_ = vtabs_state::never_set;
+  std::vector<int> htabs_;
+  bool default_htabs_ = true;
+  int left_ = 0, right_ = carriage, cpi_ = 10;
+  bool condensed_ = false, wide_ = false, wide_line_ = false;
+  bool double_strike_ = false, emphasized_ = false, underline_ = false, italic_ = false;
+  bool auto_lf_ = false, italic_table_ = false, upper_controls_ = false;
+};
+
+}  // namespace qv::preview

@@ -1,0 +1,211 @@
+#include "preview/render.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "preview/fonts.h"
+
+namespace qv::preview {
+
+namespace {
+
+constexpr double points = 72.0;  // per inch
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Draws sheets on a cairo context whose user space is in points.
+class painter {
+ public:
+  explicit painter(const monospace_faces& faces) : faces_(faces) {}
+
+  void paint(cairo_t* cr, const sheet& s) {
+    cairo_save(cr);
+    const area& p = s.printable;
+    cairo_rectangle(cr, p.left * points, p.top * points, (p.right - p.left) * points,
+                    (p.bottom - p.top) * points);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const text_run& r : s.runs) run(cr, r);
+    cairo_restore(cr);
+  }
+
+ private:
+  unsigned long glyph_index(cairo_t* cr, int style, char32_t c) {
+    auto& cache = glyphs_[style];
+    if (auto it = cache.find(c); it != cache.end()) return it->second;
+    std::string one;
+    append_utf8(one, c);
+    cairo_glyph_t* found = nullptr;
+    int count = 0;
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, one.data(),
+                                         static_cast<int>(one.size()), &found, &count, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count == 1)
+      index = found[0].index;
+    cairo_glyph_free(found);
+    cache.emplace(c, index);
+    return index;
+  }
+
+  void run(cairo_t* cr, const text_run& r) {
+    const int style = (r.bold ? 1 : 0) + (r.italic ? 2 : 0);
+    cairo_set_font_face(cr, faces_.face(r.bold, r.italic));
+    cairo_matrix_t size;
+    cairo_matrix_init_scale(&size, r.pitch * points / faces_.advance(), r.height * points);
+    cairo_set_font_matrix(cr, &size);
+    glyphs_out_.clear();
+    clusters_.clear();
+    utf8_.clear();
+    for (std::size_t i = 0; i < r.text.size(); ++i) {
+      const std::size_t before = utf8_.size();
+      append_utf8(utf8_, r.text[i]);
+      glyphs_out_.push_back({glyph_index(cr, style, r.text[i]),
+                             (r.x + r.pitch * double(i)) * points, r.baseline * points});
+      clusters_.push_back({static_cast<int>(utf8_.size() - before), 1});
+    }
+    // With the text beside the glyphs, the PDF's text is exactly the run's.
+    cairo_show_text_glyphs(cr, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_out_.data(),
+                           static_cast<int>(glyphs_out_.size()), clusters_.data(),
+                           static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t{});
+    if (r.underline) {
+      const double thickness = std::max(0.5, r.height * points * 0.06);
+      cairo_rectangle(cr, r.x * points, (r.baseline + r.height * 0.1) * points,
+                      (r.end() - r.x) * points, thickness);
+      cairo_fill(cr);
+    }
+  }
+
+  const monospace_faces& faces_;
+  std::unordered_map<char32_t, unsigned long> glyphs_[4];
+  std::vector<cairo_glyph_t> glyphs_out_;
+  std::vector<cairo_text_cluster_t> clusters_;
+  std::string utf8_;
+};
+
+// An output file that cairo writes through, so that no failed write goes
+// unnoticed (cairo's own file output does not report them).
+class output_file {
+ public:
+  explicit output_file(const std::string& path)
+      : path_(path), file_(path == "-" ? stdout : std::fopen(path.c_str(), "wb")) {
+    if (!file_) error_ = std::strerror(errno);
+  }
+  ~output_file() {
+    if (file_ && file_ != stdout) std::fclose(file_);
+  }
+  bool open() const { return file_ != nullptr; }
+  static cairo_status_t write(void* self, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<output_file*>(self);
+    if (std::fwrite(data, 1, length, out->file_) == length) return CAIRO_STATUS_SUCCESS;
+    if (out->error_.empty()) out->error_ = std::strerror(errno);
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  // Flushes and closes; the reason of the first failure, or empty.
+  std::string close() {
+    if (file_ && (file_ == stdout ? std::fflush(file_) : std::fclose(file_)) != 0 && error_.empty())
+      error_ = std::strerror(errno);
+    if (file_ != stdout) file_ = nullptr;
+    return error_.empty()
+               ? std::string()
+               : "cannot write " + (path_ == "-" ? "standard output" : path_) + ": " + error_;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_;
+  std::string error_;
+};
+
+std::string failure(const std::string& what, cairo_status_t status) {
+  return what + ": " + cairo_status_to_string(status);
+}
+
+}  // namespace
+
+std::string write_pdf(const layout& l, const std::string& path, const std::string& title) {
+  monospace_faces faces;
+  if (!faces.ok()) return faces.error();
+  const double w = l.sheets.empty() ? letter_paper.width : l.sheets.front().width;
+  const double h = l.sheets.empty() ? letter_paper.height : l.sheets.front().height;
+  output_file out(path);
+  if (!out.open()) return out.close();
+  cairo_surface_t* pdf =
+      cairo_pdf_surface_create_for_stream(output_file::write, &out, w * points, h * points);
+  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "quivan-preview");
+  cairo_t* cr = cairo_create(pdf);
+  painter p(faces);
+  for (const sheet& s : l.sheets) {
+    cairo_pdf_surface_set_size(pdf, s.width * points, s.height * points);
+    p.paint(cr, s);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf);
+  const cairo_status_t status = cairo_surface_status(pdf);
+  cairo_surface_destroy(pdf);
+  const std::string why = out.close();
+  if (!why.empty()) return why;
+  return status == CAIRO_STATUS_SUCCESS ? std::string() : failure("cannot write " + path, status);
+}
+
+std::string png_name(const std::string& stem, std::size_t index, std::size_t count) {
+  const std::string number = std::to_string(index + 1);
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());
+  return stem + "-" + std::string(width > number.size() ? width - number.size() : 0, '0') + number +
+         ".png";
+}
+
+std::string write_pngs(const layout& l, const std::string& dir, const std::string& stem, int dpi) {
+  monospace_faces faces;
+  if (!faces.ok()) return faces.error();
+  painter p(faces);
+  for (std::size_t i = 0; i < l.sheets.size(); ++i) {
+    const sheet& s = l.sheets[i];
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(s.width * dpi)),
+                                   static_cast<int>(std::lround(s.height * dpi)));
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, dpi / points, dpi / points);
+    p.paint(cr, s);
+    cairo_destroy(cr);
+    const std::string path = dir + "/" + png_name(stem, i, l.sheets.size());
+    output_file out(path);
+    cairo_status_t status = cairo_surface_status(image);
+    if (status == CAIRO_STATUS_SUCCESS && out.open())
+      status = cairo_surface_write_to_png_stream(image, output_file::write, &out);
+    cairo_surface_destroy(image);
+    const std::string why = out.close();
+    if (!why.empty()) return why;
+    if (status != CAIRO_STATUS_SUCCESS) return failure("cannot write " + path, status);
+  }
+  return {};
+}
+
+}  // namespace qv::preview

@@ -1,0 +1,107 @@
+#include "preview/sheet_model.h"
+
+#include <cmath>
+
+namespace qv::preview {
+
+namespace {
+
+constexpr double tolerance = 1e-7;
+
+bool same_line(const text_run& r, const cell& at) {
+  return std::fabs(r.end() - at.x) < tolerance && std::fabs(r.baseline - at.baseline) < tolerance &&
+         std::fabs(r.top - at.top) < tolerance && std::fabs(r.pitch - at.pitch) < tolerance &&
+         std::fabs(r.height - at.height) < tolerance && r.bold == at.bold &&
+         r.italic == at.italic && r.underline == at.underline;
+}
+
+void trim_blanks(text_run& r) {
+  if (r.underline) return;
+  while (!r.text.empty() && r.text.back() == U' ') r.text.pop_back();
+}
+
+}  // namespace
+
+void sheet_builder::set_sheet(double width, double height, area printable) {
+  current_.width = width;
+  current_.height = height;
+  current_.printable = printable;
+}
+
+void sheet_builder::count(edge e) {
+  switch (e) {
+    case edge::left:
+      ++current_.outside.left;
+      break;
+    case edge::right:
+      ++current_.outside.right;
+      break;
+    case edge::top:
+      ++current_.outside.top;
+      break;
+    case edge::bottom:
+      ++current_.outside.bottom;
+      break;
+  }
+}
+
+void sheet_builder::lost(edge e) { count(e); }
+
+void sheet_builder::place(char32_t c, const cell& at) {
+  auto& runs = current_.runs;
+  const bool extends = !runs.empty() && same_line(runs.back(), at);
+  if (c == U' ' && !at.underline) {
+    if (extends) runs.back().text.push_back(c);
+    return;
+  }
+  const area& p = current_.printable;
+  const double right = at.x + at.pitch, bottom = at.top + at.height;
+  if (at.x < p.left - tolerance)
+    count(edge::left);
+  else if (right > p.right + tolerance)
+    count(edge::right);
+  else if (at.top < p.top - tolerance)
+    count(edge::top);
+  else if (bottom > p.bottom + tolerance)
+    count(edge::bottom);
+  marked_ = true;
+  if (right <= p.left + tolerance || at.x >= p.right - tolerance || bottom <= p.top + tolerance ||
+      at.top >= p.bottom - tolerance)
+    return;  // nothing of it reaches the paper
+  if (extends) {
+    runs.back().text.push_back(c);
+    return;
+  }
+  if (!runs.empty()) trim_blanks(runs.back());
+  text_run r;
+  r.x = at.x;
+  r.top = at.top;
+  r.baseline = at.baseline;
+  r.pitch = at.pitch;
+  r.height = at.height;
+  r.bold = at.bold;
+  r.italic = at.italic;
+  r.underline = at.underline;
+  r.text.push_back(c);
+  runs.push_back(std::move(r));
+}
+
+void sheet_builder::eject() {
+  if (!current_.runs.empty()) trim_blanks(current_.runs.back());
+  sheet next;
+  next.width = current_.width;
+  next.height = current_.height;
+  next.printable = current_.printable;
+  if (out_.sheets.size() < max_sheets)
+    out_.sheets.push_back(std::move(current_));
+  else
+    ++out_.sheets_not_kept;
+  current_ = std::move(next);
+  marked_ = false;
+}
+
+void sheet_builder::finish() {
+  if (marked_) eject();
+}
+
+}  // namespace qv::preview
