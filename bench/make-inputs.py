@@ -3,6 +3,8 @@
 
 mixed.txt: source-like and manual-like text with tabs, form feeds and a few
 lines over 999 bytes; log.txt: 80-column log lines. Sizes in megabytes.
+
+Usage: make-inputs.py DIR [MEGABYTES [mixed|log|both]]
 """
 import random
 import sys
@@ -58,5 +60,8 @@ def log_line(rng):
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
-    write(out + "/mixed.txt", mb, mixed_line, 1)
-    write(out + "/log.txt", mb, log_line, 2)
+    which = sys.argv[3] if len(sys.argv) > 3 else "both"
+    if which in ("both", "mixed"):
+        write(out + "/mixed.txt", mb, mixed_line, 1)
+    if which in ("both", "log"):
+        write(out + "/log.txt", mb, log_line, 2)

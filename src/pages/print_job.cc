@@ -6,8 +6,6 @@
 #include "datetime/dtg.h"
 #include "pages/layout.h"
 #include "pages/progress.h"
-#include "pages/scan.h"
-#include "pages/tabs.h"
 #include "platform/services.h"
 
 namespace qv {
@@ -56,35 +54,32 @@ void print_file(run_state* rs) {
   rs->page_number = 0;
   rs->line_count = 0;
   uint64_t total = 0;
-  float percentage = 0.0f;
+  bool printed = false;
   progress_display progress;
-  progress_begin(&progress, os_console_is_terminal());
-  page_header(rs);
+  progress_begin(&progress, os_console_is_terminal(), size);
+  kept_header header;
+  first_page_header(rs, &header);
 
+  // Each line is laid out where it stands in the input buffer, its TABs
+  // expanded on the way: the bytes up to its LF, at most 999 of them.
+  in_stream* const in = &rs->input_file;
+  constexpr size_t piece = line_buffer_size - 1;
   for (;;) {
-    const size_t got = in_read_line(&rs->input_file, rs->line_buffer, line_buffer_size - 1);
-    if (got == 0 || rs->line_buffer[0] == sub) break;
-    // The line ends at its first NUL. Without a TAB its expansion would be
-    // a plain copy, so it is laid out as it stands.
-    const char* line = rs->line_buffer;
-    const char* stop = find_first_of3(line, line + got, '\0', '\t', '\0');
-    size_t length = static_cast<size_t>(stop - line);
-    const bool tabs = stop != line + got && *stop == '\t';
-    if (tabs) length = std::strlen(line);
-    total += length;
-    percentage = percentage_of(total, size);
-    if (tabs) {
-      length = expand_tabs(rs->expansion_buffer, line, 8);
-      line = rs->expansion_buffer;
-    }
-    layout_line(rs, line, length);
-    progress_update(&progress, console, percentage);
+    const size_t got = in_fill_line(in, piece);
+    if (got == 0 || in->buf[in->pos] == sub) break;
+    const size_t window = got < piece ? got : piece;
+    const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window);
+    in_skip(in, line.consumed);
+    total += line.counted;
+    printed = true;
+    progress_after_line(&progress, console, total);
   }
+  const float percentage = printed ? percentage_of(total, size) : 0.0f;
 
   page_footer(rs);
   out_raw(&rs->destination, "\f", 1);
   in_close(&rs->input_file);
-  char summary[24];
+  char summary[48];
   const size_t k = format_percentage(summary, percentage);
   out_raw(console, summary, k);
   n = std::snprintf(text, sizeof text, "  %lld Pages", static_cast<long long>(rs->page_number));

@@ -1,12 +1,15 @@
-// Finding the next byte that a line rule treats specially, sixteen bytes at
-// a time. Reads only inside [p, end).
+// Finding the bytes that a line rule treats specially, and copying the
+// others, sixteen bytes at a time.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace qv {
 
 // The first byte in [p, end) equal to a, b or c, or end when there is none.
+// Reads only inside [p, end).
 inline const char* find_first_of3(const char* p, const char* end, char a, char b, char c) {
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
   while (end - p >= 16) {
@@ -21,6 +24,31 @@ inline const char* find_first_of3(const char* p, const char* end, char a, char b
     if (*p == a || *p == b || *p == c) return p;
   }
   return end;
+}
+
+// One bit for each of the sixteen bytes of v that is 13 or below: the
+// control bytes, among them NUL, TAB, LF, FF and CR.
+inline unsigned low_controls(__m128i v) {
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+  return static_cast<unsigned>(_mm_movemask_epi8(low));
+}
+
+inline __m128i load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Copies the 64 bytes at `from` to `to` and returns one bit for each of
+// them that is 13 or below, bit 0 for from[0].
+inline uint64_t copy64_low_controls(const char* from, char* to) {
+  const __m128i a = load16(from), b = load16(from + 16), c = load16(from + 32),
+                d = load16(from + 48);
+  store16(to, a);
+  store16(to + 16, b);
+  store16(to + 32, c);
+  store16(to + 48, d);
+  return low_controls(a) | low_controls(b) << 16 |
+         static_cast<uint64_t>(low_controls(c) | low_controls(d) << 16) << 32;
 }
 
 }  // namespace qv

@@ -15,21 +15,33 @@ void fail(out_stream* s) {
   std::strncpy(s->reason, why ? why : "", sizeof s->reason - 1);
 }
 
-void drain(out_stream* s) {
-  if (s->used == 0) return;
+// Hands the first n buffered bytes to the handle and keeps the rest.
+void hand_over(out_stream* s, size_t n) {
+  if (n == 0) return;
   if (!s->failed && s->handle >= 0) {
-    if (os_write(s->handle, s->buf, s->used) < 0) {
+    if (os_write(s->handle, s->buf, n) < 0) {
       fail(s);
     } else {
-      s->written += s->used;
+      s->written += n;
     }
   }
-  s->used = 0;
+  if (s->failed) n = s->used;  // a failed stream drops what it holds
+  std::memmove(s->buf, s->buf + n, s->used - n);
+  s->used -= n;
+}
+
+void drain(out_stream* s) { hand_over(s, s->used); }
+
+// Hands over the bytes up to the next multiple of stream_buffer_size of
+// all bytes written, or all there are when they end before it.
+void hand_over_unit(out_stream* s) {
+  const size_t k = stream_buffer_size - static_cast<size_t>(s->written % stream_buffer_size);
+  hand_over(s, k < s->used ? k : s->used);
 }
 
 void put(out_stream* s, const char* p, size_t n) {
   while (n > 0) {
-    if (s->used == stream_buffer_size) drain(s);
+    while (s->used >= stream_buffer_size) hand_over_unit(s);
     size_t room = stream_buffer_size - s->used;
     size_t k = n < room ? n : room;
     std::memcpy(s->buf + s->used, p, k);
@@ -74,13 +86,17 @@ void out_raw_slow(out_stream* s, const void* p, size_t n) {
 
 void out_spaces(out_stream* s, long count) {
   while (count > 0) {
-    if (s->used == stream_buffer_size) drain(s);
+    while (s->used >= stream_buffer_size) hand_over_unit(s);
     size_t room = stream_buffer_size - s->used;
     size_t k = static_cast<size_t>(count) < room ? static_cast<size_t>(count) : room;
     std::memset(s->buf + s->used, ' ', k);
     s->used += k;
     count -= static_cast<long>(k);
   }
+}
+
+void out_make_room(out_stream* s, size_t n) {
+  while (s->used + n > stream_buffer_size + stream_reserve) hand_over_unit(s);
 }
 
 bool out_flush(out_stream* s) {
@@ -102,6 +118,7 @@ void in_attach(in_stream* s, int handle) {
   s->at_end = false;
   s->pos = 0;
   s->len = 0;
+  s->short_read = false;
 }
 
 size_t in_read_line(in_stream* s, char* dst, size_t max) {
@@ -116,6 +133,7 @@ size_t in_read_line(in_stream* s, char* dst, size_t max) {
       }
       s->pos = 0;
       s->len = static_cast<size_t>(n);
+      s->short_read = s->len < stream_buffer_size;
     }
     size_t avail = s->len - s->pos;
     size_t want = max - got;
@@ -130,6 +148,28 @@ size_t in_read_line(in_stream* s, char* dst, size_t max) {
   }
   dst[got] = '\0';
   return got;
+}
+
+size_t in_fill_line_slow(in_stream* s, size_t max) {
+  for (;;) {
+    const size_t avail = s->len - s->pos;
+    if (avail >= max) return avail;
+    // After a short read the source may be a pipe or a terminal: a line
+    // already at hand is taken rather than waiting for more.
+    if ((s->short_read || s->at_end) && std::memchr(s->buf + s->pos, '\n', avail)) return avail;
+    if (s->at_end || s->handle < 0) return avail;
+    std::memmove(s->buf, s->buf + s->pos, avail);
+    s->pos = 0;
+    s->len = avail;
+    const size_t want = stream_buffer_size;
+    const long n = os_read(s->handle, s->buf + avail, want);
+    if (n <= 0) {
+      s->at_end = true;
+    } else {
+      s->len += static_cast<size_t>(n);
+      s->short_read = static_cast<size_t>(n) < want;
+    }
+  }
 }
 
 void in_close(in_stream* s) {

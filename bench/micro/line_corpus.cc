@@ -1,0 +1,87 @@
+#include "micro/line_corpus.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "printer/profiles.h"
+
+namespace qvbench {
+
+namespace {
+
+const char* const words[] = {"the",    "of",    "and",    "to",     "in",    "is",   "that",
+                             "for",    "it",    "printer", "page",  "line",  "file", "buffer",
+                             "margin", "header", "footer", "value", "index", "count", "struct",
+                             "int",    "char",  "return", "static", "const", "void", "size_t"};
+
+// A small fixed generator: the same text everywhere.
+struct lcg {
+  uint32_t state;
+  uint32_t next(uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  }
+};
+
+std::string word_run(lcg* g, uint32_t most) {
+  std::string s;
+  for (uint32_t i = 0, n = 1 + g->next(most); i < n; ++i) {
+    if (i) s += ' ';
+    s += words[g->next(sizeof words / sizeof *words)];
+  }
+  return s;
+}
+
+long discard(void*, int, const void*, size_t n) { return static_cast<long>(n); }
+
+}  // namespace
+
+std::string source_text(size_t bytes) {
+  lcg g{1};
+  std::string text;
+  while (text.size() < bytes) {
+    text += std::string(g.next(5), '\t') + word_run(&g, 9) + (g.next(10) ? " " : "\t") +
+            "/* " + words[g.next(10)] + " */\n";
+  }
+  return text;
+}
+
+std::string prose_text(size_t bytes) {
+  lcg g{2};
+  std::string text;
+  while (text.size() < bytes) text += word_run(&g, 14) + "\n";
+  return text;
+}
+
+std::vector<size_t> line_starts(const std::string& text) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  if (starts.back() != text.size()) starts.push_back(text.size());
+  return starts;
+}
+
+bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
+  record = *os.record();
+  record.write = discard;
+  qv::install_services(&record);
+  os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  os.env["QV_LINES"] = "75";
+  os.env["QV_OFFSET"] = "5";
+  qv::reset_run_state(rs.get());
+  qv::out_attach(&rs->console, qv::console_handle);
+  qv::out_attach(&rs->destination, 3);
+  os.handles[3] = {"PRN", 0, false};
+  std::strcpy(rs->print_dtg, "12/22/26 16:21:05");
+  std::strcpy(rs->date_text, "12/22/26");
+  std::strcpy(rs->time_text, "14:07:08");
+  std::strcpy(rs->file_name, "MIXED.TXT");
+  qv::select_printer(rs.get());
+  qv::read_offset_setting(rs.get());
+  qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
+                    rs->body_start, rs->page_end);
+  qv::first_page_header(rs.get(), &kept);
+}
+
+}  // namespace qvbench

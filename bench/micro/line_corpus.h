@@ -1,0 +1,33 @@
+// Text for the micro-benchmarks: lines like those of bench/make-inputs.py,
+// the same on every run, and a run record whose destination and console
+// discard what they are given.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "pages/layout.h"
+#include "platform/scripted.h"
+
+namespace qvbench {
+
+// Source lines, most of them indented with TABs.
+std::string source_text(size_t bytes);
+// Manual-like lines of words, no TABs.
+std::string prose_text(size_t bytes);
+// Where each line of `text` starts, and its end.
+std::vector<size_t> line_starts(const std::string& text);
+
+// A run set up for the Epson family, 75 lines a page, margin 5, its first
+// page begun.
+struct bench_run {
+  bench_run();
+  qv::scripted_platform os;
+  qv::services record{};
+  std::unique_ptr<qv::run_state> rs;
+  qv::kept_header kept;
+};
+
+}  // namespace qvbench

@@ -1,0 +1,137 @@
+#!/bin/sh
+# Times the formatter against cat, dd and pr on the same inputs and prints
+# the medians and the ratios; see bench/README.md.
+#
+#   sh bench/run.sh [--runs N] [--big] [--micro]
+#
+#   --runs N  timed runs of every command (default 10)
+#   --big     also a 1 GB input, generated on first use (takes minutes)
+#   --micro   also build and run the micro-benchmarks (bench/micro)
+#
+# QUIVAN names the formatter to time (default build/quivan); QV_BENCH_DIR
+# is where inputs and outputs go (default /tmp/quivan-bench), on the disk
+# that is measured. Needs hyperfine, python3, tmux and /usr/bin/time.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${QV_BENCH_DIR:-/tmp/quivan-bench}
+quivan=${QUIVAN:-$root/build/quivan}
+runs=10
+big=0
+micro=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift ;;
+    --big) big=1 ;;
+    --micro) micro=1 ;;
+    *) echo "usage: sh bench/run.sh [--runs N] [--big] [--micro]" >&2; exit 2 ;;
+  esac
+  shift
+done
+for tool in hyperfine python3 tmux pr dd; do
+  command -v $tool >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
+if [ ! -x "$quivan" ]; then
+  echo "bench: no formatter at $quivan; build it first:" >&2
+  echo "  cmake -S . -B build && cmake --build build -j" >&2
+  exit 1
+fi
+
+mkdir -p "$work/out"
+out=$work/out
+
+# Inputs: made by bench/make-inputs.py, the same bytes everywhere; made again
+# when the generator changes.
+inputs() {  # DIR MEGABYTES WHICH
+  stamp="$1/.made-by"
+  want="$(cksum < "$root/bench/make-inputs.py") $2 $3"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    mkdir -p "$1"
+    echo "bench: writing $2 MB inputs ($3) to $1 ..."
+    python3 "$root/bench/make-inputs.py" "$1" "$2" "$3"
+    echo "$want" > "$stamp"
+  fi
+}
+inputs "$work/small" 1 mixed
+inputs "$work/in" 100 both
+[ $big = 1 ] && inputs "$work/big" 1000 mixed
+
+# The formatter in spool mode, the spool file next to the other outputs, no
+# print spooler to hand it to. The fixed clock fixes the spool file's name.
+formatter() {
+  echo "env SOURCE_DATE_EPOCH=1797956465 CUPS_SERVER=/nonexistent.sock QV_SPOOL=$out/" \
+       "QV_DPRINT=lp QV_OFFSET=5 $quivan $1"
+}
+
+# Formatter, cat, dd and pr in turn on one input; every output file is
+# removed before each run, so that each one writes a new file.
+compare() {  # NAME FILE RUNS
+  hyperfine --style basic --warmup 1 --runs "$3" --prepare "rm -f $out/*" \
+    --export-json "$work/$1.json" \
+    -n formatter "$(formatter "$2")" \
+    -n cat "cat $2 > $out/cat.out" \
+    -n dd "dd if=$2 of=$out/dd.out bs=64K status=none" \
+    -n "pr -e8 -o5 -l85" "pr -e8 -o5 -l85 $2 > $out/pr.out" > "$work/$1.log"
+}
+
+# The formatter with its console on a tmux pane, then on /dev/null.
+terminal() {  # FILE RUNS
+  session=quivan-bench-$$
+  rm -f "$work/tty.json"
+  tmux new-session -d -s "$session" -x 120 -y 40 \
+    "hyperfine --style none --output inherit --warmup 1 --runs $2 --prepare 'rm -f $out/*' \
+       --export-json $work/tty.json \"$(formatter "$1")\"; tmux wait-for -S $session"
+  tmux wait-for "$session"
+  hyperfine --style basic --warmup 1 --runs "$2" --prepare "rm -f $out/*" \
+    --export-json "$work/null.json" "$(formatter "$1")" > "$work/null.log"
+}
+
+peak_kib() {  # FILE
+  rm -f "$out"/*
+  # shellcheck disable=SC2046 # the command's words
+  /usr/bin/time -f %M -o "$work/rss" $(formatter "$1") > /dev/null
+  cat "$work/rss"
+}
+
+echo "bench: $runs runs each, outputs in $out"
+compare mixed "$work/in/mixed.txt" "$runs"
+compare log "$work/in/log.txt" "$runs"
+[ $big = 1 ] && compare big "$work/big/mixed.txt" 3
+terminal "$work/in/mixed.txt" "$runs"
+rss_small=$(peak_kib "$work/small/mixed.txt")
+rss_mid=$(peak_kib "$work/in/mixed.txt")
+rss_big=-
+[ $big = 1 ] && rss_big=$(peak_kib "$work/big/mixed.txt")
+rm -f "$out"/*
+
+python3 - "$work" "$big" "$rss_small" "$rss_mid" "$rss_big" <<'EOF'
+import json, os, sys
+work, big, rss = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
+
+def medians(name):
+    results = json.load(open(os.path.join(work, name + ".json")))["results"]
+    return {r["command"]: r["median"] for r in results}
+
+print("\nmedian wall time in seconds; ratios of medians")
+print("%-22s %9s %7s %7s %7s %8s %8s" %
+      ("input", "formatter", "cat", "dd", "pr", "fmt/cat", "fmt/pr"))
+cases = [("mixed", "mixed.txt, 100 MB"), ("log", "log.txt, 100 MB")]
+if big:
+    cases.append(("big", "mixed.txt, 1 GB"))
+for name, label in cases:
+    m = medians(name)
+    f, c, d, p = m["formatter"], m["cat"], m["dd"], m["pr -e8 -o5 -l85"]
+    print("%-22s %9.3f %7.3f %7.3f %7.3f %8.2f %8.3f" % (label, f, c, d, p, f / c, f / p))
+
+tty = json.load(open(os.path.join(work, "tty.json")))["results"][0]["median"]
+null = json.load(open(os.path.join(work, "null.json")))["results"][0]["median"]
+print("\nconsole on a tmux pane %.3f s, on /dev/null %.3f s: ratio %.2f" % (tty, null, tty / null))
+print("peak resident size: 1 MB input %s KiB, 100 MB %s KiB, 1 GB %s KiB" % tuple(rss))
+EOF
+
+if [ $micro = 1 ]; then
+  cmake -S "$root" -B "$root/build-bench" -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$root/build-bench" -j"$(nproc)" --target quivan_micro >/dev/null
+  "$root/build-bench/bench/quivan_micro"
+fi
