@@ -44,6 +44,11 @@ const std::vector<input_file> inputs = {
     {"odd.bin", std::string("text\0hidden\n\x1b\x08\x1a sub\n\x1a ends here\nnot printed\n", 45)},
     {"long.txt", std::string(1200, 'x') + "\n" + std::string(30, '\t') + "tabs\n"},
     {"list.lst", "notes.txt\r\nodd.bin\n\nmissing\nlong.txt"},
+    {"caf\xc3\xa9.txt",
+     "Caf\xc3\xa9\tprix\tqt\xc3\xa9\n"
+     "na\xc3\xafve\t\xe2\x80\x94\t\xe2\x80\x9cquoted\xe2\x80\x9d\tend\n"
+     "Stra\xc3\x9f" "e\t\xe2\x86\x92\t\xe2\x80\xa6\tend\n"
+     "\xc5\xb5\xc3\x80\t\xe4\xb8\xad\t\xff\xfe bad\tend\n"},
     {"lines.txt", [] {
        std::string s;
        for (int i = 1; i <= 25; ++i) s += "line " + std::to_string(i) + "\n";
@@ -75,6 +80,10 @@ const std::vector<golden_case> cases = {
      {"lines.txt"},
      0,
      "prn.out"},
+    {"utf8_epson", {"QV_INPUT=utf-8", "QV_PRN=prn.out", "QV_OFFSET=2"},
+     {"caf\xc3\xa9.txt", "notes.txt"}, 0, "prn.out"},
+    {"utf8_hp", {"QV_INPUT=utf-8", "QV_PRINTER=hp", "QV_PRN=prn.out"},
+     {"caf\xc3\xa9.txt"}, 0, "prn.out"},
     {"no_printer", {"QV_PRN=missing/lp0"}, {"notes.txt"}, 1, nullptr},
     {"too_few_lines", {"QV_SPOOL=", "QV_DPRINT=lp", "QV_LINES=7"}, {"notes.txt"}, 255,
      "12221621.SPL"},

@@ -29,6 +29,7 @@ class page_layout : public qvtest::scripted_run {
     std::strcpy(rs->date_text, "01/02/26");
     std::strcpy(rs->time_text, "03:04:06");
     std::strcpy(rs->file_name, "A.TXT");
+    std::strcpy(rs->shown_name, "A.TXT");
     printed();
     shown();
   }
@@ -128,7 +129,7 @@ TEST_F(page_layout, LongNamesAndTheHpHeader) {
   std::strcpy(rs->date_text, "01/02/26");
   std::strcpy(rs->time_text, "03:04:06");
   const std::string name(120, 'N');
-  std::strcpy(rs->file_name, name.c_str());
+  std::strcpy(rs->shown_name, name.c_str());
   qv::page_header(rs.get());
   std::string ruler145 = "========:";
   for (int i = 0; i < 13; ++i) ruler145 += "=========+";

@@ -190,3 +190,43 @@ TEST(Progress, OnATerminalWritesOnlyChangedText) {
 }
 
 }  // namespace
+
+namespace {
+
+class utf8_print_job : public print_job {
+ protected:
+  void SetUp() override {
+    print_job::SetUp();
+    rs->input = qv::input_encoding::utf8;
+  }
+};
+
+TEST_F(utf8_print_job, APieceNeverEndsInsideASequence) {
+  // 998 letters, then e acute across the 999-byte cut: it moves whole to
+  // the second piece, which starts on the same page line (no LF yet, so no
+  // margin).
+  const std::string console = print(std::string(998, 'a') + "\xc3\xa9\n");
+  const std::string out = printed();
+  EXPECT_NE(out.find("   " + std::string(998, 'a') + "\x82\r\n"), std::string::npos);
+  // The percentage counts the file's bytes: 998 of 1001, then all.
+  EXPECT_NE(console.find(pct("  99.7") + pct(" 100.0")), std::string::npos) << visible(console);
+}
+
+TEST_F(utf8_print_job, ColumnsCountPrintedCharacters) {
+  print("\xc3\xa9\tx\n\xe2\x80\xa6\ty\n");
+  const std::string out = printed();
+  EXPECT_NE(out.find("\x82       x\r\n"), std::string::npos) << "one column for e acute";
+  EXPECT_NE(out.find("...     y\r\n"), std::string::npos) << "three for the ellipsis";
+}
+
+TEST_F(utf8_print_job, HeadersShowTheNameInThePrintersSet) {
+  qv::scripted_file f;
+  f.bytes = "x\n";
+  os.files["CAF\xc3\xa9.TXT"] = f;
+  std::strcpy(rs->file_name, "CAF\xc3\xa9.TXT");
+  qv::print_file(rs.get());
+  shown();
+  EXPECT_NE(printed().find(std::string(59, ' ') + "CAF\x82.TXT\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -37,6 +37,8 @@ struct run_state {
 
   // File print job.
   in_stream input_file;
+  char shown_name[3 * 99 + 1];  // file_name as the headers show it
+  char printer_text[3 * (line_buffer_size - 1) + 1];  // a UTF-8 line in the printer's set
   char expansion_buffer[expansion_buffer_size];
   uint16_t file_time_word;
   uint16_t file_date_word;

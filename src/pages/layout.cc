@@ -108,9 +108,9 @@ void write_header_block(run_state* rs) {
   out_text(d, rs->date_text);
   out_text(d, " ");
   out_text(d, rs->time_text);
-  const long name_length = static_cast<long>(std::strlen(rs->file_name));
+  const long name_length = static_cast<long>(std::strlen(rs->shown_name));
   out_spaces(d, rs->line_width - 29 - name_length);
-  out_text(d, rs->file_name, static_cast<size_t>(name_length));
+  out_text(d, rs->shown_name, static_cast<size_t>(name_length));
   out_text(d, "\n");
   out_text(d, rs->ruler);
   out_text(d, "\n");

@@ -15,8 +15,9 @@ namespace qv {
 // Reads QV_OFFSET into left_offset (0 when unset).
 void read_offset_setting(run_state* rs);
 
-// Starts a page: raises page_number, writes the header block, clears
-// line_count and writes the first body line's margin.
+// Starts a page: raises page_number, writes the header block (the file's
+// name as shown_name holds it), clears line_count and writes the first body
+// line's margin.
 void page_header(run_state* rs);
 // The header block of a file's pages, page_header's bytes but the margin,
 // which are the same on every page of the file.
