@@ -1,6 +1,7 @@
 // Feeds any bytes through the line path: tab expansion and page layout,
 // with the family, the lines per page and the margin taken from the first
-// bytes. Every page that is begun must also be ended.
+// bytes, read as bytes or as UTF-8. Every page that is begun must also be
+// ended.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
                         rs->body_start, rs->page_end) != 0)
     abort();
+  rs->input = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
   std::strcpy(rs->file_name, "F");
   qv::print_file(rs.get());
   qv::out_flush(&rs->destination);
