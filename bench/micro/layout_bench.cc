@@ -24,17 +24,7 @@ const plain_lines& corpus() {
 
 void LayOutFileLines(benchmark::State& state) {
   const auto& c = corpus();
-  bench_run run;
-  size_t i = 0, bytes = 0;
-  for (auto _ : state) {
-    const size_t n = c.starts[i + 1] - c.starts[i];
-    benchmark::DoNotOptimize(
-        qv::layout_file_line(run.rs.get(), &run.kept, c.text.data() + c.starts[i], n));
-    bytes += n;
-    if (++i + 1 == c.starts.size()) i = 0;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  qvbench::lay_out_file_lines(state, c.text, c.starts);
 }
 BENCHMARK(LayOutFileLines);
 

@@ -84,4 +84,19 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
   qv::first_page_header(rs.get(), &kept);
 }
 
+void lay_out_file_lines(benchmark::State& state, const std::string& text,
+                        const std::vector<size_t>& starts) {
+  bench_run run;
+  size_t i = 0, bytes = 0;
+  for (auto _ : state) {
+    const size_t n = starts[i + 1] - starts[i];
+    benchmark::DoNotOptimize(
+        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + starts[i], n));
+    bytes += n;
+    if (++i + 1 == starts.size()) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
 }  // namespace qvbench

@@ -3,6 +3,8 @@
 // discard what they are given.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,5 +31,10 @@ struct bench_run {
   std::unique_ptr<qv::run_state> rs;
   qv::kept_header kept;
 };
+
+// Lays out the lines of `text` (starts as line_starts gives them) one an
+// iteration, in one pass each, round and round.
+void lay_out_file_lines(benchmark::State& state, const std::string& text,
+                        const std::vector<size_t>& starts);
 
 }  // namespace qvbench

@@ -1,14 +1,9 @@
 #include "support.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace qv::preview::testing {
 
@@ -97,51 +92,13 @@ std::string ascii(const std::u32string& text) {
 
 process_result run_process(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, const std::string& cwd) {
-  scratch_dir capture;
-  const std::string out = capture.file("out"), err = capture.file("err");
-  process_result result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-    args.push_back(nullptr);
-    vars.push_back(nullptr);
-    execve(args[0], args.data(), vars.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.exit_code = WEXITSTATUS(status);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  return result;
-}
-
-scratch_dir::scratch_dir() {
-  char tmpl[] = "/tmp/quivan-preview-test-XXXXXX";
-  if (mkdtemp(tmpl)) path = tmpl;
-}
-
-scratch_dir::~scratch_dir() {
-  std::error_code ignored;
-  if (!path.empty()) std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  qvtest::run_options o;
+  o.program = argv.at(0);
+  o.args.assign(argv.begin() + 1, argv.end());
+  o.env = env;
+  o.cwd = cwd;
+  const qvtest::run_result r = qvtest::run_program(o);
+  return {r.exit_code, r.out, r.err};
 }
 
 bool file_exists(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "preview/sheet_model.h"
+#include "support/run_binary.h"
 
 namespace qv::preview::testing {
 
@@ -45,18 +46,10 @@ struct process_result {
 process_result run_process(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, const std::string& cwd);
 
-// A fresh temporary directory, removed with its files at the end.
-struct scratch_dir {
-  scratch_dir();
-  ~scratch_dir();
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+// Temporary directories and whole files, as the formatter's own tests have them.
+using scratch_dir = qvtest::temp_dir;
+using qvtest::read_file;
+using qvtest::write_file;
 bool file_exists(const std::string& path);
 
 }  // namespace qv::preview::testing
