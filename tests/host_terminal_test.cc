@@ -50,9 +50,10 @@ class host_terminal : public ::testing::Test {
     ::close(master);
   }
 
-  // Starts the program in its own session, on the terminal, with the
-  // signals' default actions.
-  void start() {
+  // Starts the program on the terminal, with the signals' default actions,
+  // in its own session; or, as a shell's job is, in its own process group
+  // of this session, where a stop signal stops it.
+  void start(bool own_session = true) {
     const std::string prn = std::string("QV_PRN=") + ptsname(locked);
     std::vector<std::string> env{prn, "TZ=UTC", "SOURCE_DATE_EPOCH=1797956465"};
     std::vector<char*> envp;
@@ -72,8 +73,9 @@ class host_terminal : public ::testing::Test {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, (own_session ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP) |
+                                        POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     const int rc = posix_spawn(&pid, program.c_str(), &fa, &attr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
@@ -166,6 +168,24 @@ TEST_F(host_terminal, a_signal_during_the_wait_restores_the_terminal_and_ends_th
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     expect_terminal_as_found();
   }
+}
+
+TEST_F(host_terminal, a_stop_gives_the_terminal_back_until_the_wait_goes_on) {
+  start(false);
+  ASSERT_TRUE(read_until(prompt_end)) << output;
+  ASSERT_TRUE(single_key_mode());
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  expect_terminal_as_found();
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(single_key_mode()) << "the wait takes single keys again";
+  ASSERT_EQ(::write(master, "k", 1), 1);
+  status = end_status();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  expect_terminal_as_found();
 }
 
 }  // namespace

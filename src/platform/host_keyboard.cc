@@ -28,6 +28,31 @@ void restore_and_end(int sig) {
   raise(sig);
 }
 
+// Ctrl-Z while a key is awaited: the shell gets its terminal back as it
+// was while the program is stopped, and the wait its single keys again once
+// the program goes on.
+void stop_and_go_on(int) {
+  keyboard_state& k = the_context().keyboard;
+  const bool waiting = k.changed;
+  termios waiting_mode{};
+  if (waiting && tcgetattr(stdin_handle, &waiting_mode) == 0) {
+    tcsetattr(stdin_handle, TCSANOW, &k.found);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction self {};
+  sigaction(SIGTSTP, &stop, &self);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &self, nullptr);
+  if (waiting) tcsetattr(stdin_handle, TCSANOW, &waiting_mode);
+}
+
 }  // namespace
 
 // Readable data, end of file, a hang-up or a closed standard input all
@@ -80,6 +105,13 @@ void install_terminal_guards() {
     guard.sa_handler = restore_and_end;
     sigemptyset(&guard.sa_mask);
     sigaction(sig, &guard, nullptr);
+  }
+  struct sigaction found {};
+  if (sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler != SIG_IGN) {
+    struct sigaction guard {};
+    guard.sa_handler = stop_and_go_on;
+    sigemptyset(&guard.sa_mask);
+    sigaction(SIGTSTP, &guard, nullptr);
   }
 }
 
