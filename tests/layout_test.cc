@@ -20,18 +20,11 @@ class page_layout : public qvtest::scripted_run {
   // Epson, 8 lines a page (ESC 3 parameter 2106 / 8 held at 255), margin 2.
   void SetUp() override {
     scripted_run::SetUp();
-    start_pages(qv::printer_epson, 8);
-    os.env["QV_OFFSET"] = " 2";
-    qv::select_printer(rs.get());
-    qv::read_offset_setting(rs.get());
-    qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                      rs->body_start, rs->page_end);
+    start_pages(qv::printer_epson, 8, " 2");
     std::strcpy(rs->date_text, "01/02/26");
     std::strcpy(rs->time_text, "03:04:06");
     std::strcpy(rs->file_name, "A.TXT");
     std::strcpy(rs->shown_name, "A.TXT");
-    printed();
-    shown();
   }
 
   // What page_header writes for page `page`, its margin included.
@@ -122,10 +115,6 @@ TEST_F(page_layout, FooterCarriesAnyPageNumber) {
 TEST_F(page_layout, LongNamesAndTheHpHeader) {
   qv::reset_run_state(rs.get());
   start_pages(qv::printer_hp, 60);
-  qv::select_printer(rs.get());
-  qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                    rs->body_start, rs->page_end);
-  printed();
   std::strcpy(rs->date_text, "01/02/26");
   std::strcpy(rs->time_text, "03:04:06");
   const std::string name(120, 'N');

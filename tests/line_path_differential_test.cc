@@ -301,14 +301,7 @@ class line_path_differential : public qvtest::scripted_run {
   void start(int family, int lines, const std::string& offset) {
     qv::reset_run_state(rs.get());
     os.calls.clear();
-    start_pages(family, lines);
-    os.env["QV_OFFSET"] = offset;
-    qv::select_printer(rs.get());
-    qv::read_offset_setting(rs.get());
-    qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                      rs->body_start, rs->page_end);
-    printed();
-    shown();
+    start_pages(family, lines, offset.c_str());
   }
 
   qv::services chunked_{};

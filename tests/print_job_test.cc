@@ -17,14 +17,7 @@ class print_job : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
-    start_pages(qv::printer_epson, 8);
-    os.env["QV_OFFSET"] = "3";
-    qv::select_printer(rs.get());
-    qv::read_offset_setting(rs.get());
-    qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                      rs->body_start, rs->page_end);
-    printed();
-    shown();
+    start_pages(qv::printer_epson, 8, "3");
   }
   // Prints `bytes` as the file F.TXT stamped 14:07:08 on 2026-12-22.
   std::string print(const std::string& bytes, bool normal = true) {

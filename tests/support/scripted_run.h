@@ -10,6 +10,8 @@
 #include "driver/run.h"
 #include "driver/run_state.h"
 #include "platform/scripted.h"
+#include "printer/profiles.h"
+#include "pages/layout.h"
 
 namespace qvtest {
 
@@ -34,16 +36,27 @@ class scripted_run : public ::testing::Test {
     return qv::run(rs.get(), static_cast<int>(args.size()), argv.data());
   }
 
-  // Prepares the run record as start-up leaves it for the page logic, with
-  // the destination writing to the printer capture.
-  void start_pages(int printer_type = qv::printer_epson, int lines = 75) {
+  // Prepares the run record as start-up leaves it for the page logic: the
+  // family chosen, the margin read (`offset` is QV_OFFSET, nullptr for
+  // unset), the set-up done into the printer capture; then forgets what the
+  // console and the printer have received so far.
+  void start_pages(int printer_type = qv::printer_epson, int lines = 75,
+                   const char* offset = nullptr) {
     os.env["QV_LINES"] = std::to_string(lines);
     os.env["QV_PRINTER"] = printer_type == qv::printer_hp ? "HP"
                            : printer_type == qv::printer_ibm ? "PRO" : "EPSON";
+    os.env.erase("QV_OFFSET");
+    if (offset) os.env["QV_OFFSET"] = offset;
     qv::out_attach(&rs->console, qv::console_handle);
     std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "12/22/26 16:21:05");
     qv::out_attach(&rs->destination, 3);
     os.handles[3] = {"PRN", 0, false};
+    qv::select_printer(rs.get());
+    qv::read_offset_setting(rs.get());
+    qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
+                      rs->body_start, rs->page_end);
+    printed();
+    shown();
   }
 
   // Flushes the streams and returns what reached the printer, and empties it.
