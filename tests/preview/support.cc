@@ -15,35 +15,13 @@ std::string ruler(int length) {
 }
 
 std::string formatter_bytes::setup() const {
-  const int n = 2106 / lines;
-  switch (fam) {
-    case family::epson:
-      return std::string(
-                 "\x1b"
-                 "0\x1bM\x1b"
-                 "CX\x1b"
-                 "B\x06V",
-                 11) +
-             '\0' +
-             "\x1b"
-             "3" +
-             char(n);
-    case family::ibm:
-      return std::string(
-                 "\x1b"
-                 "0\x1b:\x1b"
-                 "CX\x1b"
-                 "B\x06V",
-                 11) +
-             '\0' +
-             "\x1b"
-             "3" +
-             char(n);
-    case family::hp:
-      return "\x1b"
-             "E\x1b&l0O\x1b&l8D\x1b(8U\x1b(s0p16.66h8.5v0s-1b0T\x1b&a4L";
-  }
-  return {};
+  if (fam == family::hp) return "\x1b" "E\x1b&l0O\x1b&l8D\x1b(8U\x1b(s0p16.66h8.5v0s-1b0T\x1b&a4L";
+  // The two dot-matrix families differ only in the 12-cpi command.
+  const char pitch = fam == family::ibm ? ':' : 'M';
+  const char bytes[] = {'\x1b', '0', '\x1b', pitch, '\x1b', 'C',  'X',
+                        '\x1b', 'B', 6,      'V',   '\0',   '\x1b', '3',
+                        static_cast<char>(2106 / lines)};
+  return std::string(bytes, sizeof bytes);
 }
 
 std::string formatter_bytes::page(int number, const std::vector<std::string>& body) const {
