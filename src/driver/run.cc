@@ -69,13 +69,10 @@ void report_failed_destination(run_state* rs) {
   const char* name = rs->spool_mode ? rs->spool_name : os_printer_name();
   out_flush(&rs->console);
   // Standard error follows the host's own line ends.
-  out_stream errors;
-  out_attach(&errors, error_handle);
   for (const char* piece : {"\nquivan: writing to ", name, " failed: ",
                             static_cast<const char*>(rs->destination.reason), "\n"}) {
-    out_raw(&errors, piece, std::strlen(piece));
+    os_write(error_handle, piece, std::strlen(piece));
   }
-  out_flush(&errors);
 }
 
 void walk_control_file(run_state* rs, const char* argument) {

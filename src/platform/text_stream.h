@@ -55,13 +55,6 @@ inline void out_raw(out_stream* s, const void* p, size_t n) {
   }
 }
 void out_spaces(out_stream* s, long count);  // count <= 0 writes nothing
-inline void out_byte(out_stream* s, char c) {
-  if (c != '\n' && s->used < stream_buffer_size) {
-    s->buf[s->used++] = c;
-  } else {
-    out_text(s, &c, 1);
-  }
-}
 // Hands the buffered bytes to the handle. False when the stream has failed.
 bool out_flush(out_stream* s);
 // Makes room for n <= stream_reserve bytes at s->buf + s->used, handing
