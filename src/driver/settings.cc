@@ -19,9 +19,7 @@ int16_t parse_setting_number(const char* text) {
 }
 
 void upper_case(char* text) {
-  for (char* p = text; *p; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-  }
+  for (char* p = text; *p; ++p) *p = upper_letter(*p);
 }
 
 bool copy_text(char* dst, size_t size, const char* src) {

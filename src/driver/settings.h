@@ -11,6 +11,11 @@ namespace qv {
 // beyond the 16-bit signed range are held at its nearest end.
 int16_t parse_setting_number(const char* text);
 
+// A to Z for a to z; any other byte as it is.
+inline char upper_letter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Turns a to z into A to Z, in place, up to the first NUL.
 void upper_case(char* text);
 

@@ -13,10 +13,7 @@ namespace {
 
 bool same_letters(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (upper_letter(a[i]) != upper_letter(b[i])) return false;
   }
   return true;
 }
