@@ -10,6 +10,7 @@
 #include "driver/run_state.h"
 #include "pages/print_job.h"
 #include "platform/scripted.h"
+#include "driver/settings.h"
 #include "printer/profiles.h"
 #include "pages/layout.h"
 
@@ -28,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::out_attach(&rs->console, qv::console_handle);
   qv::out_attach(&rs->destination, qv::error_handle + 1);
   os.handles[qv::error_handle + 1] = {"PRN", 0, false};
-  qv::select_printer(rs.get());
-  qv::read_offset_setting(rs.get());
-  if (qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                        rs->body_start, rs->page_end) != 0)
+  qv::run_settings settings;
+  qv::read_settings(&settings);
+  qv::select_printer(rs.get(), *settings.family);
+  rs->left_offset = settings.left_offset;
+  if (qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false) != 0)
     abort();
   rs->input = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
   std::strcpy(rs->file_name, "F");

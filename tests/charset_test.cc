@@ -12,7 +12,7 @@ namespace {
 
 using qvtest::visible;
 
-std::string to_printer(const std::string& utf8, int family) {
+std::string to_printer(const std::string& utf8, qv::charset_id family) {
   std::string out(3 * utf8.size() + 1, '\0');
   out.resize(qv::utf8_to_printer(utf8.data(), utf8.size(), family, out.data()));
   return out;
@@ -50,17 +50,16 @@ TEST(Charset, WritesEachCharacterInTheFamilysSet) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(visible(to_printer(r.utf8, qv::printer_epson)), visible(r.cp437));
-    EXPECT_EQ(visible(to_printer(r.utf8, qv::printer_ibm)), visible(r.cp437));
-    EXPECT_EQ(visible(to_printer(r.utf8, qv::printer_hp)), visible(r.roman8));
+    EXPECT_EQ(visible(to_printer(r.utf8, qv::charset_id::cp437)), visible(r.cp437));
+    EXPECT_EQ(visible(to_printer(r.utf8, qv::charset_id::roman8)), visible(r.roman8));
   }
 }
 
 TEST(Charset, EachUpperByteStandsForOneCharacter) {
   // Code page 437 gives a character to all 128 upper bytes; Roman-8 to
   // those from 0xA0. No byte may stand for two characters.
-  for (int family : {qv::printer_epson, qv::printer_hp}) {
-    SCOPED_TRACE(family);
+  for (qv::charset_id family : {qv::charset_id::cp437, qv::charset_id::roman8}) {
+    SCOPED_TRACE(family == qv::charset_id::roman8 ? "Roman-8" : "code page 437");
     std::vector<int> seen(256, 0);
     for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
       const int b = qv::printer_byte(cp, family);
@@ -69,7 +68,7 @@ TEST(Charset, EachUpperByteStandsForOneCharacter) {
       EXPECT_EQ(seen[b]++, 0) << "byte " << b << " again for " << cp;
     }
     const int used = static_cast<int>(std::count(seen.begin(), seen.end(), 1));
-    EXPECT_EQ(used, family == qv::printer_hp ? 95 : 128);
+    EXPECT_EQ(used, family == qv::charset_id::roman8 ? 95 : 128);
   }
 }
 

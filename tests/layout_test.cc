@@ -20,7 +20,7 @@ class page_layout : public qvtest::scripted_run {
   // Epson, 8 lines a page (ESC 3 parameter 2106 / 8 held at 255), margin 2.
   void SetUp() override {
     scripted_run::SetUp();
-    start_pages(qv::printer_epson, 8, " 2");
+    start_pages(qv::family_id::epson, 8, " 2");
     std::strcpy(rs->date_text, "01/02/26");
     std::strcpy(rs->time_text, "03:04:06");
     std::strcpy(rs->file_name, "A.TXT");
@@ -114,7 +114,7 @@ TEST_F(page_layout, FooterCarriesAnyPageNumber) {
 
 TEST_F(page_layout, LongNamesAndTheHpHeader) {
   qv::reset_run_state(rs.get());
-  start_pages(qv::printer_hp, 60);
+  start_pages(qv::family_id::hp, 60);
   std::strcpy(rs->date_text, "01/02/26");
   std::strcpy(rs->time_text, "03:04:06");
   const std::string name(120, 'N');
@@ -124,10 +124,11 @@ TEST_F(page_layout, LongNamesAndTheHpHeader) {
   for (int i = 0; i < 13; ++i) ruler145 += "=========+";
   ruler145 += "======";
   EXPECT_EQ(visible(printed()),
-            visible("\f\x1b&l8Dprint dtg = 12/22/26 16:21:05\r\n file dtg = 01/02/26 03:04:06" +
-                    name + "\r\n" + ruler145 + "\r\n\x1b&a540va0H\x1b&l7C"));
+            visible("\r\x1b&l8Dprint dtg = 12/22/26 16:21:05\r\n file dtg = 01/02/26 03:04:06" +
+                    name + "\r\n" + ruler145 + "\r\n\x1b&a540V\r\x1b&l7C"))
+      << "the run's first page starts on the fresh sheet the set-up leaves";
   qv::page_footer(rs.get());
-  EXPECT_EQ(printed(), "\x1b&a7668va0H" + std::string(128, ' ') + "Page - 1 -");
+  EXPECT_EQ(printed(), "\x1b&l8D\x1b&a7380V\r" + std::string(128, ' ') + "Page - 1 -");
 }
 
 TEST_F(page_layout, MarginSetting) {
@@ -139,7 +140,7 @@ TEST_F(page_layout, MarginSetting) {
     SCOPED_TRACE(r.value ? r.value : "(not set)");
     os.env.erase("QV_OFFSET");
     if (r.value) os.env["QV_OFFSET"] = r.value;
-    qv::read_offset_setting(rs.get());
+    rs->left_offset = settings().left_offset;
     EXPECT_EQ(rs->left_offset, r.offset);
     qv::emit_margin(rs.get());
     EXPECT_EQ(printed(), std::string(r.offset > 0 ? r.offset : 0, ' '));

@@ -29,14 +29,27 @@ using qvtest::visible;
 // What the page rules take from the run, copied after the job has set the
 // file's DTG.
 struct page_setup {
-  std::string page_start, body_start, page_end, print_dtg, date_text, time_text, file_name, ruler;
-  int printer_type, line_width, lines_per_page, left_offset;
+  std::string page_start, fresh_page_start, body_start, page_end, print_dtg, date_text, time_text,
+      file_name, ruler;
+  bool double_strike, fresh_files;
+  int line_width, lines_per_page, left_offset;
 };
 
 page_setup setup_of(const qv::run_state& rs) {
-  return {rs.page_start, rs.body_start, rs.page_end,   rs.print_dtg,      rs.date_text,
-          rs.time_text,  rs.file_name,  rs.ruler,      rs.printer_type,   rs.line_width,
-          rs.lines_per_page, rs.left_offset};
+  return {rs.page_start,
+          rs.fresh_page_start,
+          rs.body_start,
+          rs.page_end,
+          rs.print_dtg,
+          rs.date_text,
+          rs.time_text,
+          rs.file_name,
+          rs.ruler,
+          rs.family->double_strike_header,
+          rs.family->fresh_sheet_skips_ff,
+          rs.family->line_width,
+          rs.lines_per_page,
+          rs.left_offset};
 }
 
 std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -103,6 +116,7 @@ class reference_job {
   void begin(const page_setup& setup) {
     s_ = setup;
     page_number_ = 0;
+    fresh_ = s_.fresh_files;  // then every file starts on a fresh sheet
     line_count_ = 0;
     header();
   }
@@ -127,8 +141,9 @@ class reference_job {
   }
   void header() {
     ++page_number_;
-    const bool dot_matrix = s_.printer_type != qv::printer_hp;
-    text(s_.page_start);
+    const bool dot_matrix = s_.double_strike;
+    text(fresh_ ? s_.fresh_page_start : s_.page_start);
+    fresh_ = false;
     if (dot_matrix) text("\x1bG");
     text(printf_text("print dtg = %s\n file dtg = %s %s%*s\n%s\n", s_.print_dtg.c_str(),
                      s_.date_text.c_str(), s_.time_text.c_str(), s_.line_width - 29,
@@ -198,6 +213,7 @@ class reference_job {
 
   page_setup s_{};
   int64_t page_number_ = 0;
+  bool fresh_ = false;
   int line_count_ = 0;
 };
 
@@ -298,7 +314,7 @@ class line_path_differential : public qvtest::scripted_run {
   }
 
   // A fresh run set up for `family` with `lines` lines a page and QV_OFFSET.
-  void start(int family, int lines, const std::string& offset) {
+  void start(qv::family_id family, int lines, const std::string& offset) {
     qv::reset_run_state(rs.get());
     os.calls.clear();
     start_pages(family, lines, offset.c_str());
@@ -310,9 +326,9 @@ class line_path_differential : public qvtest::scripted_run {
 TEST_F(line_path_differential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
   reached all;
-  const int families[] = {qv::printer_epson, qv::printer_hp, qv::printer_ibm};
+  const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp, qv::family_id::ibm};
   for (int run = 0; run < 2000; ++run) {
-    const int family = families[maker.pick(3)];
+    const qv::family_id family = families[maker.pick(3)];
     const int lines = maker.pick(4) == 0 ? 75 : 8 + maker.pick(25);
     const int offset_pick = maker.pick(12);
     const std::string offset =
@@ -322,7 +338,7 @@ TEST_F(line_path_differential, PrintsRandomFilesAsTheByteRulesDo) {
                            : std::to_string(maker.pick(20));
     os.terminal = maker.pick(4) == 0;
     read_limit = maker.pick(5) == 0 ? static_cast<size_t>(1 + maker.pick(1500)) : 0;
-    SCOPED_TRACE("run " + std::to_string(run) + ": family " + std::to_string(family) + ", " +
+    SCOPED_TRACE("run " + std::to_string(run) + ": family " + qv::family_of(family).name + ", " +
                  std::to_string(lines) + " lines, QV_OFFSET " + offset +
                  (os.terminal ? ", terminal" : "") + ", reads of " + std::to_string(read_limit));
     start(family, lines, offset);
@@ -393,7 +409,7 @@ TEST_F(line_path_differential, LaysOutLinesUpToTheEndOfTheirWindow) {
   // Lines laid out one by one from windows of every length, with control
   // bytes behind each window that must not be taken.
   file_maker maker(1222);
-  start(qv::printer_ibm, 8, "3");
+  start(qv::family_id::ibm, 8, "3");
   qv::kept_header kept;
   qv::first_page_header(rs.get(), &kept);
   reference_job expected;

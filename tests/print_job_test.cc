@@ -17,7 +17,7 @@ class print_job : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
-    start_pages(qv::printer_epson, 8, "3");
+    start_pages(qv::family_id::epson, 8, "3");
   }
   // Prints `bytes` as the file F.TXT stamped 14:07:08 on 2026-12-22.
   std::string print(const std::string& bytes, bool normal = true) {

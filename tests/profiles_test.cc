@@ -1,7 +1,8 @@
+#include "printer/profiles.h"
+
 #include <cstring>
 #include <string>
 
-#include "printer/profiles.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -10,38 +11,40 @@ using qvtest::visible;
 
 class printer_profile : public qvtest::scripted_run {
  protected:
-  // Runs select_printer and setup_printer; returns setup's result.
+  // Reads the settings as start-up does, then runs select_printer and
+  // setup_printer; returns setup's result.
   int set_up(const char* printer, const char* lines) {
     if (printer) os.env["QV_PRINTER"] = printer;
     if (lines) os.env["QV_LINES"] = lines;
     qv::out_attach(&rs->console, qv::console_handle);
     qv::out_attach(&rs->destination, 3);
     os.handles[3] = {"PRN", 0, false};
-    qv::select_printer(rs.get());
-    return qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                             rs->body_start, rs->page_end);
+    const qv::run_settings s = settings();
+    qv::select_printer(rs.get(), *s.family);
+    return qv::setup_printer(rs.get(), &rs->destination, s.lines_per_page, false);
   }
 };
 
 TEST_F(printer_profile, ChoosesTheFamilyByTheFirstLetter) {
+  using qv::family_id;
   struct row {
     const char* value;  // nullptr: not set
-    int type;
+    family_id family;
     int width;
     size_t ruler;
     const char* console;
   } rows[] = {
-      {nullptr, qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"", qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"epson", qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"star", qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"ibm", qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"laserjet", qv::printer_epson, 96, 96, "EPSON printer\r\n\r\n"},
-      {"hp", qv::printer_hp, 140, 145, "HP LaserJet printer\r\n\r\n"},
-      {"Hewlett", qv::printer_hp, 140, 145, "HP LaserJet printer\r\n\r\n"},
-      {"proprinter", qv::printer_ibm, 96, 96, "IBM PROPRINTER\r\n\r\n"},
-      {"P", qv::printer_ibm, 96, 96, "IBM PROPRINTER\r\n\r\n"},
-      {"pppppppppppppppppppppppppppppppppppppppppppp", qv::printer_ibm, 96, 96,
+      {nullptr, family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"", family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"epson", family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"star", family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"ibm", family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"laserjet", family_id::epson, 96, 96, "EPSON printer\r\n\r\n"},
+      {"hp", family_id::hp, 140, 145, "HP LaserJet printer\r\n\r\n"},
+      {"Hewlett", family_id::hp, 140, 145, "HP LaserJet printer\r\n\r\n"},
+      {"proprinter", family_id::ibm, 96, 96, "IBM PROPRINTER\r\n\r\n"},
+      {"P", family_id::ibm, 96, 96, "IBM PROPRINTER\r\n\r\n"},
+      {"pppppppppppppppppppppppppppppppppppppppppppp", family_id::ibm, 96, 96,
        "IBM PROPRINTER\r\n\r\n"},
   };
   for (const auto& r : rows) {
@@ -50,9 +53,9 @@ TEST_F(printer_profile, ChoosesTheFamilyByTheFirstLetter) {
     if (r.value) os.env["QV_PRINTER"] = r.value;
     qv::reset_run_state(rs.get());
     qv::out_attach(&rs->console, qv::console_handle);
-    qv::select_printer(rs.get());
-    EXPECT_EQ(rs->printer_type, r.type);
-    EXPECT_EQ(rs->line_width, r.width);
+    qv::select_printer(rs.get(), *settings().family);
+    EXPECT_EQ(rs->family->id, r.family);
+    EXPECT_EQ(rs->family->line_width, r.width);
     EXPECT_EQ(std::strlen(rs->ruler), r.ruler);
     EXPECT_EQ(shown(), r.console);
   }
@@ -61,50 +64,58 @@ TEST_F(printer_profile, ChoosesTheFamilyByTheFirstLetter) {
 TEST_F(printer_profile, SendsEachFamilysSetUpAndPageStrings) {
   const std::string esc = "\x1b";
   const std::string nul(1, '\0');
-  const std::string dot_matrix_tail = esc + "CX" + esc + "B\x06V" + nul + esc + "3";
+  // The set-up leaves 1/8-inch lines in force; the body's spacing comes with
+  // body_start on every page.
+  const std::string epson_setup = esc + "0" + esc + "M" + esc + "CX" + esc + "B\x06V" + nul;
+  const std::string ibm_setup = esc + "0" + esc + ":" + esc + "CX" + esc + "B\x06V" + nul;
+  const std::string dot_start = "\f", dot_end = esc + "0\v\r";
   const std::string hp_setup = esc + "E" + esc + "&l0O" + esc + "&l8D" + esc + "(8U" + esc +
-                               "(s0p16.66h8.5v0s-1b0T" + esc + "&a4L";
+                               "(s0p16.66h8.5v0s-1b0T" + esc + "&k6.25H" + esc + "&a4L" + esc +
+                               "&l0L";
+  const std::string hp_start = "\r\f" + esc + "&l8D", hp_fresh = "\r" + esc + "&l8D";
+  const std::string hp_end = esc + "&l8D" + esc + "&a7380V\r";
+  const auto hp_body = [&](const char* v) { return esc + "&a540V\r" + esc + "&l" + v + "C"; };
   struct row {
     const char* name;
     const char* printer;
     const char* lines;
     std::string setup;
-    std::string page_start, body_start, page_end;
+    std::string page_start, fresh_page_start, body_start, page_end;
     int lines_per_page;
   } rows[] = {
-      {"Epson default", "EPSON", nullptr, esc + "0" + esc + "M" + dot_matrix_tail + "\x1c",
-       "\f", "\v" + esc + "3\x1c", esc + "0\v\r", 75},
-      {"IBM default", "P", nullptr, esc + "0" + esc + ":" + dot_matrix_tail + "\x1c", "\f",
-       "\v" + esc + "3\x1c", esc + "0\v\r", 75},
-      {"Epson 66", "E", "66", esc + "0" + esc + "M" + dot_matrix_tail + "\x1f", "\f",
-       "\v" + esc + "3\x1f", esc + "0\v\r", 66},
-      {"Epson 60", "E", "60", esc + "0" + esc + "M" + dot_matrix_tail + "#", "\f",
-       "\v" + esc + "3#", esc + "0\v\r", 60},
-      {"Epson 88", "E", "88", esc + "0" + esc + "M" + dot_matrix_tail + "\x17", "\f",
-       "\v" + esc + "3\x17", esc + "0\v\r", 88},
-      {"Epson 9", "E", "9", esc + "0" + esc + "M" + dot_matrix_tail + "\xea", "\f",
-       "\v" + esc + "3\xea", esc + "0\v\r", 9},
+      {"Epson default", "EPSON", nullptr, epson_setup, dot_start, "", "\v" + esc + "3\x1c", dot_end,
+       75},
+      {"Epson 60", "E", "60", epson_setup, dot_start, "", "\v" + esc + "3#", dot_end, 60},
+      {"Epson 51", "E", "51", epson_setup, dot_start, "", "\v" + esc + "3)", dot_end, 51},
+      {"Epson 40", "E", "40", epson_setup, dot_start, "", "\v" + esc + "34", dot_end, 40},
       // 2106 / 8 = 263 does not fit one byte: the widest spacing, 255.
-      {"Epson 8 held at 255", "E", "8", esc + "0" + esc + "M" + dot_matrix_tail + "\xff", "\f",
-       "\v" + esc + "3\xff", esc + "0\v\r", 8},
+      {"Epson 8 held at 255", "E", "8", epson_setup, dot_start, "", "\v" + esc + "3\xff", dot_end,
+       8},
+      {"Epson 456", "E", "456", epson_setup, dot_start, "", "\v" + esc + "3\x04", dot_end, 456},
+      {"Epson 457", "E", "457", epson_setup, dot_start, "", "\v" + esc + "3\x04", dot_end, 457},
       // n = 10 is sent as the byte 10, never as CR LF.
-      {"Epson 200 sends LF raw", "E", "200", esc + "0" + esc + "M" + dot_matrix_tail + "\n",
-       "\f", "\v" + esc + "3\n", esc + "0\v\r", 200},
+      {"Epson 200 sends LF raw", "E", "200", epson_setup, dot_start, "", "\v" + esc + "3\n",
+       dot_end, 200},
       // Above 2106 lines the quotient is 0; the narrowest spacing, 1, is sent.
-      {"Epson 3000 held at 1", "E", "3000", esc + "0" + esc + "M" + dot_matrix_tail + "\x01",
-       "\f", "\v" + esc + "3\x01", esc + "0\v\r", 3000},
-      {"HP default", "hp", nullptr, hp_setup, "\f" + esc + "&l8D",
-       esc + "&a540va0H" + esc + "&l6C", esc + "&a7668va0H", 75},
-      {"HP 60", "hp", "60", hp_setup, "\f" + esc + "&l8D", esc + "&a540va0H" + esc + "&l7C",
-       esc + "&a7668va0H", 60},
-      {"HP 8", "hp", "8", hp_setup, "\f" + esc + "&l8D", esc + "&a540va0H" + esc + "&l57C",
-       esc + "&a7668va0H", 8},
-      {"HP 9", "hp", "9", hp_setup, "\f" + esc + "&l8D", esc + "&a540va0H" + esc + "&l50C",
-       esc + "&a7668va0H", 9},
-      {"HP 500", "hp", "500", hp_setup, "\f" + esc + "&l8D", esc + "&a540va0H" + esc + "&l0C",
-       esc + "&a7668va0H", 500},
-      {"lines beyond 16 bits", "hp", "70000", hp_setup, "\f" + esc + "&l8D",
-       esc + "&a540va0H" + esc + "&l0C", esc + "&a7668va0H", 32767},
+      {"Epson 3000 held at 1", "E", "3000", epson_setup, dot_start, "", "\v" + esc + "3\x01",
+       dot_end, 3000},
+      {"IBM default", "P", nullptr, ibm_setup, dot_start, "", "\v" + esc + "3\x1c", dot_end, 75},
+      {"IBM 60", "P", "60", ibm_setup, dot_start, "", "\v" + esc + "3#", dot_end, 60},
+      {"IBM 51", "P", "51", ibm_setup, dot_start, "", "\v" + esc + "3)", dot_end, 51},
+      {"IBM 40", "P", "40", ibm_setup, dot_start, "", "\v" + esc + "34", dot_end, 40},
+      {"IBM 8", "P", "8", ibm_setup, dot_start, "", "\v" + esc + "3\xff", dot_end, 8},
+      {"IBM 456", "P", "456", ibm_setup, dot_start, "", "\v" + esc + "3\x04", dot_end, 456},
+      {"IBM 457", "P", "457", ibm_setup, dot_start, "", "\v" + esc + "3\x04", dot_end, 457},
+      {"HP default", "hp", nullptr, hp_setup, hp_start, hp_fresh, hp_body("6"), hp_end, 75},
+      {"HP 60", "hp", "60", hp_setup, hp_start, hp_fresh, hp_body("7"), hp_end, 60},
+      {"HP 51", "hp", "51", hp_setup, hp_start, hp_fresh, hp_body("8"), hp_end, 51},
+      {"HP 40", "hp", "40", hp_setup, hp_start, hp_fresh, hp_body("11"), hp_end, 40},
+      {"HP 8", "hp", "8", hp_setup, hp_start, hp_fresh, hp_body("57"), hp_end, 8},
+      {"HP 456", "hp", "456", hp_setup, hp_start, hp_fresh, hp_body("1"), hp_end, 456},
+      // 456 / 457 is 0, which would set every body line on one baseline.
+      {"HP 457 held at 1", "hp", "457", hp_setup, hp_start, hp_fresh, hp_body("1"), hp_end, 457},
+      {"lines beyond 16 bits", "hp", "70000", hp_setup, hp_start, hp_fresh, hp_body("1"), hp_end,
+       32767},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -113,6 +124,7 @@ TEST_F(printer_profile, SendsEachFamilysSetUpAndPageStrings) {
     ASSERT_EQ(set_up(r.printer, r.lines), 0);
     EXPECT_EQ(visible(printed()), visible(r.setup));
     EXPECT_EQ(visible(rs->page_start), visible(r.page_start));
+    EXPECT_EQ(visible(rs->fresh_page_start), visible(r.fresh_page_start));
     EXPECT_EQ(visible(rs->body_start), visible(r.body_start));
     EXPECT_EQ(visible(rs->page_end), visible(r.page_end));
     EXPECT_EQ(rs->lines_per_page, r.lines_per_page);
@@ -129,17 +141,6 @@ TEST_F(printer_profile, RefusesFewerThanEightLines) {
     EXPECT_EQ(shown(), "EPSON printer\r\n\r\nNot enough lines to print on !\r\n");
     EXPECT_EQ(printed(), "") << "nothing reaches the destination";
   }
-}
-
-TEST_F(printer_profile, RefusesAnUnknownFamily) {
-  qv::out_attach(&rs->console, qv::console_handle);
-  qv::out_attach(&rs->destination, 3);
-  os.handles[3] = {"PRN", 0, false};
-  EXPECT_EQ(qv::setup_printer(rs.get(), &rs->destination, 3, rs->page_start, rs->body_start,
-                              rs->page_end),
-            255);
-  EXPECT_EQ(shown(), "Unknown printer type!\r\n");
-  EXPECT_EQ(printed(), "");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 using qvtest::visible;
 
 const std::string banner = "QUIVAN( 8.2) -- printing to a EPSON printer\r\n\r\n";
-const std::string epson_setup = std::string("\x1b" "0\x1bM\x1b" "CX\x1b" "B\x06V\0\x1b" "3\x1c", 15);
+const std::string epson_setup = std::string("\x1b" "0\x1bM\x1b" "CX\x1b" "B\x06V\0", 12);
 const std::string no_print =
     "It does not appear that background PRINT is installed.\r\n"
     "The file(s) have been spooled, as directed.\r\n";
@@ -186,8 +186,9 @@ TEST_F(program_run, PrintsInOrderIntoOneStream) {
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   EXPECT_LT(a, b);
-  // Between the files: the FF that ends the first, the FF that starts the next.
-  EXPECT_NE(p.find("Page - 1 -\f\f\x1b&l8D"), std::string::npos);
+  // Between the files: the FF that ends the first; the next starts on the
+  // fresh sheet it leaves, without a FF of its own.
+  EXPECT_NE(p.find("Page - 1 -\f\r\x1b&l8Dprint dtg"), std::string::npos);
   EXPECT_EQ(p.substr(p.size() - 11), "Page - 1 -\f");
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/settings.h"
+#include "driver/text.h"
 
 namespace {
 

@@ -46,7 +46,7 @@ TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
     os.env.clear();
     if (r.spool) os.env["QV_SPOOL"] = r.spool;
     if (r.dprint) os.env["QV_DPRINT"] = r.dprint;
-    qv::read_spool_settings(rs.get());
+    qv::read_spool_settings(rs.get(), settings());
     EXPECT_STREQ(rs->spool_name, r.spool_name);
     EXPECT_STREQ(rs->queue_program, r.dprint ? r.dprint : "");
     EXPECT_EQ(rs->spool_mode, r.mode);
@@ -57,7 +57,7 @@ TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
 TEST_F(spool_hand_off, OverlongValuesAreFlaggedNotCut) {
   os.env["QV_SPOOL"] = std::string(58, 'd');
   os.env["QV_DPRINT"] = std::string(70, 'p');
-  qv::read_spool_settings(rs.get());
+  qv::read_spool_settings(rs.get(), settings());
   EXPECT_TRUE(rs->spool_dir_too_long);
   EXPECT_TRUE(rs->queue_program_too_long);
   EXPECT_LT(std::strlen(rs->spool_name), sizeof rs->spool_name);
@@ -117,7 +117,7 @@ TEST_F(spool_hand_off, ReadsNoMemoryWithoutACommonLowSegment) {
 TEST_F(spool_hand_off, RunsTheQueueProgramWithTheSpoolName) {
   os.env["QV_SPOOL"] = "C:\\SPOOL\\";
   os.env["QV_DPRINT"] = "C:\\DOS\\PRINT";
-  qv::read_spool_settings(rs.get());
+  qv::read_spool_settings(rs.get(), settings());
   resident(0x2000, " /D:LPT1");
   os.programs = {{0, 0x0003}};
   qv::hand_off_spool(rs.get());
@@ -144,7 +144,7 @@ TEST_F(spool_hand_off, ReportsEveryOutcome) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "lp"}};
-    qv::read_spool_settings(rs.get());
+    qv::read_spool_settings(rs.get(), settings());
     os.memory.clear();
     if (r.resident) {
       resident(0x2000, " /D:LPT1");
@@ -160,7 +160,7 @@ TEST_F(spool_hand_off, ReportsEveryOutcome) {
 
 TEST_F(spool_hand_off, AnOverlongQueueProgramIsNotRun) {
   os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", std::string(80, 'q')}};
-  qv::read_spool_settings(rs.get());
+  qv::read_spool_settings(rs.get(), settings());
   resident(0x2000, " /D:LPT1");
   qv::hand_off_spool(rs.get());
   EXPECT_TRUE(os.runs.empty());

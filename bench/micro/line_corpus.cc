@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/settings.h"
 #include "printer/profiles.h"
 
 namespace qvbench {
@@ -77,10 +78,11 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
   std::strcpy(rs->date_text, "12/22/26");
   std::strcpy(rs->time_text, "14:07:08");
   std::strcpy(rs->file_name, "MIXED.TXT");
-  qv::select_printer(rs.get());
-  qv::read_offset_setting(rs.get());
-  qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                    rs->body_start, rs->page_end);
+  qv::run_settings settings;
+  qv::read_settings(&settings);
+  qv::select_printer(rs.get(), *settings.family);
+  rs->left_offset = settings.left_offset;
+  qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false);
   qv::first_page_header(rs.get(), &kept);
 }
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "datetime/dtg.h"
-#include "driver/settings.h"
+#include "driver/text.h"
 #include "pages/layout.h"
 #include "pages/print_job.h"
 #include "platform/services.h"
@@ -102,7 +102,7 @@ void walk_control_file(run_state* rs, const char* argument) {
 
 // Start-up up to the open destination and its set-up. Returns -1 to go on,
 // or the exit code that ends the run.
-int start_up(run_state* rs) {
+int start_up(run_state* rs, const run_settings& settings) {
   out_stream* console = &rs->console;
   char banner[64];
   int n = std::snprintf(banner, sizeof banner, program_version_text, program_version);
@@ -115,10 +115,10 @@ int start_up(run_state* rs) {
   format_time(rs->time_text, dtg_style, rs->time);
   std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "%s %s", rs->date_text, rs->time_text);
 
-  select_printer(rs);
-  read_offset_setting(rs);
-  rs->input = read_input_setting(os_get_env("QV_INPUT"));
-  read_spool_settings(rs);
+  select_printer(rs, *settings.family);
+  rs->left_offset = settings.left_offset;
+  rs->input = settings.input;
+  read_spool_settings(rs, settings);
 
   int handle;
   if (rs->spool_mode == 0) {
@@ -136,8 +136,8 @@ int start_up(run_state* rs) {
     }
   }
   out_attach(&rs->destination, handle);
-  const int refused = setup_printer(rs, &rs->destination, rs->printer_type, rs->page_start,
-                                    rs->body_start, rs->page_end);
+  const int refused =
+      setup_printer(rs, &rs->destination, settings.lines_per_page, settings.first_sheet_fresh);
   if (refused) return refused;
   out_text(console, rs->spool_mode ? "Printer spool initialized\n" : "Printer initialized\n");
   return -1;
@@ -146,8 +146,14 @@ int start_up(run_state* rs) {
 }  // namespace
 
 int run(run_state* rs, int argc, char** argv) {
+  run_settings settings;
+  read_settings(&settings);
+  return run(rs, settings, argc, argv);
+}
+
+int run(run_state* rs, const run_settings& settings, int argc, char** argv) {
   out_attach(&rs->console, console_handle);
-  int code = start_up(rs);
+  int code = start_up(rs, settings);
   if (code < 0) {
     for (int i = 0; i < argc && !rs->destination.failed; ++i) {
       char* argument = argv[i];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "driver/run_state.h"
+#include "driver/settings.h"
 
 namespace qv {
 
@@ -14,7 +15,10 @@ inline constexpr double program_version = 8.2;
 inline constexpr int exit_output_failed = 2;
 
 // The services must be installed. argv[0..argc-1] are the arguments after
-// the program's name; they are turned to upper case in place.
+// the program's name; they are turned to upper case in place. The settings
+// are read from the environment.
 int run(run_state* rs, int argc, char** argv);
+// The same with settings given.
+int run(run_state* rs, const run_settings& settings, int argc, char** argv);
 
 }  // namespace qv

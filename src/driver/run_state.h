@@ -8,13 +8,10 @@
 
 #include "datetime/dtg.h"
 #include "printer/charset.h"
+#include "printer/family.h"
 #include "platform/text_stream.h"
 
 namespace qv {
-
-inline constexpr int printer_epson = 0;
-inline constexpr int printer_hp = 1;
-inline constexpr int printer_ibm = 2;
 
 inline constexpr int ruler_length = 145;
 inline constexpr int line_buffer_size = 1000;       // a line: 999 bytes + NUL
@@ -40,8 +37,6 @@ struct run_state {
   char shown_name[3 * 99 + 1];  // file_name as the headers show it
   char printer_text[3 * (line_buffer_size - 1) + 1];  // a UTF-8 line in the printer's set
   char expansion_buffer[expansion_buffer_size];
-  uint16_t file_time_word;
-  uint16_t file_date_word;
 
   // Page layout.
   int16_t left_offset;      // margin in columns; <= 0 means none
@@ -50,13 +45,13 @@ struct run_state {
   char ruler[ruler_length + 1];
 
   // Printer profile.
-  int16_t printer_type;     // printer_epson, printer_hp or printer_ibm
-  int16_t line_width;       // 96 or 140 columns
+  const printer_family* family;  // the printer family, from start-up on
   int16_t lines_per_page;   // body lines per page, >= 8 after set-up
-  uint8_t body_spacing;     // ESC 3 parameter, or the HP VMI in 1/48 inch
   char page_start[30];
+  char fresh_page_start[30];  // page_start on a fresh sheet
   char body_start[30];
   char page_end[30];
+  bool fresh_sheet;         // the next page starts on a sheet nothing has touched
 
   // Spool hand-off.
   int spool_mode;           // 1 spool file, 0 printer device

@@ -1,34 +1,20 @@
 #include "driver/settings.h"
 
-#include <cstring>
+#include "driver/text.h"
+#include "platform/services.h"
 
 namespace qv {
 
-int16_t parse_setting_number(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  int32_t value = 0;  // magnitude, held just past the 16-bit range
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > 32768) value = 32768;
-  }
-  if (negative) return static_cast<int16_t>(-value);
-  return static_cast<int16_t>(value > 32767 ? 32767 : value);
-}
-
-void upper_case(char* text) {
-  for (char* p = text; *p; ++p) *p = upper_letter(*p);
-}
-
-bool copy_text(char* dst, size_t size, const char* src) {
-  size_t n = std::strlen(src);
-  bool fits = n < size;
-  if (!fits) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-  return fits;
+void read_settings(run_settings* s) {
+  s->family = &family_for_choice(os_get_env("QV_PRINTER"));
+  const char* lines = os_get_env("QV_LINES");
+  s->lines_per_page = lines ? parse_setting_number(lines) : 75;
+  const char* offset = os_get_env("QV_OFFSET");
+  s->left_offset = offset ? parse_setting_number(offset) : 0;
+  s->input = read_input_setting(os_get_env("QV_INPUT"));
+  s->spool_dir = os_get_env("QV_SPOOL");
+  s->queue_program = os_get_env("QV_DPRINT");
+  s->first_sheet_fresh = false;
 }
 
 }  // namespace qv

@@ -1,26 +1,29 @@
-// Reading settings and texts the way the whole program reads them.
+// The run's settings: every QV_ variable, read once at start-up into one
+// record that the run passes on. Other front ends (a print-system filter)
+// fill the same record from their own options.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+
+#include "printer/charset.h"
+#include "printer/family.h"
 
 namespace qv {
 
-// A number as the settings give it: leading white space, an optional sign,
-// decimal digits up to the first other byte; 0 without digits. Values
-// beyond the 16-bit signed range are held at its nearest end.
-int16_t parse_setting_number(const char* text);
+struct run_settings {
+  const printer_family* family;  // QV_PRINTER; Epson when unset
+  int16_t lines_per_page;        // QV_LINES; 75 when unset, refused below 8 at set-up
+  int16_t left_offset;           // QV_OFFSET; <= 0 means no margin
+  input_encoding input;          // QV_INPUT
+  const char* spool_dir;         // QV_SPOOL as set, or nullptr
+  const char* queue_program;     // QV_DPRINT as set, or nullptr
+  // The run's first page starts on a fresh sheet, so it needs no form feed
+  // (a job of a print system always does); otherwise only the families whose
+  // fresh sheets skip it leave it out.
+  bool first_sheet_fresh;
+};
 
-// A to Z for a to z; any other byte as it is.
-inline char upper_letter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Turns a to z into A to Z, in place, up to the first NUL.
-void upper_case(char* text);
-
-// Copies `src` into `dst` of `size` bytes, cutting it to fit and always
-// putting a NUL. Returns false when it had to cut.
-bool copy_text(char* dst, size_t size, const char* src);
+// The settings as the environment gives them.
+void read_settings(run_settings* s);
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "driver/settings.h"
 #include "pages/scan.h"
 #include "platform/services.h"
 #include "printer/profiles.h"
@@ -67,6 +66,7 @@ char* break_page_at(run_state* rs, const kept_header* kept, char* o) {
     page_header(rs);
   } else {
     ++rs->page_number;
+    write_page_start(rs);
     out_raw(d, kept->bytes, kept->length);
     rs->line_count = 0;
     emit_margin(rs);
@@ -86,22 +86,21 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 
 }  // namespace
 
-void read_offset_setting(run_state* rs) {
-  const char* value = os_get_env("QV_OFFSET");
-  rs->left_offset = value ? parse_setting_number(value) : 0;
+void write_page_start(run_state* rs) {
+  write_page_string(&rs->destination, rs->fresh_sheet ? rs->fresh_page_start : rs->page_start);
+  rs->fresh_sheet = false;
 }
 
 void emit_margin(run_state* rs) { out_spaces(&rs->destination, rs->left_offset); }
 
 namespace {
 
-// Everything page_header writes but the margin: the same on every page of
-// a file.
+// Everything page_header writes after the page start but the margin: the
+// same on every page of a file.
 void write_header_block(run_state* rs) {
   out_stream* d = &rs->destination;
-  const bool dot_matrix = rs->printer_type != printer_hp;
-  write_page_string(d, rs->page_start);
-  if (dot_matrix) out_raw(d, "\033G", 2);
+  const printer_family& f = *rs->family;
+  if (f.double_strike_header) out_raw(d, "\033G", 2);
   out_text(d, "print dtg = ");
   out_text(d, rs->print_dtg);
   out_text(d, "\n file dtg = ");
@@ -109,12 +108,12 @@ void write_header_block(run_state* rs) {
   out_text(d, " ");
   out_text(d, rs->time_text);
   const long name_length = static_cast<long>(std::strlen(rs->shown_name));
-  out_spaces(d, rs->line_width - 29 - name_length);
+  out_spaces(d, f.line_width - 29 - name_length);
   out_text(d, rs->shown_name, static_cast<size_t>(name_length));
   out_text(d, "\n");
   out_text(d, rs->ruler);
   out_text(d, "\n");
-  if (dot_matrix) {
+  if (f.double_strike_header) {
     const char off[] = {esc, 'H'};
     out_raw(d, off, sizeof off);
     out_text(d, "\n");
@@ -142,6 +141,7 @@ void write_page_number(out_stream* d, int64_t page) {
 
 void page_header(run_state* rs) {
   ++rs->page_number;
+  write_page_start(rs);
   write_header_block(rs);
   rs->line_count = 0;
   emit_margin(rs);
@@ -149,9 +149,10 @@ void page_header(run_state* rs) {
 
 void first_page_header(run_state* rs, kept_header* kept) {
   out_stream* d = &rs->destination;
+  ++rs->page_number;
+  write_page_start(rs);
   out_room(d, sizeof kept->bytes);
   const size_t from = d->used;
-  ++rs->page_number;
   write_header_block(rs);
   const size_t n = d->used - from;
   kept->length = n <= sizeof kept->bytes ? n : 0;  // a longer block is not kept
@@ -163,7 +164,7 @@ void first_page_header(run_state* rs, kept_header* kept) {
 void page_footer(run_state* rs) {
   out_stream* d = &rs->destination;
   write_page_string(d, rs->page_end);
-  out_spaces(d, rs->line_width - 12);
+  out_spaces(d, rs->family->line_width - 12);
   write_page_number(d, rs->page_number);
 }
 

@@ -1,8 +1,9 @@
 // Page layout: the header block, the margin, the footer and where pages
 // break. Everything goes to rs->destination.
 //
-// A page is page_start, (ESC G for the dot-matrix families), three header
-// lines, (ESC H and a line end), body_start, the margin, the body lines each
+// A page is page_start (fresh_page_start on a fresh sheet), (ESC G for the
+// families that double-strike the header), three header lines, (ESC H and a
+// line end), body_start, the margin, the body lines each
 // behind the margin, page_end and the footer with the page number. A page
 // breaks after the LF that fills lines_per_page, and at a FF in the text
 // unless it stands first on a page before any body line.
@@ -12,15 +13,16 @@
 
 namespace qv {
 
-// Reads QV_OFFSET into left_offset (0 when unset).
-void read_offset_setting(run_state* rs);
+// Writes the page's first bytes: fresh_page_start when the page starts on
+// a fresh sheet, page_start otherwise. The sheet is no longer fresh then.
+void write_page_start(run_state* rs);
 
 // Starts a page: raises page_number, writes the header block (the file's
 // name as shown_name holds it), clears line_count and writes the first body
 // line's margin.
 void page_header(run_state* rs);
-// The header block of a file's pages, page_header's bytes but the margin,
-// which are the same on every page of the file.
+// The header block of a file's pages, page_header's bytes but the page
+// start and the margin, which are the same on every page of the file.
 struct kept_header {
   size_t length = 0;  // 0: not kept
   char bytes[1024];

@@ -26,9 +26,7 @@ void take_file_dtg(run_state* rs, bool found, const dir_entry& entry) {
     rs->time_text[8] = '\0';
     return;
   }
-  rs->file_time_word = entry.time_word;
-  rs->file_date_word = entry.date_word;
-  unpack_file_stamp(rs->file_time_word, rs->file_date_word, &rs->date, &rs->time);
+  unpack_file_stamp(entry.time_word, entry.date_word, &rs->date, &rs->time);
   format_date(rs->date_text, dtg_style, rs->date);
   format_time(rs->time_text, dtg_style, rs->time);
 }
@@ -58,7 +56,7 @@ void print_utf8_lines(run_state* rs, progress_display* progress, uint64_t* total
     const size_t length = std::strlen(line);
     *total += length;
     *printed = true;
-    utf8_to_printer(line, length, rs->printer_type, rs->printer_text);
+    utf8_to_printer(line, length, rs->family->charset, rs->printer_text);
     const size_t expanded = expand_tabs(rs->expansion_buffer, rs->printer_text, 8);
     layout_line(rs, rs->expansion_buffer, expanded);
     progress_after_line(progress, &rs->console, *total);
@@ -69,7 +67,7 @@ void print_utf8_lines(run_state* rs, progress_display* progress, uint64_t* total
 void take_shown_name(run_state* rs) {
   const size_t n = std::strlen(rs->file_name);
   if (rs->input == input_encoding::utf8) {
-    utf8_to_printer(rs->file_name, n, rs->printer_type, rs->shown_name);
+    utf8_to_printer(rs->file_name, n, rs->family->charset, rs->shown_name);
   } else {
     std::memcpy(rs->shown_name, rs->file_name, n + 1);
   }
@@ -126,6 +124,7 @@ void print_file(run_state* rs) {
 
   page_footer(rs);
   out_raw(&rs->destination, "\f", 1);
+  rs->fresh_sheet = rs->family->fresh_sheet_skips_ff;
   in_close(&rs->input_file);
   char summary[48];
   const size_t k = format_percentage(summary, percentage);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "driver/run_state.h"
 
 namespace qv {
 
@@ -83,18 +82,18 @@ input_encoding read_input_setting(const char* value) {
   return input_encoding::bytes;
 }
 
-int printer_byte(uint32_t code_point, int printer_type) {
+int printer_byte(uint32_t code_point, charset_id set) {
   if (code_point < 0x80) return static_cast<int>(code_point);
   static const reverse_table cp437 = make_reverse(cp437_high);
   static const reverse_table roman8 = make_reverse(roman8_high);
-  const reverse_table& t = printer_type == printer_hp ? roman8 : cp437;
+  const reverse_table& t = set == charset_id::roman8 ? roman8 : cp437;
   if (code_point > 0xFFFF) return -1;
   const auto key = static_cast<uint16_t>(code_point);
   auto it = std::lower_bound(t.begin(), t.end(), std::pair<uint16_t, uint8_t>{key, 0});
   return it != t.end() && it->first == key ? it->second : -1;
 }
 
-size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst) {
+size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst) {
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   const auto* end = p + n;
   char* out = dst;
@@ -110,7 +109,7 @@ size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst) {
       continue;
     }
     p += d.length;
-    const int byte = printer_byte(d.code_point, printer_type);
+    const int byte = printer_byte(d.code_point, set);
     if (byte >= 0) {
       *out++ = static_cast<char>(byte);
       continue;

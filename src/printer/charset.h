@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "printer/family.h"
+
 namespace qv {
 
 enum class input_encoding { bytes, utf8 };
@@ -21,9 +23,9 @@ enum class input_encoding { bytes, utf8 };
 // takes the bytes as they are.
 input_encoding read_input_setting(const char* value);
 
-// Writes the n bytes of `src` in the set of `printer_type` into `dst`, which
+// Writes the n bytes of `src` in the set `set` into `dst`, which
 // needs 3 * n + 1 bytes, and puts a NUL after them. Returns the length.
-size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst);
+size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst);
 
 // The length of the longest prefix of the n bytes of `src` that does not end
 // inside a sequence that more bytes could complete.
@@ -34,7 +36,7 @@ size_t utf8_whole_prefix(const char* src, size_t n);
 // the count of characters, the columns a terminal gives them.
 size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 
-// The byte of `printer_type`'s set for `code_point`, or -1 when it has none.
-int printer_byte(uint32_t code_point, int printer_type);
+// The byte of the set `set` for `code_point`, or -1 when it has none.
+int printer_byte(uint32_t code_point, charset_id set);
 
 }  // namespace qv

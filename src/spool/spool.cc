@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings.h"
+#include "driver/text.h"
 #include "platform/services.h"
 
 namespace qv {
@@ -20,10 +20,10 @@ bool same_letters(const char* a, const char* b, size_t n) {
 
 }  // namespace
 
-void read_spool_settings(run_state* rs) {
+void read_spool_settings(run_state* rs, const run_settings& settings) {
   rs->spool_name[0] = '\0';
   rs->spool_dir_too_long = false;
-  if (const char* dir = os_get_env("QV_SPOOL")) {
+  if (const char* dir = settings.spool_dir) {
     // The name needs 12 characters after the directory: 8 digits, ".SPL".
     rs->spool_dir_too_long = std::strlen(dir) > sizeof rs->spool_dir - 1 - 12;
     copy_text(rs->spool_dir, sizeof rs->spool_dir - 12, dir);
@@ -35,7 +35,7 @@ void read_spool_settings(run_state* rs) {
   }
   rs->queue_program[0] = '\0';
   rs->queue_program_too_long = false;
-  if (const char* program = os_get_env("QV_DPRINT")) {
+  if (const char* program = settings.queue_program) {
     rs->queue_program_too_long =
         !copy_text(rs->queue_program, sizeof rs->queue_program, program);
   }

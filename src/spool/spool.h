@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "driver/run_state.h"
+#include "driver/settings.h"
 
 namespace qv {
 
-// Reads QV_SPOOL and QV_DPRINT; builds spool_name from spool_dir, the
+// Takes QV_SPOOL and QV_DPRINT from the settings; builds spool_name from spool_dir, the
 // month, day, hour and minute of print_dtg and ".SPL"; sets spool_mode to 1
 // when both the name and the queue program are non-empty.
-void read_spool_settings(run_state* rs);
+void read_spool_settings(run_state* rs, const run_settings& settings);
 
 // The segment part of interrupt vector `vector`.
 uint16_t vector_segment(uint8_t vector);

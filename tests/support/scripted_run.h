@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/settings.h"
 #include "driver/run_state.h"
 #include "platform/scripted.h"
+#include "driver/text.h"
 #include "printer/profiles.h"
 #include "pages/layout.h"
 
@@ -40,23 +42,24 @@ class scripted_run : public ::testing::Test {
   // family chosen, the margin read (`offset` is QV_OFFSET, nullptr for
   // unset), the set-up done into the printer capture; then forgets what the
   // console and the printer have received so far.
-  void start_pages(int printer_type = qv::printer_epson, int lines = 75,
+  void start_pages(qv::family_id family = qv::family_id::epson, int lines = 75,
                    const char* offset = nullptr) {
-    os.env["QV_LINES"] = std::to_string(lines);
-    os.env["QV_PRINTER"] = printer_type == qv::printer_hp ? "HP"
-                           : printer_type == qv::printer_ibm ? "PRO" : "EPSON";
-    os.env.erase("QV_OFFSET");
-    if (offset) os.env["QV_OFFSET"] = offset;
     qv::out_attach(&rs->console, qv::console_handle);
     std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "12/22/26 16:21:05");
     qv::out_attach(&rs->destination, 3);
     os.handles[3] = {"PRN", 0, false};
-    qv::select_printer(rs.get());
-    qv::read_offset_setting(rs.get());
-    qv::setup_printer(rs.get(), &rs->destination, rs->printer_type, rs->page_start,
-                      rs->body_start, rs->page_end);
+    qv::select_printer(rs.get(), qv::family_of(family));
+    rs->left_offset = offset ? qv::parse_setting_number(offset) : 0;
+    qv::setup_printer(rs.get(), &rs->destination, static_cast<int16_t>(lines), false);
     printed();
     shown();
+  }
+
+  // The settings as start-up reads them from the scripted environment.
+  qv::run_settings settings() {
+    qv::run_settings s;
+    qv::read_settings(&s);
+    return s;
   }
 
   // Flushes the streams and returns what reached the printer, and empties it.

@@ -1,0 +1,120 @@
+#include "printer/family.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+constexpr char esc = 27;
+
+// Epson and IBM Proprinter: the family's pitch pair, the page length of 88
+// lines of 1/8 inch and vertical tab stops at lines 6 and 86 (0.75 and 10.75
+// inches). The set-up leaves 1/8-inch lines in force, so that the header of
+// every page, the first included, stands above the stop at 0.75 inch; the
+// body's spacing comes with body_start.
+void build_dot_matrix(char pitch, int lines_per_page, family_bytes* out) {
+  const char setup[] = {esc, '0', esc, pitch, esc, 'C', 'X', esc, 'B', 6, 'V', 0};
+  std::memcpy(out->setup, setup, sizeof setup);
+  out->setup_length = sizeof setup;
+  const char n = static_cast<char>(dot_matrix_spacing(lines_per_page));
+  const char start[] = {12, 0};
+  const char body[] = {11, esc, '3', n, 0};
+  const char end[] = {esc, '0', 11, 13, 0};
+  std::memcpy(out->page_start, start, sizeof start);
+  out->fresh_page_start[0] = '\0';  // a fresh sheet needs no form feed
+  std::memcpy(out->body_start, body, sizeof body);
+  std::memcpy(out->page_end, end, sizeof end);
+}
+
+void build_epson(int lines_per_page, family_bytes* out) {
+  build_dot_matrix('M', lines_per_page, out);
+}
+void build_ibm(int lines_per_page, family_bytes* out) {
+  build_dot_matrix(':', lines_per_page, out);
+}
+
+// HP LaserJet. The horizontal motion index of 6.25/120 inch (19.2 columns an
+// inch) comes after the font selection, which resets it, and before the left
+// margin, which is counted in it: the margin and 145 columns then fit the
+// logical page of Letter and A4. Perforation skip is off, so a body that
+// fills the text area does not eject the sheet before its footer. Vertical
+// positions count from the top margin (0.5 inch): the body at 0.75 inch
+// below it, the footer at 10.25 inches below it, 10.75 inches on the sheet.
+// Every position starts at the left margin (CR), and every page's header is
+// placed at 8 lines an inch whatever the body's spacing.
+void build_laserjet(int lines_per_page, family_bytes* out) {
+  const char setup[] =
+      "\033E\033&l0O\033&l8D\033(8U\033(s0p16.66h8.5v0s-1b0T\033&k6.25H\033&a4L\033&l0L";
+  std::memcpy(out->setup, setup, sizeof setup - 1);
+  out->setup_length = sizeof setup - 1;
+  std::snprintf(out->page_start, sizeof out->page_start, "\r\f\033&l8D");
+  std::snprintf(out->fresh_page_start, sizeof out->fresh_page_start, "\r\033&l8D");
+  std::snprintf(out->body_start, sizeof out->body_start, "\033&a540V\r\033&l%dC",
+                laserjet_motion_index(lines_per_page));
+  std::snprintf(out->page_end, sizeof out->page_end, "\033&l8D\033&a7380V\r");
+}
+
+}  // namespace
+
+const printer_family families[family_count] = {
+    {family_id::epson,
+     "epson",
+     "EPSON printer\n",
+     96,
+     96,
+     true,
+     false,
+     charset_id::cp437,
+     build_epson,
+     {0.0, 0.75, 10.75, 0.0, 12.0}},
+    {family_id::hp,
+     "hp",
+     "HP LaserJet printer\n",
+     140,
+     145,
+     false,
+     true,
+     charset_id::roman8,
+     build_laserjet,
+     {0.59375, 1.25, 10.75, 0.25 + 4 / 19.2, 19.2}},
+    {family_id::ibm,
+     "ibm",
+     "IBM PROPRINTER\n",
+     96,
+     96,
+     true,
+     false,
+     charset_id::cp437,
+     build_ibm,
+     {0.0, 0.75, 10.75, 0.0, 12.0}},
+};
+
+const printer_family& family_for_choice(const char* value) {
+  const char first = value ? value[0] : 'E';
+  if (first == 'H' || first == 'h') return family_of(family_id::hp);
+  if (first == 'P' || first == 'p') return family_of(family_id::ibm);
+  return family_of(family_id::epson);
+}
+
+const printer_family* family_by_name(const char* name) {
+  for (const printer_family& f : families) {
+    if (std::strcmp(f.name, name) == 0) return &f;
+  }
+  return nullptr;
+}
+
+uint8_t dot_matrix_spacing(int lines_per_page) {
+  int n = 2106 / lines_per_page;
+  if (n < 1) n = 1;
+  if (n > 255) n = 255;
+  return static_cast<uint8_t>(n);
+}
+
+int laserjet_motion_index(int lines_per_page) {
+  const int v = 456 / lines_per_page;
+  return v < 1 ? 1 : v;
+}
+
+}  // namespace qv

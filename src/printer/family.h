@@ -1,0 +1,77 @@
+// The printer families as data: everything that differs between them, in
+// one record each. Layout, character conversion, the console and the preview
+// ask the record; nothing else tells the families apart.
+//
+// The table's order is the families' code order (Epson 0, HP LaserJet 1,
+// IBM Proprinter 2); the preview and the formatter share it and the names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+enum class family_id : int16_t { epson = 0, hp = 1, ibm = 2 };
+inline constexpr int family_count = 3;
+
+// The one-byte character set a family prints UTF-8 input in.
+enum class charset_id { cp437, roman8 };
+
+// The control strings of a run: the set-up, sent once, and the page
+// strings, sent on every page. Each is NUL-free but for the set-up's one
+// NUL, so lengths are kept.
+struct family_bytes {
+  char setup[64];
+  size_t setup_length;
+  char page_start[30];        // top of every page, NUL-terminated
+  char fresh_page_start[30];  // top of a page on a fresh sheet
+  char body_start[30];        // after the header block
+  char page_end[30];          // before the footer line
+};
+
+// Where a family's pages stand on the sheet, in inches from the sheet's top
+// and left edges, as the printer puts them with the family's bytes. A line
+// stands at the top of its print line on the dot-matrix printers, at its
+// baseline in PCL.
+struct page_geometry {
+  double header;    // the header's first line
+  double body_top;  // the first body line
+  double footer;    // the footer line
+  double left;      // column 1 of every line, on Letter paper
+  double pitch;     // characters per inch
+};
+
+struct printer_family {
+  family_id id;
+  const char* name;           // as the preview's command line spells it
+  const char* name_line;      // written to the console, "\n" ending it
+  int16_t line_width;         // columns by which header and footer text stand
+  int ruler_columns;          // characters of the ruler printed
+  bool double_strike_header;  // ESC G before the header block, ESC H after
+  bool fresh_sheet_skips_ff;  // a page on a fresh sheet starts without FF
+  charset_id charset;
+  // Fills `out` for `lines_per_page` (>= 8) body lines a page.
+  void (*build)(int lines_per_page, family_bytes* out);
+  page_geometry geometry;
+};
+
+extern const printer_family families[family_count];
+
+inline const printer_family& family_of(family_id id) { return families[static_cast<int>(id)]; }
+
+// The family a QV_PRINTER value chooses by its first letter, either case:
+// H the HP LaserJet, P the IBM Proprinter, anything else (also no value)
+// Epson.
+const printer_family& family_for_choice(const char* value);
+
+// The family named `name` ("epson", "ibm", "hp"), or nullptr.
+const printer_family* family_by_name(const char* name);
+
+// The ESC 3 parameter for `lines_per_page` (>= 8): 2106 / lines, held within
+// the one usable byte 1..255.
+uint8_t dot_matrix_spacing(int lines_per_page);
+// The HP LaserJet's vertical motion index in 1/48 inch: 456 / lines, held at
+// 1 when that is 0.
+int laserjet_motion_index(int lines_per_page);
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+// Which pages start with a form feed: a page on a fresh sheet (one nothing
+// has been printed on) needs none where the family says so, and a job of a
+// print system starts on one.
+#include <string>
+
+#include "support/scripted_run.h"
+
+namespace {
+
+class fresh_sheet : public qvtest::scripted_run {
+ protected:
+  // One letter per page of the run, in order: F when the page starts with a
+  // form feed of its own, - when it starts without one.
+  std::string page_starts(const std::string& printer) {
+    std::string starts;
+    const std::string double_strike = "\x1bG", eight_lpi = "\x1b&l8D";
+    for (size_t at = printer.find("print dtg"); at != std::string::npos;
+         at = printer.find("print dtg", at + 1)) {
+      size_t before = at;
+      for (const std::string& s : {double_strike, eight_lpi}) {
+        if (before >= s.size() && printer.compare(before - s.size(), s.size(), s) == 0)
+          before -= s.size();
+      }
+      starts += before > 0 && printer[before - 1] == '\f' ? 'F' : '-';
+    }
+    return starts;
+  }
+
+  // Prints A (a page break inside it), a file that cannot be opened, the
+  // empty E and C, one run.
+  std::string run_files(const char* printer, bool first_sheet_fresh) {
+    os.env["QV_PRINTER"] = printer;
+    os.statuses = {0x90};
+    os.files["A"].bytes = "one\ftwo\n";
+    os.files["E"].bytes = "";
+    os.files["C"].bytes = "three\n";
+    qv::run_settings s = settings();
+    s.first_sheet_fresh = first_sheet_fresh;
+    std::vector<std::string> args = {"a", "missing", "e", "c"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(qv::run(rs.get(), s, static_cast<int>(argv.size()), argv.data()), 0);
+    return page_starts(os.printer);
+  }
+};
+
+TEST_F(fresh_sheet, PagesThatStartWithAFormFeed) {
+  struct row {
+    const char* name;
+    const char* printer;
+    bool first_sheet_fresh;
+    const char* starts;  // A's two pages, E's, C's
+  } rows[] = {
+      // The set-up's reset and every file's closing FF leave a fresh sheet.
+      {"HP LaserJet", "hp", false, "-F--"},
+      {"HP LaserJet, a job on a fresh sheet", "hp", true, "-F--"},
+      // On continuous paper the FF brings the form to its top: always sent,
+      // so the run starts with a form feed and files are a blank form apart.
+      {"Epson", "epson", false, "FFFF"},
+      {"IBM Proprinter", "pro", false, "FFFF"},
+      {"Epson, a job on a fresh sheet", "epson", true, "-FFF"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os = {};
+    qv::install_services(os.record());
+    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    qv::reset_run_state(rs.get());
+    EXPECT_EQ(run_files(r.printer, r.first_sheet_fresh), r.starts);
+  }
+}
+
+}  // namespace
