@@ -95,7 +95,9 @@ void check_pages(family fam, const paper& loaded, int lines) {
     const bool last_file = page == 3;
     const text_run& dtg = must_find(l, at, "print dtg = ");
     EXPECT_NEAR(dtg.pitch, pitch, eps);
-    if (loaded.width == letter_paper.width) EXPECT_NEAR(dtg.x, g.left, eps);
+    if (loaded.width == letter_paper.width) {
+      EXPECT_NEAR(dtg.x, g.left, eps);
+    }
     EXPECT_NEAR(position(fam, dtg), g.header, eps) << "the same height on every sheet";
     EXPECT_EQ(dtg.bold, record.double_strike_header);
     const std::string name = last_file ? "LAST.TXT" : "NOTES.TXT";
