@@ -4,8 +4,10 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-cmake -S . -B build -DQV_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+# Only the two programs are built; the folder's other settings stay as they
+# are, so the test command can use the same folder afterwards.
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target quivan quivan-preview >/dev/null
 mkdir -p out
 cd samples
 # CUPS_SERVER points nowhere, so the sample never reaches a real print queue.

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 dir=${1:-build}
 [ $# -gt 0 ] && shift
-cmake -S . -B "$dir" "$@" >/dev/null
+# The tests are asked for every time: a build folder that an earlier command
+# configured without them must not give a run of no tests.
+cmake -S . -B "$dir" -DQV_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)"

@@ -53,8 +53,8 @@ class host_terminal : public ::testing::Test {
   // Starts the program on the terminal, with the signals' default actions,
   // in its own session; or, as a shell's job is, in its own process group
   // of this session, where a stop signal stops it.
-  void start(bool own_session = true) {
-    const std::string prn = std::string("QV_PRN=") + ptsname(locked);
+  void start(bool own_session = true, const std::string& printer = "") {
+    const std::string prn = "QV_PRN=" + (printer.empty() ? std::string(ptsname(locked)) : printer);
     std::vector<std::string> env{prn, "TZ=UTC", "SOURCE_DATE_EPOCH=1797956465"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -188,4 +188,21 @@ TEST_F(host_terminal, a_stop_gives_the_terminal_back_until_the_wait_goes_on) {
   expect_terminal_as_found();
 }
 
+TEST_F(host_terminal, ARunEndsWithALineEndOnATerminal) {
+  // The console's last line, "... 1 Pages", has no line end of its own; on a
+  // terminal one is added so that the shell's prompt starts a line.
+  qvtest::write_file(dir.file("printed.prn"), "");
+  start(true, dir.file("printed.prn"));
+  ASSERT_TRUE(read_until("1 Pages"));
+  const int status = end_status();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  while (drain(100)) {
+  }
+  const std::string tail = output.substr(output.rfind("1 Pages") + 7);
+  ASSERT_FALSE(tail.empty()) << "no line end after the last line";
+  EXPECT_EQ(tail.find_first_not_of("\r"), tail.size() - 1) << "one line end";
+  EXPECT_EQ(tail.back(), '\n');
+}
+
 }  // namespace
+

@@ -1,5 +1,9 @@
-// The program's entry: installs the host services and runs.
+// The program's entry: answers --help and --version, or installs the host
+// services and runs.
+#include <cstdio>
+
 #include "driver/run.h"
+#include "driver/usage.h"
 #include "platform/host.h"
 
 namespace {
@@ -7,6 +11,13 @@ qv::run_state the_run;  // large buffers: kept out of the stack
 }
 
 int main(int argc, char** argv) {
+  // Answered before the host starts: no printer, no spool directory, no
+  // print queue is touched.
+  const qv::info_request info = qv::info_request_of(argc - 1, argv + 1);
+  if (info != qv::info_request::none) {
+    std::fputs(qv::info_text(info), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 4;
+  }
   qv::host_start();
   qv::install_services(qv::host_services());
   qv::reset_run_state(&the_run);

@@ -178,6 +178,10 @@ int run(run_state* rs, const run_settings& settings, int argc, char** argv) {
   } else {
     out_close(&rs->destination);
   }
+  // On a terminal the shell's prompt starts a line of its own.
+  if (os_console_is_terminal() && out_last_byte(&rs->console) != '\n') {
+    out_raw(&rs->console, "\r\n", 2);
+  }
   out_flush(&rs->console);
   return code;
 }

@@ -10,8 +10,9 @@
 
 namespace qv {
 
-inline constexpr const char* program_version_text = "QUIVAN(%4.1f) -- printing to a ";
-inline constexpr double program_version = 8.2;
+// The version comes from the build (the project's version in CMakeLists.txt).
+inline constexpr const char* program_version = QV_VERSION;
+inline constexpr const char* program_version_text = "QUIVAN(%4s) -- printing to a ";
 inline constexpr int exit_output_failed = 2;
 
 // The services must be installed. argv[0..argc-1] are the arguments after

@@ -54,7 +54,7 @@ void read_clock(void*, clock_reading* now) {
 
 const char* get_env(void*, const char* name) { return std::getenv(name); }
 
-bool console_is_terminal(void*) { return isatty(console_handle) == 1; }
+bool console_is_terminal(void* ctx) { return isatty(as_context(ctx).console_fd) == 1; }
 
 uint64_t monotonic_ms(void*) {
   timespec t{};
@@ -79,7 +79,9 @@ services make_record() {
   s.open_read = open_read;
   s.create_write = create_write;
   s.open_printer = open_printer;
-  s.printer_name = [](void*) { return printer_path(); };
+  s.printer_name = [](void*) {
+    return printer_is_standard_output() ? "standard output" : printer_path();
+  };
   s.read = read;
   s.write = write;
   s.close = close;
@@ -112,6 +114,7 @@ void host_start() {
   // A closed pipe or device then fails the write (EPIPE) instead of ending
   // the program silently.
   signal(SIGPIPE, SIG_IGN);
+  if (host::printer_is_standard_output()) host::the_context().console_fd = error_handle;
   host::install_terminal_guards();
 }
 

@@ -144,6 +144,7 @@ long read(void* ctx, int handle, void* buf, size_t n) {
 }
 
 long write(void* ctx, int handle, const void* buf, size_t n) {
+  if (handle == console_handle) handle = as_context(ctx).console_fd;
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {

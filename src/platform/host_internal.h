@@ -38,6 +38,8 @@ struct context {
   uint16_t return_code = 0;  // exit-status word of the last program run
   keyboard_state keyboard;
   spooler_view spooler;
+  int console_fd = 1;  // where the console's bytes go: standard error when
+                       // the printer stream takes standard output
 };
 
 // The one context, shared by the record and the signal handlers.
@@ -81,6 +83,9 @@ inline constexpr unsigned usb_printer_major = 180;
 uint8_t bios_status(const printer_probe& probe);
 // The device path: QV_PRN, else /dev/lp0.
 const char* printer_path();
+// QV_PRN is "-": the printer stream goes to standard output, whose
+// descriptor is used as it is, and the console to standard error.
+bool printer_is_standard_output();
 
 uint8_t printer_status(void* ctx);
 int open_printer(void* ctx);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/host_internal.h"
@@ -67,10 +68,13 @@ const char* printer_path() {
   return path ? path : "/dev/lp0";
 }
 
+bool printer_is_standard_output() { return std::strcmp(printer_path(), "-") == 0; }
+
 // Only a character device is opened: opening a FIFO without a reader would
 // fail, and a file has no status to read.
 uint8_t printer_status(void*) {
   printer_probe probe;
+  if (printer_is_standard_output()) return bios_status(probe);  // no printer to ask
   struct stat st;
   if (stat(printer_path(), &st) != 0) {
     probe.error = errno;
@@ -99,6 +103,13 @@ uint8_t printer_status(void*) {
 // readiness check has already found the path, and should a device vanish
 // between the check and the open, a plain file must not take its place.
 int open_printer(void* ctx) {
+  if (printer_is_standard_output()) {
+    // Another descriptor of the same open file, so that the console's
+    // handle stays apart; standard output itself is never reopened.
+    const int fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) as_context(ctx).last_errno = errno;
+    return fd;
+  }
   const char* path = printer_path();
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   struct stat st;

@@ -18,6 +18,7 @@ void fail(out_stream* s) {
 // Hands the first n buffered bytes to the handle and keeps the rest.
 void hand_over(out_stream* s, size_t n) {
   if (n == 0) return;
+  s->last = s->buf[n - 1];
   if (!s->failed && s->handle >= 0) {
     if (os_write(s->handle, s->buf, n) < 0) {
       fail(s);
@@ -59,6 +60,7 @@ void out_attach(out_stream* s, int handle) {
   s->reason[0] = '\0';
   s->used = 0;
   s->written = 0;
+  s->last = 0;
 }
 
 void out_text(out_stream* s, const char* p, size_t n) {

@@ -30,6 +30,7 @@ struct out_stream {
   char reason[128] = {};  // the system's reason for the failure
   size_t used = 0;        // bytes waiting in buf
   uint64_t written = 0;   // bytes handed to the handle so far
+  char last = 0;          // the last byte handed over, 0 before any
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
@@ -64,6 +65,8 @@ void out_make_room(out_stream* s, size_t n);
 inline void out_room(out_stream* s, size_t n) {
   if (s->used + n > stream_buffer_size + stream_reserve) out_make_room(s, n);
 }
+// The last byte written to the stream, waiting or handed over; 0 before any.
+inline char out_last_byte(const out_stream* s) { return s->used ? s->buf[s->used - 1] : s->last; }
 // Flushes and closes. False when the stream has failed at any point.
 bool out_close(out_stream* s);
 
