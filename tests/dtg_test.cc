@@ -26,7 +26,7 @@ TEST(DateText, RendersEveryFieldInTwoDigits) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     char text[20];
-    char* end = qv::format_date(text, qv::dtg_style, r.date);
+    char* end = qv::format_date(text, r.date);
     EXPECT_STREQ(text, r.text);
     EXPECT_EQ(end, text + 8);
   }
@@ -45,15 +45,9 @@ TEST(TimeText, RendersTheTwentyFourHourClockUnchecked) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
     char text[10];
-    EXPECT_EQ(qv::format_time(text, qv::dtg_style, r.time), text + 8);
+    EXPECT_EQ(qv::format_time(text, r.time), text + 8);
     EXPECT_STREQ(text, r.text);
   }
-}
-
-TEST(DateText, OtherStylesRenderNothing) {
-  char text[20] = "x";
-  EXPECT_EQ(qv::format_date(text, 1, {7, 3, 5}), text);
-  EXPECT_STREQ(text, "");
 }
 
 TEST(FileStamp, UnpacksTheDirectoryWords) {
@@ -73,9 +67,9 @@ TEST(FileStamp, UnpacksTheDirectoryWords) {
 
   qv::unpack_file_stamp(0xFFFF, 0xFFFF, &date, &time);
   char text[20];
-  qv::format_date(text, qv::dtg_style, date);
+  qv::format_date(text, date);
   EXPECT_STREQ(text, "15/31/07");
-  qv::format_time(text, qv::dtg_style, time);
+  qv::format_time(text, time);
   EXPECT_STREQ(text, "31:63:62");
 }
 
@@ -91,7 +85,7 @@ TEST(ClockFill, KeepsTheLastTwoDigitsOfAnyYear) {
     time_record time{9, 9, 9, 9};
     qv::fill_from_clock({r.year, 1, 2, 3, 4, 5}, &date, &time);
     char text[20];
-    qv::format_date(text, qv::dtg_style, date);
+    qv::format_date(text, date);
     EXPECT_STREQ(text, r.text);
     EXPECT_EQ(time.hundredths, 0);
   }

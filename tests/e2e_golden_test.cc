@@ -93,6 +93,18 @@ std::string golden_path(const std::string& name) {
   return std::string(QV_SOURCE_DIR) + "/tests/golden/" + name;
 }
 
+// Where two byte streams first differ, with 32 bytes of each from a little
+// before that offset; empty when they are equal.
+std::string first_difference(const std::string& got, const std::string& want) {
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  if (at == got.size() && at == want.size()) return "";
+  const size_t from = at < 8 ? 0 : at - 8;
+  return "first difference at offset " + std::to_string(at) + " (lengths " +
+         std::to_string(got.size()) + " and " + std::to_string(want.size()) + ")\n  got:  " +
+         visible(got.substr(from, 32)) + "\n  want: " + visible(want.substr(from, 32));
+}
+
 void check_golden(const std::string& name, const std::string& got) {
   const std::string path = golden_path(name);
   if (std::getenv("QV_UPDATE_GOLDEN")) {
@@ -101,7 +113,7 @@ void check_golden(const std::string& name, const std::string& got) {
   }
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0) << "no golden file " << path;
-  EXPECT_EQ(visible(got), visible(read_file(path))) << name;
+  EXPECT_EQ(first_difference(got, read_file(path)), "") << name;
 }
 
 TEST(GoldenRun, DestinationAndConsoleBytes) {

@@ -49,7 +49,7 @@ TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
     qv::read_spool_settings(rs.get(), settings());
     EXPECT_STREQ(rs->spool_name, r.spool_name);
     EXPECT_STREQ(rs->queue_program, r.dprint ? r.dprint : "");
-    EXPECT_EQ(rs->spool_mode, r.mode);
+    EXPECT_EQ(rs->spool_mode, r.mode == 1);
     EXPECT_FALSE(rs->spool_dir_too_long);
   }
 }
@@ -61,7 +61,7 @@ TEST_F(spool_hand_off, OverlongValuesAreFlaggedNotCut) {
   EXPECT_TRUE(rs->spool_dir_too_long);
   EXPECT_TRUE(rs->queue_program_too_long);
   EXPECT_LT(std::strlen(rs->spool_name), sizeof rs->spool_name);
-  EXPECT_EQ(rs->spool_mode, 1);
+  EXPECT_TRUE(rs->spool_mode);
 }
 
 TEST_F(spool_hand_off, DetectsAPrintThatPrintsToADevice) {

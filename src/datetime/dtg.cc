@@ -21,20 +21,12 @@ char* three_fields(char* text, unsigned a, unsigned b, unsigned c, char sep) {
 
 }  // namespace
 
-char* format_date(char* text, int style, const date_record& date) {
-  if (style != dtg_style) {
-    *text = '\0';
-    return text;
-  }
+char* format_date(char* text, const date_record& date) {
   const unsigned short_year = (date.years_since_1980 + 80u) % 100u;
   return three_fields(text, date.month, date.day, short_year, '/');
 }
 
-char* format_time(char* text, int style, const time_record& time) {
-  if (style != dtg_style) {
-    *text = '\0';
-    return text;
-  }
+char* format_time(char* text, const time_record& time) {
   return three_fields(text, time.hour, time.minute, time.second, ':');
 }
 

@@ -2,7 +2,7 @@
 //
 // A date_record holds years since 1980, month and day; a time_record hour,
 // minute, second and hundredths. Both are rendered with every field in two
-// digits (style 2: MM/DD/YY and HH:MM:SS), taking each value as it stands,
+// digits (MM/DD/YY and HH:MM:SS), taking each value as it stands,
 // without range checks, so a damaged stamp's hour 25 shows as 25.
 #pragma once
 
@@ -25,14 +25,11 @@ struct time_record {
   uint8_t hundredths;  // always 0 in this program
 };
 
-// The only rendering style the program uses.
-inline constexpr int dtg_style = 2;
-
-// Renders `date` into `text` (at least 9 bytes for style 2) and returns the
-// position of the terminating NUL. Any other style renders the empty text.
-char* format_date(char* text, int style, const date_record& date);
-// Renders `time` into `text` (at least 9 bytes for style 2), likewise.
-char* format_time(char* text, int style, const time_record& time);
+// Renders `date` as MM/DD/YY into `text` (at least 9 bytes) and returns the
+// position of the terminating NUL.
+char* format_date(char* text, const date_record& date);
+// Renders `time` as HH:MM:SS into `text` (at least 9 bytes), likewise.
+char* format_time(char* text, const time_record& time);
 
 // Unpacks a directory stamp. The hundredths of `time` are left as they are.
 void unpack_file_stamp(uint16_t time_word, uint16_t date_word,

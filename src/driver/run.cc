@@ -111,8 +111,8 @@ int start_up(run_state* rs, const run_settings& settings) {
   clock_reading now{};
   os_read_clock(&now);
   fill_from_clock(now, &rs->date, &rs->time);
-  format_date(rs->date_text, dtg_style, rs->date);
-  format_time(rs->time_text, dtg_style, rs->time);
+  format_date(rs->date_text, rs->date);
+  format_time(rs->time_text, rs->time);
   std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "%s %s", rs->date_text, rs->time_text);
 
   select_printer(rs, *settings.family);
@@ -121,7 +121,7 @@ int start_up(run_state* rs, const run_settings& settings) {
   read_spool_settings(rs, settings);
 
   int handle;
-  if (rs->spool_mode == 0) {
+  if (!rs->spool_mode) {
     if (check_printer(console) == 0) return 1;
     handle = os_open_printer();
     if (handle < 0) {

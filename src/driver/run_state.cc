@@ -42,7 +42,7 @@ void reset_run_state(run_state* rs) {
   rs->lines_per_page = 0;
   rs->page_start[0] = rs->fresh_page_start[0] = rs->body_start[0] = rs->page_end[0] = '\0';
   rs->fresh_sheet = false;
-  rs->spool_mode = 0;
+  rs->spool_mode = false;
   rs->spool_dir[0] = rs->spool_name[0] = rs->queue_program[0] = '\0';
   rs->spool_dir_too_long = false;
   rs->queue_program_too_long = false;

@@ -54,7 +54,7 @@ struct run_state {
   bool fresh_sheet;         // the next page starts on a sheet nothing has touched
 
   // Spool hand-off.
-  int spool_mode;           // 1 spool file, 0 printer device
+  bool spool_mode;          // a spool file, not the printer device
   char spool_dir[70];
   char spool_name[70];
   char queue_program[70];

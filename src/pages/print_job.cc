@@ -27,8 +27,8 @@ void take_file_dtg(run_state* rs, bool found, const dir_entry& entry) {
     return;
   }
   unpack_file_stamp(entry.time_word, entry.date_word, &rs->date, &rs->time);
-  format_date(rs->date_text, dtg_style, rs->date);
-  format_time(rs->time_text, dtg_style, rs->time);
+  format_date(rs->date_text, rs->date);
+  format_time(rs->time_text, rs->time);
 }
 
 constexpr size_t piece = line_buffer_size - 1;

@@ -30,6 +30,8 @@ int readiness_code(uint8_t status) {
     case 0xC8:
     case 0x88: return state_switched_off;
     case 0xC0: return state_wait;
+    // A byte outside the table is its own code, so the bytes 1 to 5 act as
+    // the codes of those values: the byte 1 reads as ready.
     default: return status;
   }
 }

@@ -19,8 +19,9 @@ inline constexpr int state_wait = 4;
 inline constexpr int state_no_printer = 5;
 
 uint8_t read_printer_status();
-// The readiness code of `status`: 1, 2, 3, 4 for the bytes of the table,
-// the byte itself for any other.
+// The readiness code of `status`: 1, 2, 3, 4 for the bytes of the table
+// (0x90; 0x08, 0x18; 0xC8, 0x88; 0xC0), the byte itself for any other, so
+// the bytes 1 to 5 give the codes of the same value.
 int readiness_code(uint8_t status);
 // The readiness code of a fresh reading.
 int printer_state();

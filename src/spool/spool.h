@@ -10,9 +10,9 @@
 
 namespace qv {
 
-// Takes QV_SPOOL and QV_DPRINT from the settings; builds spool_name from spool_dir, the
-// month, day, hour and minute of print_dtg and ".SPL"; sets spool_mode to 1
-// when both the name and the queue program are non-empty.
+// Takes QV_SPOOL and QV_DPRINT from the settings; builds spool_name from
+// spool_dir, the month, day, hour and minute of print_dtg and ".SPL"; sets
+// spool_mode when both the name and the queue program are non-empty.
 void read_spool_settings(run_state* rs, const run_settings& settings);
 
 // The segment part of interrupt vector `vector`.
