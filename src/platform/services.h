@@ -23,7 +23,7 @@ inline constexpr int error_handle = 2;
 struct dir_entry {
   uint16_t time_word;  // packed: hour<<11 | minute<<5 | second/2
   uint16_t date_word;  // packed: (year-1980)<<9 | month<<5 | day
-  int64_t size;        // bytes; wider than the 32 bits of the original record
+  int64_t size;        // bytes, 64 bits wide: files past 4 GiB show their size
 };
 
 // A reading of the local wall clock, to the second.
