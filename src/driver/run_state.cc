@@ -35,6 +35,7 @@ void reset_run_state(run_state* rs) {
   rs->shown_name[0] = rs->printer_text[0] = '\0';
   rs->file_time_word = rs->file_date_word = 0;
   rs->input = input_encoding::bytes;
+  rs->outcome = {};
   rs->left_offset = 0;
   rs->page_number = 0;
   rs->line_count = 0;
