@@ -169,6 +169,10 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
   auto& p = self(ctx);
   const char* bytes = static_cast<const char*>(buf);
   if (handle == console_handle) {
+    if (p.console_fails) {
+      p.last_error_text = "Broken pipe";
+      return -1;
+    }
     p.calls.push_back("console " + std::string(bytes, n));
     p.console.append(bytes, n);
     return static_cast<long>(n);

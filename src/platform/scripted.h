@@ -45,6 +45,7 @@ struct scripted_platform {
   bool spool_creates = true;
   bool terminal = false;
   long fail_writes_after = -1;  // destination bytes accepted before writes fail
+  bool console_fails = false;   // every console write fails, as on a closed pipe
 
   // What happened.
   std::string console;
