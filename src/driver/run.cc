@@ -83,12 +83,14 @@ constexpr size_t line_window = name_limit + 2;
 
 enum class control_line { end, name, too_long };
 
-// The rest of a line that names nothing more: up to its LF or the end.
-void skip_line(in_stream* in) {
+// Reads the rest of a line that names nothing more: up to its LF or the
+// end. True when the LF was found.
+bool skip_line(in_stream* in) {
   char rest[line_window + 1];
   for (;;) {
     const size_t got = in_read_line(in, rest, line_window);
-    if (got == 0 || rest[got - 1] == '\n') return;
+    if (got == 0) return false;
+    if (rest[got - 1] == '\n') return true;
   }
 }
 
@@ -131,8 +133,7 @@ control_line next_control_line(run_state* rs) {
   char piece[line_window + 1];
   const size_t got = in_read_line(in, piece, line_window);
   if (got == 0) return control_line::end;
-  const bool ended = piece[got - 1] == '\n';
-  if (!ended && got < line_window && in->failed) return control_line::end;
+  bool ended = piece[got - 1] == '\n';
   size_t length = strnlen(piece, got);
   const bool nul = length < got;
   if (nul || ended || got < line_window) {
@@ -141,7 +142,8 @@ control_line next_control_line(run_state* rs) {
       --length;
       if (length > 0 && piece[length - 1] == '\r') --length;
     }
-    if (nul && !ended) skip_line(in);
+    if (nul && !ended && got == line_window) ended = skip_line(in);
+    if (!ended && in->failed) return control_line::end;
     piece[length] = '\0';
     upper_case(piece);
     if (length > name_limit) {
