@@ -70,9 +70,8 @@ void run_once(const std::string& bytes, long fail_after) {
 
   const bool whole = fail_after < 0;
   bool all_printable = true;
-  const std::vector<std::string> expected =
-      names_of(whole ? bytes : bytes.substr(0, static_cast<size_t>(fail_after)), whole,
-               &all_printable);
+  const std::vector<std::string> expected = names_of(
+      whole ? bytes : bytes.substr(0, static_cast<size_t>(fail_after)), whole, &all_printable);
   std::vector<std::string> opened;
   for (const std::string& call : os.calls) {
     if (call.rfind("open_read ", 0) == 0) opened.push_back(call.substr(10));

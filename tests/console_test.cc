@@ -36,7 +36,8 @@ class console : public qvtest::scripted_run {
     return seen;
   }
   static bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
 };
 
@@ -46,8 +47,8 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
   os.keys = {false};
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(visible(shown_before("printer_status")), visible(banner));
-  EXPECT_TRUE(ends_with(shown_before("open_printer"),
-                        "  or press ANY key to terminate this program\r\n"))
+  EXPECT_TRUE(
+      ends_with(shown_before("open_printer"), "  or press ANY key to terminate this program\r\n"))
       << visible(shown_before("open_printer"));
 
   // Spool mode: the creation of the spool file, the probe of the print
@@ -166,16 +167,18 @@ TEST(ConsoleOnTheHost, TheBannerShowsWhileTheOpenOfAFifoBlocks) {
   }
   if (ended == 0) kill(s.pid, SIGKILL);
   char buf[4096];
-  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+    printed.append(buf, static_cast<size_t>(n));
   close(reader);
   ASSERT_EQ(ended, s.pid) << "the run did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   char rest[256];
-  for (ssize_t n; (n = read(out[0], rest, sizeof rest)) > 0;) shown.append(rest, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], rest, sizeof rest)) > 0;)
+    shown.append(rest, static_cast<size_t>(n));
   close(out[0]);
   close(s.err);
   EXPECT_NE(shown.find("Printer initialized\r\n"), std::string::npos);
-  EXPECT_EQ(printed.substr(0, 2), "\x1b" "0") << "the set-up went into the FIFO";
+  EXPECT_EQ(printed.substr(0, 2), "\0330") << "the set-up went into the FIFO";
 }
 
 TEST(ConsoleOnTheHost, AConsoleThatTakesNothingIsReportedAtTheEnd) {

@@ -87,16 +87,30 @@ TEST(HostInputFault, AnInputThatIsTheDestinationIsRefused) {
     std::string reason;
     std::string destination;
   } rows[] = {
-      {"the spool file", {"QV_SPOOL=", "QV_DPRINT=/bin/true"}, "12221621.SPL",
-       "Could not open for printing\r\n", "quivan: 12221621.SPL is the output itself\n",
+      {"the spool file",
+       {"QV_SPOOL=", "QV_DPRINT=/bin/true"},
+       "12221621.SPL",
+       "Could not open for printing\r\n",
+       "quivan: 12221621.SPL is the output itself\n",
        "12221621.SPL"},
-      {"the printer file", {}, "prn.out", "Could not open for printing\r\n",
-       "quivan: PRN.OUT is the output itself\n", "prn.out"},
-      {"the printer file through a link", {}, "link.out", "Could not open for printing\r\n",
-       "quivan: LINK.OUT is the output itself\n", "prn.out"},
-      {"a control file that is the printer file", {}, "@prn.out",
+      {"the printer file",
+       {},
+       "prn.out",
+       "Could not open for printing\r\n",
+       "quivan: PRN.OUT is the output itself\n",
+       "prn.out"},
+      {"the printer file through a link",
+       {},
+       "link.out",
+       "Could not open for printing\r\n",
+       "quivan: LINK.OUT is the output itself\n",
+       "prn.out"},
+      {"a control file that is the printer file",
+       {},
+       "@prn.out",
        "Control file\r\nCould not open the Control file <@PRN.OUT>..sorry!\r\n",
-       "quivan: PRN.OUT is the output itself\n", "prn.out"},
+       "quivan: PRN.OUT is the output itself\n",
+       "prn.out"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

@@ -138,8 +138,8 @@ TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_c
     SCOPED_TRACE(r.name);
     const qvtest::run_result got = run_spool(cups->client_env(), r.program);
     EXPECT_EQ(got.exit_code, qv::exit_queue_failed);
-    EXPECT_TRUE(ends_with(got.out, "\r\n Activating [" + r.program + "] = 0 / " + r.status +
-                                       "\r\n"))
+    EXPECT_TRUE(
+        ends_with(got.out, "\r\n Activating [" + r.program + "] = 0 / " + r.status + "\r\n"))
         << got.out;
     EXPECT_EQ(got.err, "quivan: the queue program " + r.program + " " + r.how +
                            "; the spool file stays: " + dir.path + "/out/12221621.SPL\n");

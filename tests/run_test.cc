@@ -129,9 +129,8 @@ TEST_F(program_run, WalksControlFilesLineByLine) {
   EXPECT_EQ(run({"@list", "after"}), 0);
   const std::string expected =
       banner + "Printer spool initialized\r\n" + "\r\n @LIST        Control file\r\n" +
-      "\r\n>> A             " + one_line_file("     2") +
-      "\r\n>> @C            " + one_line_file("     2") +
-      "\r\n>> D.TXT         " + one_line_file("     2") +
+      "\r\n>> A             " + one_line_file("     2") + "\r\n>> @C            " +
+      one_line_file("     2") + "\r\n>> D.TXT         " + one_line_file("     2") +
       "\r\n AFTER        " + one_line_file("     2") + no_print;
   EXPECT_EQ(visible(os.console), visible(expected));
   // Every file went into the one spool file, AFTER included.
@@ -164,15 +163,22 @@ TEST_F(program_run, TakesEachControlFileLineWholeAsOneName) {
       {"a NUL ends the name", std::string("ab\0cd\nz\n", 8), {"AB", "Z"}, echo("AB") + echo("Z")},
       {"99 bytes and CR LF", y99 + "\r\n", {Y99}, echo(Y99)},
       {"100 bytes", y99 + "y\nz\n", {"Z"}, echo(Y99 + "Y") + echo("Z")},
-      {"99 bytes then a path", y99 + "/etc/hostname\nz\n", {"Z"},
+      {"99 bytes then a path",
+       y99 + "/etc/hostname\nz\n",
+       {"Z"},
        echo(Y99 + "/ETC/HOSTNAME") + echo("Z")},
-      {"a CR LF across pieces", std::string(201, 'y') + "\r\nz", {"Z"},
+      {"a CR LF across pieces",
+       std::string(201, 'y') + "\r\nz",
+       {"Z"},
        echo(std::string(201, 'Y')) + echo("Z")},
-      {"a CR across pieces, no LF", std::string(201, 'y') + "\rq\n", {},
+      {"a CR across pieces, no LF",
+       std::string(201, 'y') + "\rq\n",
+       {},
        echo(std::string(201, 'Y') + "\rQ")},
-      {"a long line cut by a NUL", std::string(150, 'y') + std::string("\0", 1) +
-                                       std::string(300, 'x') + "\nz\n",
-       {"Z"}, echo(std::string(150, 'Y')) + echo("Z")},
+      {"a long line cut by a NUL",
+       std::string(150, 'y') + std::string("\0", 1) + std::string(300, 'x') + "\nz\n",
+       {"Z"},
+       echo(std::string(150, 'Y')) + echo("Z")},
       {"a long last line", std::string(5000, 'y'), {}, echo(std::string(5000, 'Y'))},
   };
   for (const auto& r : rows) {
@@ -186,7 +192,8 @@ TEST_F(program_run, TakesEachControlFileLineWholeAsOneName) {
     EXPECT_EQ(run({"@list"}), qv::exit_input_failed);
     std::vector<std::string> opened;
     for (const std::string& call : os.calls) {
-      if (call.rfind("open_read ", 0) == 0 && call != "open_read LIST") opened.push_back(call.substr(10));
+      if (call.rfind("open_read ", 0) == 0 && call != "open_read LIST")
+        opened.push_back(call.substr(10));
     }
     EXPECT_EQ(opened, r.opened);
     const std::string head = "Control file\r\n";

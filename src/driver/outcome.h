@@ -16,11 +16,11 @@ inline constexpr int exit_queue_failed = 3;
 inline constexpr int exit_input_failed = 4;
 
 struct run_outcome {
-  int refused = 0;            // the set-up's own exit code, 0 when it went on
-  bool not_ready = false;     // the readiness check said stop
-  bool output_failed = false; // the destination did not open or did not take every byte
-  bool queue_failed = false;  // the spool file did not reach the queue program
-  bool input_failed = false;  // a file or control file could not be opened or read
+  int refused = 0;              // the set-up's own exit code, 0 when it went on
+  bool not_ready = false;       // the readiness check said stop
+  bool output_failed = false;   // the destination did not open or did not take every byte
+  bool queue_failed = false;    // the spool file did not reach the queue program
+  bool input_failed = false;    // a file or control file could not be opened or read
   bool console_failed = false;  // the console did not take its text
 };
 

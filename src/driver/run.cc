@@ -71,8 +71,8 @@ void print_named_file(run_state* rs, const char* name) {
 // Says where the output went wrong and why, on the error handle.
 void report_failed_destination(run_state* rs) {
   const char* name = rs->spool_mode ? rs->spool_name : os_printer_name();
-  report_error(&rs->console,
-               {"writing to ", name, " failed: ", static_cast<const char*>(rs->destination.reason)});
+  report_error(&rs->console, {"writing to ", name,
+                              " failed: ", static_cast<const char*>(rs->destination.reason)});
 }
 
 // --- Control files ------------------------------------------------------------

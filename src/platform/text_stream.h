@@ -33,7 +33,7 @@ struct out_stream {
   char reason[128] = {};  // the system's reason for the failure
   size_t used = 0;        // bytes waiting in buf
   uint64_t written = 0;   // bytes handed to the handle so far
-  bool line_open = false; // the last byte handed over was not an LF
+  bool line_open = false;  // the last byte handed over was not an LF
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
