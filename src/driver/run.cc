@@ -151,7 +151,8 @@ control_line next_control_line(run_state* rs) {
       return control_line::too_long;
     }
     std::memcpy(rs->file_name, piece, length + 1);
-    const bool shown = !nul || length > 0;  // a line that begins with NUL is not
+    // A line that begins with NUL names the empty name without an echo.
+    const bool shown = !nul || length > 0;
     if (shown) write_echo(rs, "\n>> ", rs->file_name, " ");
     return control_line::name;
   }
