@@ -75,7 +75,7 @@ void take_shown_name(run_state* rs) {
   }
 }
 
-// A file that cannot be read, or that is the destination itself (which
+// A file that cannot be opened, or that is the destination itself (which
 // would be read while it grows), is refused. True when `handle` is refused.
 bool refuse_input(run_state* rs, int handle) {
   if (handle >= 0 && !os_same_file(handle, rs->destination.handle)) return false;
