@@ -66,7 +66,7 @@ TEST(DestinationFault, SymbolicLinkAtTheSpoolName) {
   ASSERT_EQ(symlink(dir.file("precious").c_str(), dir.file("12221621.SPL").c_str()), 0);
   write_file(dir.file("a.txt"), "a\n");
   const auto r = spool_run(dir, "a.txt", "");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, qv::exit_output_failed);
   EXPECT_EQ(r.out.substr(r.out.size() - 32), "Could not open the SPOOL..sorry!");
   EXPECT_EQ(read_file(dir.file("precious")), "keep me");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/outcome.h"
 #include "support/run_binary.h"
 #include "support/scripted_run.h"
 
@@ -68,12 +69,12 @@ const std::vector<golden_case> cases = {
     {"epson_spool",
      {"QV_SPOOL=out/", "QV_DPRINT=/usr/bin/lp", "QV_OFFSET=5", "QV_LINES=12"},
      {"notes.txt", "odd.bin", "@list.lst", "lines.txt", "nothing.txt"},
-     0,
+     qv::exit_input_failed,
      "out/12221621.SPL"},
     {"hp_printer",
      {"QV_PRINTER=hp", "QV_LINES=60", "QV_OFFSET=4", "QV_PRN=prn.out"},
      {"notes.txt", "@list.lst", "long.txt", "LINES.TXT"},
-     0,
+     qv::exit_input_failed,
      "prn.out"},
     {"ibm_lf_spacing",
      {"QV_PRINTER=Pro", "QV_LINES=200", "QV_PRN=prn.out"},

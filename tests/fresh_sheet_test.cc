@@ -3,6 +3,7 @@
 // print system starts on one.
 #include <string>
 
+#include "driver/outcome.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -39,7 +40,9 @@ class fresh_sheet : public qvtest::scripted_run {
     std::vector<std::string> args = {"a", "missing", "e", "c"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(qv::run(rs.get(), s, static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(qv::run(rs.get(), s, static_cast<int>(argv.size()), argv.data()),
+              qv::exit_input_failed)
+        << "the missing file";
     return page_starts(os.printer);
   }
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/outcome.h"
 #include "platform/host_internal.h"
 #include "support/host_env.h"
 #include "support/host_scheduler.h"
@@ -112,9 +113,37 @@ TEST_F(host_queue_scheduler, a_queue_program_that_does_not_exist_fails_to_start)
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   const std::string missing = dir.path + "/NOLP";
   const qvtest::run_result r = run_spool(cups->client_env(), missing);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, qv::exit_queue_failed);
   EXPECT_TRUE(ends_with(r.out, "\r\n Activating [" + missing + "] = -1 / 0\r\n")) << r.out;
+  EXPECT_EQ(r.err, "quivan: the queue program " + missing +
+                       " could not be started; the spool file stays: " + dir.path +
+                       "/out/12221621.SPL\n");
   EXPECT_NE(spooled().find("first line"), std::string::npos);
+}
+
+TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_code_3) {
+  ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
+  qvtest::write_file(dir.file("killed"), "#!/bin/sh\nkill -TERM $$\n");
+  ASSERT_EQ(chmod(dir.file("killed").c_str(), 0755), 0);
+  struct row {
+    const char* name;
+    std::string program;
+    std::string status;  // the status word the Activating line shows
+    std::string how;
+  } rows[] = {
+      {"exit code 1", "/bin/false", "1", "ended with exit code 1"},
+      {"ended by SIGTERM", dir.file("killed"), "512", "ended abnormally (status 512)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const qvtest::run_result got = run_spool(cups->client_env(), r.program);
+    EXPECT_EQ(got.exit_code, qv::exit_queue_failed);
+    EXPECT_TRUE(
+        ends_with(got.out, "\r\n Activating [" + r.program + "] = 0 / " + r.status + "\r\n"))
+        << got.out;
+    EXPECT_EQ(got.err, "quivan: the queue program " + r.program + " " + r.how +
+                           "; the spool file stays: " + dir.path + "/out/12221621.SPL\n");
+  }
 }
 
 // The host asks the spooler once per process; this is the one test that has

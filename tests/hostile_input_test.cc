@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "driver/outcome.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -55,18 +56,30 @@ TEST(OverlongValues, NeitherOverflowNorCrash) {
     int exit_code;
     std::string shown;  // a part of the console text
   } rows[] = {
-      {"printer name", {"QV_PRINTER=" + std::string(10000, 'h')}, {}, 0,
-       "HP LaserJet printer"},
+      {"printer name", {"QV_PRINTER=" + std::string(10000, 'h')}, {}, 0, "HP LaserJet printer"},
       {"lines", {"QV_LINES=" + huge}, {"a.txt"}, 0, " 100.0%  1 Pages"},
       {"margin", {"QV_OFFSET=" + huge}, {"a.txt"}, 0, " 100.0%  1 Pages"},
-      {"spool directory", {"QV_SPOOL=" + huge, "QV_DPRINT=lp"}, {}, 0,
+      {"spool directory",
+       {"QV_SPOOL=" + huge, "QV_DPRINT=lp"},
+       {},
+       qv::exit_output_failed,
        "Could not open the SPOOL..sorry!"},
-      {"queue program", {"QV_SPOOL=", "QV_DPRINT=" + huge}, {}, 0,
+      {"queue program",
+       {"QV_SPOOL=", "QV_DPRINT=" + huge},
+       {},
+       0,
        "It does not appear that background PRINT is installed."},
       {"printer device path", {"QV_PRN=/" + name}, {}, 1, "UNDETERMINED"},
-      {"file name argument", {}, {name}, 0,
+      {"file name argument",
+       {},
+       {name},
+       qv::exit_input_failed,
        " " + std::string(10000, 'N') + "Could not open for printing"},
-      {"control file argument", {}, {"@" + name}, 0, "Could not open the Control file <@NNN"},
+      {"control file argument",
+       {},
+       {"@" + name},
+       qv::exit_input_failed,
+       "Could not open the Control file <@NNN"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

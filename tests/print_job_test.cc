@@ -136,6 +136,8 @@ TEST_F(print_job, AFailedReadEndsTheFileNormally) {
   qv::print_file(rs.get());
   EXPECT_EQ(shown(), "Opened for printing        4 bytes     0.0%  1 Pages");
   EXPECT_EQ(printed().back(), '\f');
+  EXPECT_EQ(os.errors, "\nquivan: reading F.TXT failed: Input/output error\n");
+  EXPECT_TRUE(rs->outcome.input_failed);
 }
 
 TEST(Percentage, ComputesInSinglePrecisionLikeTheRuleSays) {

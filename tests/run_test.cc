@@ -1,5 +1,6 @@
 #include <string>
 
+#include "driver/outcome.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -70,18 +71,18 @@ TEST_F(program_run, EndsEarlyWithTheCodesOfEachRefusal) {
          p.statuses = {0x90};
          p.printer_opens = false;
        },
-       0, banner + "Could not open the Printer..sorry!"},
+       qv::exit_output_failed, banner + "Could not open the Printer..sorry!"},
       {"spool file will not open",
        [](qv::scripted_platform& p) {
          p.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "LP"}};
          p.spool_creates = false;
        },
-       0, banner + "Could not open the SPOOL..sorry!"},
+       qv::exit_output_failed, banner + "Could not open the SPOOL..sorry!"},
       {"spool directory too long for the name",
        [](qv::scripted_platform& p) {
          p.env = {{"QV_SPOOL", std::string(58, 'D')}, {"QV_DPRINT", "LP"}};
        },
-       0, banner + "Could not open the SPOOL..sorry!"},
+       qv::exit_output_failed, banner + "Could not open the SPOOL..sorry!"},
       {"too few lines",
        [](qv::scripted_platform& p) {
          p.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "LP"}, {"QV_LINES", "7"}};
@@ -109,7 +110,7 @@ TEST_F(program_run, EchoesArgumentsInUpperCase) {
   spool_mode();
   file("NOTES.TXT", "x\n");
   const std::string longer = "a_name_longer_than_13.txt";
-  EXPECT_EQ(run({"notes.txt", longer, std::string(100, 'n')}), 0);
+  EXPECT_EQ(run({"notes.txt", longer, std::string(100, 'n')}), qv::exit_input_failed);
   EXPECT_EQ(visible(os.console),
             visible(banner + "Printer spool initialized\r\n" + "\r\n NOTES.TXT    " +
                     one_line_file("     2") + "\r\n A_NAME_LONGER_THAN_13.TXT" +
@@ -121,24 +122,15 @@ TEST_F(program_run, EchoesArgumentsInUpperCase) {
 TEST_F(program_run, WalksControlFilesLineByLine) {
   spool_mode();
   file("A", "a\n");
-  file("B\r", "b\n");
   file("@C", "c\n");
   file("D.TXT", "d\n");
-  const std::string long_name = std::string(149, 'l');
-  file("LIST", std::string("a\nb\r\n\n") + std::string("\0zz\n", 4) + "@c\n" + long_name +
-                   "\n" + "d.txtX");
+  file("LIST", "a\n@c\nd.txt\n");
   file("AFTER", "z\n");
   EXPECT_EQ(run({"@list", "after"}), 0);
   const std::string expected =
       banner + "Printer spool initialized\r\n" + "\r\n @LIST        Control file\r\n" +
-      "\r\n>> A             " + one_line_file("     2") +
-      "\r\n>> B\r            " + one_line_file("     2") +
-      "\r\n>>               " + "Could not open for printing\r\n" +
-      "Could not open for printing\r\n" +  // the NUL line: no echo
-      "\r\n>> @C            " + one_line_file("     2") +
-      "\r\n>> " + std::string(98, 'L') + " " + "Could not open for printing\r\n" +
-      "\r\n>> " + std::string(50, 'L') + " " + "Could not open for printing\r\n" +
-      "\r\n>> D.TXT         " + one_line_file("     2") +
+      "\r\n>> A             " + one_line_file("     2") + "\r\n>> @C            " +
+      one_line_file("     2") + "\r\n>> D.TXT         " + one_line_file("     2") +
       "\r\n AFTER        " + one_line_file("     2") + no_print;
   EXPECT_EQ(visible(os.console), visible(expected));
   // Every file went into the one spool file, AFTER included.
@@ -146,9 +138,74 @@ TEST_F(program_run, WalksControlFilesLineByLine) {
   EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "create_write OUT/12221621.SPL"), 1);
 }
 
+// Each line of a control file names one file: the bytes before a NUL,
+// without the final LF and a CR before it. A name longer than 99 bytes is
+// one file that cannot be opened, never pieces that name others.
+TEST_F(program_run, TakesEachControlFileLineWholeAsOneName) {
+  const std::string y99(99, 'y'), Y99(99, 'Y');
+  const auto echo = [](const std::string& name) {
+    const std::string pad = name.size() < 13 ? std::string(13 - name.size(), ' ') : "";
+    return "\r\n>> " + name + pad + " Could not open for printing\r\n";
+  };
+  struct row {
+    const char* name;
+    std::string list;
+    std::vector<std::string> opened;  // every name looked up, in order
+    std::string console;              // what follows "Control file"
+  } rows[] = {
+      {"LF lines", "a\nb\n", {"A", "B"}, echo("A") + echo("B")},
+      {"last line without LF", "a\nd.txt", {"A", "D.TXT"}, echo("A") + echo("D.TXT")},
+      {"CR LF lines", "a\r\nb\r\n", {"A", "B"}, echo("A") + echo("B")},
+      {"a CR without LF stays", "a\r", {"A\r"}, echo("A\r")},
+      {"CR inside a name stays", "a\rb\n", {"A\rB"}, echo("A\rB")},
+      {"blank lines", "\n\r\n", {"", ""}, echo("") + echo("")},
+      {"a NUL first: no echo", std::string("\0zz\n", 4), {""}, "Could not open for printing\r\n"},
+      {"a NUL ends the name", std::string("ab\0cd\nz\n", 8), {"AB", "Z"}, echo("AB") + echo("Z")},
+      {"99 bytes and CR LF", y99 + "\r\n", {Y99}, echo(Y99)},
+      {"100 bytes", y99 + "y\nz\n", {"Z"}, echo(Y99 + "Y") + echo("Z")},
+      {"99 bytes then a path",
+       y99 + "/etc/hostname\nz\n",
+       {"Z"},
+       echo(Y99 + "/ETC/HOSTNAME") + echo("Z")},
+      {"a CR LF across pieces",
+       std::string(201, 'y') + "\r\nz",
+       {"Z"},
+       echo(std::string(201, 'Y')) + echo("Z")},
+      {"a CR across pieces, no LF",
+       std::string(201, 'y') + "\rq\n",
+       {},
+       echo(std::string(201, 'Y') + "\rQ")},
+      {"a long line cut by a NUL",
+       std::string(150, 'y') + std::string("\0", 1) + std::string(300, 'x') + "\nz\n",
+       {"Z"},
+       echo(std::string(150, 'Y')) + echo("Z")},
+      {"a long last line", std::string(5000, 'y'), {}, echo(std::string(5000, 'Y'))},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os = {};
+    qv::install_services(os.record());
+    qv::reset_run_state(rs.get());
+    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    spool_mode();
+    file("LIST", r.list);
+    EXPECT_EQ(run({"@list"}), qv::exit_input_failed);
+    std::vector<std::string> opened;
+    for (const std::string& call : os.calls) {
+      if (call.rfind("open_read ", 0) == 0 && call != "open_read LIST")
+        opened.push_back(call.substr(10));
+    }
+    EXPECT_EQ(opened, r.opened);
+    const std::string head = "Control file\r\n";
+    const size_t at = os.console.find(head);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(visible(os.console.substr(at + head.size())), visible(r.console + no_print));
+  }
+}
+
 TEST_F(program_run, ReportsAControlFileThatCannotBeOpened) {
   spool_mode();
-  EXPECT_EQ(run({"@nothing", "@"}), 0);
+  EXPECT_EQ(run({"@nothing", "@"}), qv::exit_input_failed);
   EXPECT_EQ(visible(os.console),
             visible(banner + "Printer spool initialized\r\n" +
                     "\r\n @NOTHING     Control file\r\n"

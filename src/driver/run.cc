@@ -18,10 +18,9 @@ namespace qv {
 
 namespace {
 
-// Writes `text` to the console and returns the columns it takes: one a
-// byte, or with UTF-8 input one a character, each bad byte shown as "?".
-size_t write_name(run_state* rs, const char* text) {
-  const size_t n = std::strlen(text);
+// Writes n bytes of `text` to the console and returns the columns they take:
+// one a byte, or with UTF-8 input one a character, each bad byte shown as "?".
+size_t write_name(run_state* rs, const char* text, size_t n) {
   if (rs->input != input_encoding::utf8) {
     out_text(&rs->console, text, n);
     return n;
@@ -38,6 +37,10 @@ size_t write_name(run_state* rs, const char* text) {
     done += chunk;
   }
   return columns;
+}
+
+size_t write_name(run_state* rs, const char* text) {
+  return write_name(rs, text, std::strlen(text));
 }
 
 // Writes prefix, the name padded with blanks to 13 columns (a longer name
@@ -59,6 +62,7 @@ void print_named_file(run_state* rs, const char* name) {
   // name; it is reported as a file that cannot be opened.
   if (!copy_text(rs->file_name, sizeof rs->file_name, name)) {
     out_text(&rs->console, "Could not open for printing\n");
+    rs->outcome.input_failed = true;
     return;
   }
   print_file(rs);
@@ -67,42 +71,161 @@ void print_named_file(run_state* rs, const char* name) {
 // Says where the output went wrong and why, on the error handle.
 void report_failed_destination(run_state* rs) {
   const char* name = rs->spool_mode ? rs->spool_name : os_printer_name();
-  out_flush(&rs->console);
-  // Standard error follows the host's own line ends.
-  for (const char* piece : {"\nquivan: writing to ", name, " failed: ",
-                            static_cast<const char*>(rs->destination.reason), "\n"}) {
-    os_write(error_handle, piece, std::strlen(piece));
+  report_error(&rs->console, {"writing to ", name,
+                              " failed: ", static_cast<const char*>(rs->destination.reason)});
+}
+
+// --- Control files ------------------------------------------------------------
+
+constexpr size_t name_limit = sizeof(run_state::file_name) - 1;
+// The bytes read at a time: a longest name, a CR and the LF.
+constexpr size_t line_window = name_limit + 2;
+
+enum class control_line { end, name, too_long };
+
+// Reads the rest of a line that names nothing more: up to its LF or the
+// end. True when the LF was found.
+bool skip_line(in_stream* in) {
+  char rest[line_window + 1];
+  for (;;) {
+    const size_t got = in_read_line(in, rest, line_window);
+    if (got == 0) return false;
+    if (rest[got - 1] == '\n') return true;
   }
+}
+
+// Echoes a name that is read in pieces, in upper case. A last CR (which may
+// stand before the line's LF) and, with UTF-8 input, the start of a
+// character that a piece's end cut wait for the next piece.
+struct piecewise_echo {
+  char held[8];
+  size_t count = 0;
+};
+
+void echo_piece(run_state* rs, piecewise_echo* e, const char* p, size_t n, bool last,
+                bool before_lf) {
+  char work[sizeof e->held + line_window + 1];
+  std::memcpy(work, e->held, e->count);
+  std::memcpy(work + e->count, p, n);
+  size_t total = e->count + n;
+  work[total] = '\0';
+  upper_case(work);
+  size_t now = total;
+  if (last) {
+    if (before_lf && now > 0 && work[now - 1] == '\r') --now;
+  } else {
+    if (rs->input == input_encoding::utf8) now = utf8_whole_prefix(work, now);
+    if (now > 0 && work[now - 1] == '\r') --now;
+  }
+  write_name(rs, work, now);
+  e->count = last ? 0 : total - now;
+  std::memcpy(e->held, work + now, e->count);
+}
+
+// Reads the next line of the control file: its bytes up to its LF or the
+// end of the file. Its name is the bytes before a NUL, without the final LF
+// and a CR before that LF; it is echoed (unless the line begins with a NUL)
+// and left in file_name in upper case. A name longer than file_name holds
+// is echoed whole as it is read and never cut into other names. A last line
+// that a failed read cut short names nothing.
+control_line next_control_line(run_state* rs) {
+  in_stream* const in = &rs->control_file;
+  char piece[line_window + 1];
+  const size_t got = in_read_line(in, piece, line_window);
+  if (got == 0) return control_line::end;
+  bool ended = piece[got - 1] == '\n';
+  size_t length = strnlen(piece, got);
+  const bool nul = length < got;
+  if (nul || ended || got < line_window) {
+    // The whole name is at hand.
+    if (!nul && ended) {
+      --length;
+      if (length > 0 && piece[length - 1] == '\r') --length;
+    }
+    if (nul && !ended && got == line_window) ended = skip_line(in);
+    if (!ended && in->failed) return control_line::end;
+    piece[length] = '\0';
+    upper_case(piece);
+    if (length > name_limit) {
+      write_echo(rs, "\n>> ", piece, " ");
+      return control_line::too_long;
+    }
+    std::memcpy(rs->file_name, piece, length + 1);
+    // A line that begins with NUL names the empty name without an echo.
+    const bool shown = !nul || length > 0;
+    if (shown) write_echo(rs, "\n>> ", rs->file_name, " ");
+    return control_line::name;
+  }
+  // Longer than any name: shown whole as it is read.
+  out_text(&rs->console, "\n>> ");
+  piecewise_echo echo;
+  echo_piece(rs, &echo, piece, got, false, false);
+  for (;;) {
+    const size_t n = in_read_line(in, piece, line_window);
+    if (n == 0) {
+      echo_piece(rs, &echo, piece, 0, true, false);
+      break;
+    }
+    const size_t before_nul = strnlen(piece, n);
+    const bool lf = piece[n - 1] == '\n';
+    if (before_nul < n) {
+      echo_piece(rs, &echo, piece, before_nul, true, false);
+      if (!lf) skip_line(in);
+      break;
+    }
+    if (lf) {
+      echo_piece(rs, &echo, piece, n - 1, true, true);
+      break;
+    }
+    echo_piece(rs, &echo, piece, n, false, false);
+  }
+  out_text(&rs->console, " ");
+  return control_line::too_long;
 }
 
 void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
-  const int handle = os_open_read(argument + 1);
-  if (handle < 0) {
+  const char* name = argument + 1;
+  const int handle = os_open_read(name);
+  // The destination itself would be read while it grows.
+  const bool is_output = handle >= 0 && os_same_file(handle, rs->destination.handle);
+  if (is_output) os_close(handle);
+  if (handle < 0 || is_output) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
+    if (is_output) report_error(console, {name, " is the output itself"});
+    rs->outcome.input_failed = true;
     return;
   }
   in_attach(&rs->control_file, handle);
-  while (in_read_line(&rs->control_file, rs->file_name, sizeof rs->file_name - 1) > 0) {
-    upper_case(rs->file_name);
-    const size_t length = std::strlen(rs->file_name);
-    if (length != 0) {
-      rs->file_name[length - 1] = '\0';
-      write_echo(rs, "\n>> ", rs->file_name, " ");
+  for (;;) {
+    const control_line line = next_control_line(rs);
+    if (line == control_line::end) break;
+    if (line == control_line::too_long) {
+      out_text(console, "Could not open for printing\n");
+      rs->outcome.input_failed = true;
+    } else {
+      print_file(rs);
     }
-    print_file(rs);
     settle_console(rs);
     if (rs->destination.failed) break;
   }
   in_close(&rs->control_file);
+  if (rs->control_file.failed) {
+    report_error(console, {"reading ", name, " failed: ", rs->control_file.reason});
+    rs->outcome.input_failed = true;
+  }
 }
 
-// Start-up up to the open destination and its set-up. Returns -1 to go on,
-// or the exit code that ends the run.
-int start_up(run_state* rs, const run_settings& settings) {
+// Before a call that may block (a wait, a FIFO's open, the print queue),
+// everything written so far is on the console.
+void flush_before_blocking(run_state* rs) { out_flush(&rs->console); }
+
+// Start-up up to the open destination and its set-up. False when the run
+// ends here; the outcome says why.
+bool start_up(run_state* rs, const run_settings& settings) {
   out_stream* console = &rs->console;
   char banner[64];
   int n = std::snprintf(banner, sizeof banner, program_version_text, program_version);
@@ -122,25 +245,52 @@ int start_up(run_state* rs, const run_settings& settings) {
 
   int handle;
   if (!rs->spool_mode) {
-    if (check_printer(console) == 0) return 1;
+    flush_before_blocking(rs);
+    if (check_printer(console) == 0) {
+      rs->outcome.not_ready = true;
+      return false;
+    }
+    flush_before_blocking(rs);
     handle = os_open_printer();
     if (handle < 0) {
       out_text(console, "Could not open the Printer..sorry!");
-      return 0;
+      rs->outcome.output_failed = true;
+      return false;
     }
   } else {
+    flush_before_blocking(rs);
     handle = rs->spool_dir_too_long ? -1 : os_create_write(rs->spool_name);
     if (handle < 0) {
       out_text(console, "Could not open the SPOOL..sorry!");
-      return 0;
+      rs->outcome.output_failed = true;
+      return false;
     }
   }
   out_attach(&rs->destination, handle);
-  const int refused =
+  rs->outcome.refused =
       setup_printer(rs, &rs->destination, settings.lines_per_page, settings.first_sheet_fresh);
-  if (refused) return refused;
+  if (rs->outcome.refused) return false;
   out_text(console, rs->spool_mode ? "Printer spool initialized\n" : "Printer initialized\n");
-  return -1;
+  return true;
+}
+
+// The end of the run: the destination closed, the spool file handed on
+// unless it was cut short, and a console that did not take its text said
+// once.
+void end_run(run_state* rs, bool started) {
+  if (!out_close(&rs->destination) && started) {
+    // A cut-short spool file is never handed to the queue.
+    report_failed_destination(rs);
+    rs->outcome.output_failed = true;
+  } else if (started && rs->spool_mode) {
+    if (!hand_off_spool(rs)) rs->outcome.queue_failed = true;
+  }
+  // On a terminal the shell's prompt starts a line of its own.
+  if (os_console_is_terminal() && out_line_open(&rs->console)) out_raw(&rs->console, "\r\n", 2);
+  if (!out_flush(&rs->console)) {
+    report_error(&rs->console, {"writing to the console failed: ", rs->console.reason});
+    rs->outcome.console_failed = true;
+  }
 }
 
 }  // namespace
@@ -153,37 +303,21 @@ int run(run_state* rs, int argc, char** argv) {
 
 int run(run_state* rs, const run_settings& settings, int argc, char** argv) {
   out_attach(&rs->console, console_handle);
-  int code = start_up(rs, settings);
-  if (code < 0) {
-    for (int i = 0; i < argc && !rs->destination.failed; ++i) {
-      char* argument = argv[i];
-      upper_case(argument);
-      settle_console(rs);
-      write_echo(rs, "\n ", argument, "");
-      if (argument[0] == '@') {
-        walk_control_file(rs, argument);
-      } else {
-        print_named_file(rs, argument);
-      }
-      settle_console(rs);
-    }
-    if (!out_close(&rs->destination)) {
-      // A cut-short spool file is never handed to the queue.
-      report_failed_destination(rs);
-      code = exit_output_failed;
+  const bool started = start_up(rs, settings);
+  for (int i = 0; started && i < argc && !rs->destination.failed; ++i) {
+    char* argument = argv[i];
+    upper_case(argument);
+    settle_console(rs);
+    write_echo(rs, "\n ", argument, "");
+    if (argument[0] == '@') {
+      walk_control_file(rs, argument);
     } else {
-      if (rs->spool_mode) hand_off_spool(rs);
-      code = 0;
+      print_named_file(rs, argument);
     }
-  } else {
-    out_close(&rs->destination);
+    settle_console(rs);
   }
-  // On a terminal the shell's prompt starts a line of its own.
-  if (os_console_is_terminal() && out_last_byte(&rs->console) != '\n') {
-    out_raw(&rs->console, "\r\n", 2);
-  }
-  out_flush(&rs->console);
-  return code;
+  end_run(rs, started);
+  return exit_code(rs->outcome);
 }
 
 }  // namespace qv

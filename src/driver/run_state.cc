@@ -34,6 +34,7 @@ void reset_run_state(run_state* rs) {
   rs->file_name[0] = rs->line_buffer[0] = rs->expansion_buffer[0] = '\0';
   rs->shown_name[0] = rs->printer_text[0] = '\0';
   rs->input = input_encoding::bytes;
+  rs->outcome = {};
   rs->left_offset = 0;
   rs->page_number = 0;
   rs->line_count = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "datetime/dtg.h"
+#include "driver/outcome.h"
 #include "printer/charset.h"
 #include "printer/family.h"
 #include "platform/text_stream.h"
@@ -31,6 +32,7 @@ struct run_state {
   char file_name[100];      // the file being printed
   char line_buffer[line_buffer_size];
   input_encoding input;     // how printed files and their names are read
+  run_outcome outcome;      // what the exit code must tell
 
   // File print job.
   in_stream input_file;

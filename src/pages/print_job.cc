@@ -73,15 +73,25 @@ void take_shown_name(run_state* rs) {
   }
 }
 
+// A file that cannot be opened, or that is the destination itself (which
+// would be read while it grows), is refused. True when `handle` is refused.
+bool refuse_input(run_state* rs, int handle) {
+  if (handle >= 0 && !os_same_file(handle, rs->destination.handle)) return false;
+  out_text(&rs->console, "Could not open for printing\n");
+  if (handle >= 0) {
+    os_close(handle);
+    report_error(&rs->console, {rs->file_name, " is the output itself"});
+  }
+  rs->outcome.input_failed = true;
+  return true;
+}
+
 }  // namespace
 
 void print_file(run_state* rs) {
   out_stream* console = &rs->console;
   const int handle = os_open_read(rs->file_name);
-  if (handle < 0) {
-    out_text(console, "Could not open for printing\n");
-    return;
-  }
+  if (refuse_input(rs, handle)) return;
   in_attach(&rs->input_file, handle);
   out_text(console, "Opened for printing  ");
 
@@ -131,6 +141,11 @@ void print_file(run_state* rs) {
   out_raw(console, summary, k);
   n = std::snprintf(text, sizeof text, "  %lld Pages", static_cast<long long>(rs->page_number));
   out_text(console, text, static_cast<size_t>(n));
+  // A failed read ended the file like its end; the pages it lacks are said.
+  if (rs->input_file.failed) {
+    report_error(console, {"reading ", rs->file_name, " failed: ", rs->input_file.reason});
+    rs->outcome.input_failed = true;
+  }
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -62,6 +63,14 @@ uint64_t monotonic_ms(void*) {
   return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
 }
 
+// One file: the same device and inode, whatever the names or links.
+bool same_file(void*, int handle_a, int handle_b) {
+  struct stat a, b;
+  if (handle_a < 0 || handle_b < 0) return false;
+  if (fstat(handle_a, &a) != 0 || fstat(handle_b, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 services make_record() {
   services s{};
   s.ctx = &the_context();
@@ -88,6 +97,7 @@ services make_record() {
   s.last_error = last_error;
   s.console_is_terminal = console_is_terminal;
   s.monotonic_ms = monotonic_ms;
+  s.same_file = same_file;
   return s;
 }
 

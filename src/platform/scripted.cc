@@ -154,8 +154,12 @@ long read(void* ctx, int handle, void* buf, size_t n) {
     return -1;
   }
   const scripted_file& f = p.files[it->second.name];
-  if (f.fail_reads) return -1;
   size_t k = std::min(n, f.bytes.size() - it->second.pos);
+  if (f.fail_reads || (f.fail_after >= 0 && it->second.pos >= static_cast<size_t>(f.fail_after))) {
+    p.last_error_text = "Input/output error";
+    return -1;
+  }
+  if (f.fail_after >= 0) k = std::min(k, static_cast<size_t>(f.fail_after) - it->second.pos);
   std::memcpy(buf, f.bytes.data() + it->second.pos, k);
   it->second.pos += k;
   return static_cast<long>(k);
@@ -165,6 +169,11 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
   auto& p = self(ctx);
   const char* bytes = static_cast<const char*>(buf);
   if (handle == console_handle) {
+    if (p.console_fails) {
+      p.last_error_text = "Broken pipe";
+      return -1;
+    }
+    p.calls.push_back("console " + std::string(bytes, n));
     p.console.append(bytes, n);
     return static_cast<long>(n);
   }
@@ -183,7 +192,10 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
     size_t k = std::min(room, n);
     sink.append(bytes, k);
     p.fail_writes_after -= static_cast<long>(k);
-    if (k < n) return -1;
+    if (k < n) {
+      p.last_error_text = "No space left on device";
+      return -1;
+    }
     return static_cast<long>(n);
   }
   sink.append(bytes, n);
@@ -197,11 +209,27 @@ int close(void* ctx, int handle) {
   return 0;
 }
 
-const char* last_error(void*) { return "No space left on device"; }
+const char* last_error(void* ctx) { return self(ctx).last_error_text.c_str(); }
 
 bool console_is_terminal(void* ctx) { return self(ctx).terminal; }
 
 uint64_t monotonic_ms(void*) { return 0; }
+
+// Two handles reach one file when the names they were opened by do, each
+// name taken as the file it reaches.
+bool same_file(void* ctx, int handle_a, int handle_b) {
+  auto& p = self(ctx);
+  p.calls.push_back("same_file");
+  const auto reached = [&p](int handle) -> std::string {
+    auto it = p.handles.find(handle);
+    if (it == p.handles.end()) return "";
+    auto file = p.files.find(it->second.name);
+    if (file != p.files.end() && !file->second.identity.empty()) return file->second.identity;
+    return it->second.name;
+  };
+  const std::string a = reached(handle_a);
+  return !a.empty() && a == reached(handle_b);
+}
 
 }  // namespace
 
@@ -229,6 +257,7 @@ scripted_platform::scripted_platform() {
       .last_error = last_error,
       .console_is_terminal = console_is_terminal,
       .monotonic_ms = monotonic_ms,
+      .same_file = same_file,
   };
 }
 

@@ -21,6 +21,9 @@ struct scripted_file {
   bool normal = true;    // found by the directory search
   dir_entry entry{};     // its stamp; size is taken from bytes when 0
   bool fail_reads = false;  // every read fails
+  long fail_after = -1;     // reads fail once this many bytes have been read
+  std::string identity;     // the file this name reaches when it is another's,
+                            // e.g. "PRN" or the spool file's name; empty: its own
 };
 
 struct scripted_program {
@@ -42,13 +45,15 @@ struct scripted_platform {
   bool spool_creates = true;
   bool terminal = false;
   long fail_writes_after = -1;  // destination bytes accepted before writes fail
+  bool console_fails = false;   // every console write fails, as on a closed pipe
 
   // What happened.
   std::string console;
   std::string errors;  // written to the error handle
   std::string printer;
   std::map<std::string, std::string> created;  // files written, by name
-  std::vector<std::string> calls;              // service names, in order
+  std::vector<std::string> calls;              // service names, in order; each
+                                               // console write as "console BYTES"
   std::vector<std::vector<std::string>> runs;  // program, then its arguments
   std::vector<std::string> unexpected;
   int key_wait_depth = 0;  // key_wait_mode on minus off
@@ -69,6 +74,7 @@ struct scripted_platform {
   std::map<int, open_handle> handles;
   int next_handle = 10;
   uint16_t last_return_code = 0;
+  std::string last_error_text = "No space left on device";
 
  private:
   services record_;

@@ -94,6 +94,11 @@ struct services {
   bool (*console_is_terminal)(void* ctx);
   // Milliseconds from some fixed moment; only differences count.
   uint64_t (*monotonic_ms)(void* ctx);
+
+  // True when two open handles reach one and the same file (on a host with
+  // devices and inodes: the same device and inode). False when either
+  // cannot be asked.
+  bool (*same_file)(void* ctx, int handle_a, int handle_b);
 };
 
 // Makes `s` the services for every call below. The record must outlive its
@@ -187,6 +192,10 @@ inline bool os_console_is_terminal() {
 inline uint64_t os_monotonic_ms() {
   const services& s = installed_services();
   return s.monotonic_ms(s.ctx);
+}
+inline bool os_same_file(int handle_a, int handle_b) {
+  const services& s = installed_services();
+  return s.same_file(s.ctx, handle_a, handle_b);
 }
 
 }  // namespace qv

@@ -18,17 +18,26 @@ void fail(out_stream* s) {
 // Hands the first n buffered bytes to the handle and keeps the rest.
 void hand_over(out_stream* s, size_t n) {
   if (n == 0) return;
-  s->last = s->buf[n - 1];
   if (!s->failed && s->handle >= 0) {
     if (os_write(s->handle, s->buf, n) < 0) {
       fail(s);
     } else {
       s->written += n;
     }
+    s->line_open = s->buf[n - 1] != '\n';
   }
   if (s->failed) n = s->used;  // a failed stream drops what it holds
   std::memmove(s->buf, s->buf + n, s->used - n);
   s->used -= n;
+}
+
+// A read that failed ends the input there.
+void fail(in_stream* s) {
+  s->at_end = true;
+  if (s->failed) return;
+  s->failed = true;
+  const char* why = os_last_error();
+  std::strncpy(s->reason, why ? why : "", sizeof s->reason - 1);
 }
 
 void drain(out_stream* s) { hand_over(s, s->used); }
@@ -60,7 +69,7 @@ void out_attach(out_stream* s, int handle) {
   s->reason[0] = '\0';
   s->used = 0;
   s->written = 0;
-  s->last = 0;
+  s->line_open = false;
 }
 
 void out_text(out_stream* s, const char* p, size_t n) {
@@ -115,12 +124,23 @@ bool out_close(out_stream* s) {
   return !s->failed;
 }
 
+void report_error(out_stream* console, std::initializer_list<const char*> pieces) {
+  out_flush(console);
+  const auto put_error = [](const char* text) { os_write(error_handle, text, std::strlen(text)); };
+  if (console->line_open) put_error("\n");
+  put_error("quivan: ");
+  for (const char* piece : pieces) put_error(piece);
+  put_error("\n");
+}
+
 void in_attach(in_stream* s, int handle) {
   s->handle = handle;
   s->at_end = false;
   s->pos = 0;
   s->len = 0;
   s->short_read = false;
+  s->failed = false;
+  s->reason[0] = '\0';
 }
 
 size_t in_read_line(in_stream* s, char* dst, size_t max) {
@@ -130,6 +150,7 @@ size_t in_read_line(in_stream* s, char* dst, size_t max) {
       if (s->at_end || s->handle < 0) break;
       long n = os_read(s->handle, s->buf, stream_buffer_size);
       if (n <= 0) {
+        if (n < 0) fail(s);
         s->at_end = true;
         break;
       }
@@ -165,7 +186,9 @@ size_t in_fill_line_slow(in_stream* s, size_t max) {
     s->len = avail;
     const size_t want = stream_buffer_size;
     const long n = os_read(s->handle, s->buf + avail, want);
-    if (n <= 0) {
+    if (n < 0) {
+      fail(s);
+    } else if (n == 0) {
       s->at_end = true;
     } else {
       s->len += static_cast<size_t>(n);

@@ -3,7 +3,9 @@
 // An out_stream is written in text mode (out_text: every LF goes out as
 // CR LF, every other byte unchanged) or raw (out_raw: bytes as they are).
 // The first failed write marks the stream failed and keeps the system's
-// reason; later writes are dropped. An in_stream reads raw bytes.
+// reason; later writes are dropped. An in_stream reads raw bytes; a failed
+// read ends its bytes like the end of the file, marks it failed and keeps
+// the system's reason.
 //
 // Bytes go to and come from the handle stream_buffer_size at a time, at
 // offsets that are multiples of it, whole large pages of the system's file
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace qv {
 
@@ -30,13 +33,15 @@ struct out_stream {
   char reason[128] = {};  // the system's reason for the failure
   size_t used = 0;        // bytes waiting in buf
   uint64_t written = 0;   // bytes handed to the handle so far
-  char last = 0;          // the last byte handed over, 0 before any
+  bool line_open = false;  // the last byte handed over was not an LF
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
 struct in_stream {
   int handle = -1;     // -1 while closed
   bool at_end = false; // end of file or a failed read seen
+  bool failed = false;    // a read failed: the bytes before it are all there are
+  char reason[128] = {};  // the system's reason for the failure
   size_t pos = 0;      // next byte in buf
   size_t len = 0;      // bytes in buf
   bool short_read = false;  // the last read gave less than was asked
@@ -65,10 +70,18 @@ void out_make_room(out_stream* s, size_t n);
 inline void out_room(out_stream* s, size_t n) {
   if (s->used + n > stream_buffer_size + stream_reserve) out_make_room(s, n);
 }
-// The last byte written to the stream, waiting or handed over; 0 before any.
-inline char out_last_byte(const out_stream* s) { return s->used ? s->buf[s->used - 1] : s->last; }
+// True when the last byte written to the stream, waiting or handed over,
+// was not an LF.
+inline bool out_line_open(const out_stream* s) {
+  return s->used ? s->buf[s->used - 1] != '\n' : s->line_open;
+}
 // Flushes and closes. False when the stream has failed at any point.
 bool out_close(out_stream* s);
+
+// Writes "quivan: ", the pieces and a line end on the error handle. The
+// console's text goes out first, so that both keep their order where they
+// meet, and a line end goes first when the console's line is open.
+void report_error(out_stream* console, std::initializer_list<const char*> pieces);
 
 void in_attach(in_stream* s, int handle);
 // Reads the bytes up to and including the next LF, at most `max` of them,

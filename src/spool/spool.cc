@@ -71,12 +71,34 @@ int print_queue_ready() {
   return 0;
 }
 
-void hand_off_spool(run_state* rs) {
+namespace {
+
+// Says why the spool file did not reach the queue and where it stays.
+void report_queue_failure(run_state* rs, int started, uint16_t status) {
+  char how[64];
+  if (started != 0) {
+    std::snprintf(how, sizeof how, "could not be started");
+  } else if (status >> 8 == 0) {
+    std::snprintf(how, sizeof how, "ended with exit code %u", status & 0xFFu);
+  } else if (status >> 8 == 1) {
+    std::snprintf(how, sizeof how, "was interrupted");
+  } else {
+    std::snprintf(how, sizeof how, "ended abnormally (status %u)", status);
+  }
+  report_error(&rs->console, {"the queue program ", rs->queue_program, " ", how,
+                              "; the spool file stays: ", rs->spool_name});
+}
+
+}  // namespace
+
+bool hand_off_spool(run_state* rs) {
   out_stream* console = &rs->console;
+  // Asking the print queue may take a while.
+  out_flush(console);
   if (print_queue_ready() != 1) {
     out_text(console, "It does not appear that background PRINT is installed.\n");
     out_text(console, "The file(s) have been spooled, as directed.\n");
-    return;
+    return true;
   }
   out_flush(console);
   const char* args[] = {"dummy", rs->spool_name};
@@ -89,6 +111,9 @@ void hand_off_spool(run_state* rs) {
   int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n",
                         rs->queue_program, started, status);
   out_text(console, text, static_cast<size_t>(n));
+  if (started == 0 && status == 0) return true;
+  report_queue_failure(rs, started, static_cast<uint16_t>(status));
+  return false;
 }
 
 }  // namespace qv

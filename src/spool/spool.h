@@ -20,7 +20,10 @@ uint16_t vector_segment(uint8_t vector);
 // 1 when a resident background PRINT printing to a device is found, else 0.
 int print_queue_ready();
 // Runs the queue program with spool_name, or tells the user that the output
-// was only spooled. Messages go to the console.
-void hand_off_spool(run_state* rs);
+// was only spooled. Messages go to the console. False when the queue program
+// could not be started, or ended with a non-zero status word (an exit code,
+// an interrupt or another abnormal end): the spool file stays, and a message
+// on the error handle names it.
+bool hand_off_spool(run_state* rs);
 
 }  // namespace qv
