@@ -27,7 +27,7 @@ const pcl_paper* pcl_paper_by_code(int code) {
   return nullptr;
 }
 
-pcl_interpreter::pcl_interpreter(const paper& loaded, layout& out)
+pcl_interpreter::pcl_interpreter(const paper& loaded, sheet_sink& out)
     : b_(out),
       default_paper_(pcl_paper_by_code(std::strcmp(loaded.name, a4_paper.name) == 0 ? 26 : 2)) {
   reset();
@@ -224,7 +224,8 @@ void pcl_interpreter::escape(char final_char) {
 layout interpret_pcl(std::string_view stream, const paper& loaded) {
   layout out;
   out.fam = family::hp;
-  pcl_interpreter printer(loaded, out);
+  layout_sink sink(out);
+  pcl_interpreter printer(loaded, sink);
   parse_pcl(stream, printer);
   printer.finish();
   return out;
