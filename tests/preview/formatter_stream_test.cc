@@ -136,7 +136,8 @@ TEST(FormatterStreams, FirstPageHeaderAtTheSetUpSpacing) {
 //   inch (7200/16.66 centipoints rounded to a 300 dpi dot), and ESC &a4L puts
 //   the left margin at column 4, 0.24 inch into the logical page. The logical
 //   page of portrait Letter starts 0.25 inch (75 dots) in from the paper's
-//   left edge and is 8 inches wide: from the margin 129 columns fit.
+//   left edge and is 8 inches wide: from the margin 129 columns fit, and
+//   the 130th, which starts inside the page and straddles its edge, prints.
 // - A form feed moves to the first line of the next page, 3/4 of the VMI
 //   below the top margin (0.5 inch); ESC &l8D there moves it with the new
 //   VMI: the first header line's baseline is at 0.5 + 0.75/8 = 0.59375 inch.
@@ -150,8 +151,8 @@ TEST(FormatterStreams, FirstPageHeaderAtTheSetUpSpacing) {
 // - ESC &a7668V is 0.5 + 10.65 = 11.15 inches, below the logical page: the
 //   cursor stops at its bottom, 11 inches, where nothing lies on the printable
 //   area (which ends 1/6 inch above the bottom edge). From column 0 the 128
-//   blanks take 7.68 inches, so "Page " fits the 8-inch line and "- 1 -"
-//   does not.
+//   blanks take 7.68 inches, so "Page " fits the 8-inch line, the "-" after
+//   it straddles the edge and prints, and " 1 -" is dropped.
 // - The text area ends half an inch above the bottom, at 10.5 inches; with
 //   75 lines of 6/48 inch the last body line stands exactly there, and the
 //   line feed after it ejects the page (perforation skip): the footer goes
@@ -172,19 +173,19 @@ void check_hp_pages(const std::string& bytes) {
   EXPECT_NEAR(must_find(l, 1, "line 2").x, 0.49, eps);
   EXPECT_NEAR(must_find(l, 1, "line 2").baseline, 1.375, eps);
   EXPECT_NEAR(must_find(l, 1, "line 75").baseline, 10.5, eps);
-  EXPECT_EQ(must_find(l, 1, "========:").text.size(), 129u);
-  // Cut at the right edge: the file name (9) and 16 characters of the ruler.
-  EXPECT_EQ(l.sheets[1].outside.right, 25);
+  EXPECT_EQ(must_find(l, 1, "========:").text.size(), 130u);
+  // Cut at the right edge: the file name (9) and 15 characters of the ruler.
+  EXPECT_EQ(l.sheets[1].outside.right, 24);
   EXPECT_EQ(l.sheets[1].outside.bottom, 0);
-  // Page 1's footer: "Page" below the printable area, "-1-" past the edge.
+  // Page 1's footer: "Page -" below the printable area, "1-" past the edge.
   EXPECT_TRUE(l.sheets[2].runs.empty());
-  EXPECT_EQ(l.sheets[2].outside.bottom, 4);
-  EXPECT_EQ(l.sheets[2].outside.right, 3);
-  // Page 2 has lost its first header line: 25 characters more on the right.
+  EXPECT_EQ(l.sheets[2].outside.bottom, 5);
+  EXPECT_EQ(l.sheets[2].outside.right, 2);
+  // Page 2 has lost its whole first header line: 25 characters on the right.
   EXPECT_EQ(find_run(l.sheets[3], U"print dtg"), nullptr);
   EXPECT_NEAR(must_find(l, 3, "line 76").baseline, 1.25, eps);
-  EXPECT_EQ(l.sheets[3].outside.right, 25 + 25 + 3);
-  EXPECT_EQ(l.sheets[3].outside.bottom, 4);
+  EXPECT_EQ(l.sheets[3].outside.right, 25 + 24 + 2);
+  EXPECT_EQ(l.sheets[3].outside.bottom, 5);
 }
 
 TEST(FormatterStreams, HpPagesByHand) { check_hp_pages(by_hand(family::hp, 75, 77)); }
@@ -200,7 +201,7 @@ TEST(FormatterStreams, HpShorterBodyKeepsItsFooterSheet) {
   const layout l = interpret(by_hand(family::hp, 60, 60), std::nullopt, letter_paper);
   ASSERT_EQ(l.sheets.size(), 2u);
   EXPECT_NEAR(must_find(l, 1, "line 60").baseline, 1.25 + 59 * 7 / 48.0, eps);
-  EXPECT_EQ(l.sheets[1].outside.bottom, 4);
+  EXPECT_EQ(l.sheets[1].outside.bottom, 5);
 }
 
 }  // namespace

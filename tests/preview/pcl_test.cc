@@ -150,6 +150,10 @@ TEST(PclCursor, TextAtTheEdges) {
   } rows[] = {
       {"the 8-inch logical page holds 80 Courier columns", std::string(85, 'a'), 80, 5, 0, 0},
       {"blanks past the edge are not counted", std::string(80, 'a') + "   ", 80, 0, 0, 0},
+      {"a character that starts inside the page and straddles its edge prints",
+       "\x1b&a5724H" + std::string(3, 'a'), 1, 2, 0, 0},
+      {"at 16.66 cpi the 134th column straddles the edge and prints",
+       "\x1b(s16.66H" + std::string(140, 'a'), 134, 6, 0, 0},
       {"&a9M: the right margin after column 9", "\x1b&a9M" + std::string(12, 'a'), 10, 2, 0, 0},
       {"a cursor moved past the margin prints to the page's edge",
        "\x1b&a9M\x1b&a1440H" + std::string(62, 'a'), 60, 2, 0, 0},
