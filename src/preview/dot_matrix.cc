@@ -16,18 +16,35 @@ constexpr double baseline_drop = 7.0 / 72;  // capitals stand on the seventh pin
 
 }  // namespace
 
-dot_matrix_printer::dot_matrix_printer(family fam, const paper& loaded, layout& out)
+dot_matrix_printer::dot_matrix_printer(family fam, const paper& loaded, sheet_sink& out)
     : fam_(fam), b_(out) {
   b_.set_sheet(loaded.width, loaded.height, {0, 0, loaded.width, loaded.height});
   power_on_form_ = static_cast<int>(std::lround(loaded.height * V));
   reset();
 }
 
-void dot_matrix_printer::run(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
+void dot_matrix_printer::feed(std::string_view s) {
+  std::size_t i = 0;
+  if (!held_.empty()) {
+    // Until the sequence's first five bytes are known its length may still
+    // shrink (ESC C n), so those come one at a time.
+    for (std::size_t need; i < s.size() && (need = escape_extent(fam_, held_, 0)) > held_.size();) {
+      const std::size_t take = held_.size() < 5 ? 1 : std::min(need - held_.size(), s.size() - i);
+      held_.append(s.substr(i, take));
+      i += take;
+    }
+    if (escape_extent(fam_, held_, 0) > held_.size()) return;
+    escape(held_);
+    held_.clear();
+  }
+  while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == 0x1B) {
-      const std::size_t n = escape_length(fam_, s, i);
+      const std::size_t n = escape_extent(fam_, s, i);
+      if (n > s.size() - i) {
+        held_.assign(s.substr(i));
+        return;
+      }
       escape(s.substr(i, n));
       i += n;
     } else {
@@ -35,6 +52,11 @@ void dot_matrix_printer::run(std::string_view s) {
       ++i;
     }
   }
+}
+
+void dot_matrix_printer::finish() {
+  if (!held_.empty()) escape(held_);
+  held_.clear();
   b_.finish();
 }
 
@@ -176,7 +198,10 @@ void dot_matrix_printer::byte(unsigned char c) {
 layout interpret_dot_matrix(std::string_view stream, family fam, const paper& loaded) {
   layout out;
   out.fam = fam;
-  dot_matrix_printer(fam, loaded, out).run(stream);
+  layout_sink sink(out);
+  dot_matrix_printer printer(fam, loaded, sink);
+  printer.feed(stream);
+  printer.finish();
   return out;
 }
 

@@ -6,6 +6,7 @@
 // sequences); see dot_matrix.h for the rules.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,13 @@ namespace qv::preview {
 
 class dot_matrix_printer {
  public:
-  dot_matrix_printer(family fam, const paper& loaded, layout& out);
-  void run(std::string_view stream);
+  dot_matrix_printer(family fam, const paper& loaded, sheet_sink& out);
+  // The next bytes of the stream. An escape sequence that the piece ends
+  // inside is held until the next piece completes it.
+  void feed(std::string_view piece);
+  // The end of the stream: a sequence still held is obeyed with what it
+  // has, and the last sheet is put out if anything is on it.
+  void finish();
 
   static constexpr int H = 720;           // horizontal units per inch
   static constexpr int V = 216;           // vertical units per inch
@@ -50,6 +56,7 @@ class dot_matrix_printer {
 
   family fam_;
   sheet_builder b_;
+  std::string held_;  // an escape sequence waiting for its remaining bytes
   int power_on_form_ = 0;
   int x_ = 0, y_ = 0, base_ = 0;  // base_: where on the sheet the top of form lies
   int spacing_ = 36, variable_ = 36, form_ = 0, skip_ = 0;

@@ -17,15 +17,17 @@ std::size_t counted(std::string_view s, std::size_t i, std::size_t per) {
 }
 
 // Values in rising order from s[i]; the byte that ends the list is part of it.
+// A list that s ends inside counts one byte more than s holds of it.
 std::size_t list(std::string_view s, std::size_t i, int most) {
   const std::size_t from = i;
   unsigned prev = 0;
-  for (int n = 0; i < s.size() && n < most; ++n) {
+  int n = 0;
+  for (; i < s.size() && n < most; ++n) {
     const unsigned v = at(s, i++);
-    if (v == 0 || v <= prev) break;
+    if (v == 0 || v <= prev) return i - from;
     prev = v;
   }
-  return i - from;
+  return i - from + (n < most ? 1 : 0);
 }
 
 // Bytes per column of ESC * m on a 9-pin printer (1), with the 24-pin modes
@@ -153,10 +155,14 @@ std::size_t proprinter(std::string_view s, std::size_t p) {
 
 }  // namespace
 
+std::size_t escape_extent(family fam, std::string_view s, std::size_t pos) {
+  if (pos + 1 >= s.size()) return 2;
+  return fam == family::ibm ? proprinter(s, pos) : epson(s, pos);
+}
+
 std::size_t escape_length(family fam, std::string_view s, std::size_t pos) {
-  if (pos + 1 >= s.size()) return s.size() > pos ? 1 : 0;
-  const std::size_t n = fam == family::ibm ? proprinter(s, pos) : epson(s, pos);
-  return std::min(n, s.size() - pos);
+  if (pos >= s.size()) return 0;
+  return std::min(escape_extent(fam, s, pos), s.size() - pos);
 }
 
 int image_column_width(unsigned char command, unsigned char mode) {

@@ -18,6 +18,13 @@ namespace qv::preview {
 // Never more than is left of s; at least 1 when pos is inside s.
 std::size_t escape_length(family fam, std::string_view s, std::size_t pos);
 
+// The same length before it is cut to what s holds: more than is left of s
+// when s ends inside the sequence, so that a reader fed in pieces knows to
+// wait for more bytes. It is exact once s holds the first five bytes of the
+// sequence (where every command byte, count and list start lies) and grows
+// by at most one byte at a time over a list.
+std::size_t escape_extent(family fam, std::string_view s, std::size_t pos);
+
 // The horizontal motion of a bit image, in 1/720 inch per column, for the
 // bit-image commands ESC K, L, Y, Z and ESC * m; 0 for other commands.
 int image_column_width(unsigned char command, unsigned char mode);

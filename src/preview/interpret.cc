@@ -1,8 +1,10 @@
 #include "preview/interpret.h"
 
 #include "preview/dot_matrix.h"
+#include "preview/dot_matrix_printer.h"
 #include "preview/escp_commands.h"
 #include "preview/pcl.h"
+#include "preview/pcl_interpreter.h"
 #include "preview/pcl_syntax.h"
 
 namespace qv::preview {
@@ -21,19 +23,55 @@ family detect_family(std::string_view stream) {
   return family::epson;
 }
 
-layout interpret(std::string_view stream, std::optional<family> fam, const paper& loaded) {
-  const family f = fam ? *fam : detect_family(stream);
-  return f == family::hp ? interpret_pcl(stream, loaded) : interpret_dot_matrix(stream, f, loaded);
+struct stream_interpreter::printer {
+  printer(family fam, const paper& loaded, sheet_sink& out) {
+    if (fam == family::hp) {
+      pcl.emplace(loaded, out);
+      parser.emplace(*pcl);
+    } else {
+      dot_matrix.emplace(fam, loaded, out);
+    }
+  }
+  std::optional<dot_matrix_printer> dot_matrix;
+  std::optional<pcl_interpreter> pcl;
+  std::optional<pcl_parser> parser;
+};
+
+stream_interpreter::stream_interpreter(family fam, const paper& loaded, sheet_sink& out)
+    : p_(std::make_unique<printer>(fam, loaded, out)) {}
+
+stream_interpreter::~stream_interpreter() = default;
+
+void stream_interpreter::feed(std::string_view piece) {
+  if (p_->dot_matrix)
+    p_->dot_matrix->feed(piece);
+  else
+    p_->parser->feed(piece);
 }
 
-std::vector<std::string> outside_warnings(const layout& l) {
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < l.sheets.size(); ++i) {
-    const edge_counts& o = l.sheets[i].outside;
-    if (o.total() == 0) continue;
-    std::string line = "sheet " + std::to_string(i + 1) + ": " + std::to_string(o.total()) +
-                       (o.total() == 1 ? " character" : " characters") +
-                       " outside the printable area:";
+void stream_interpreter::finish() {
+  if (p_->dot_matrix) return p_->dot_matrix->finish();
+  p_->parser->finish();
+  p_->pcl->finish();
+}
+
+layout interpret(std::string_view stream, std::optional<family> fam, const paper& loaded) {
+  layout out;
+  out.fam = fam ? *fam : detect_family(stream);
+  layout_sink sink(out);
+  stream_interpreter printer(out.fam, loaded, sink);
+  printer.feed(stream);
+  printer.finish();
+  return out;
+}
+
+std::string sheet_warning(const sheet& s, std::size_t number) {
+  const edge_counts& o = s.outside;
+  if (o.total() == 0 && s.characters_dropped == 0) return {};
+  std::string line = "sheet " + std::to_string(number) + ":";
+  if (o.total() > 0) {
+    line += " " + std::to_string(o.total()) + (o.total() == 1 ? " character" : " characters") +
+            " outside the printable area:";
     const char* sep = " ";
     const std::pair<long, const char*> edges[] = {
         {o.left, "left"}, {o.right, "right"}, {o.top, "top"}, {o.bottom, "bottom"}};
@@ -42,8 +80,19 @@ std::vector<std::string> outside_warnings(const layout& l) {
       line += sep + std::to_string(n) + " past the " + name + " edge";
       sep = ", ";
     }
-    lines.push_back(std::move(line));
   }
+  if (s.characters_dropped > 0)
+    line += std::string(o.total() > 0 ? ";" : "") + " " + std::to_string(s.characters_dropped) +
+            (s.characters_dropped == 1 ? " character" : " characters") + " past the " +
+            std::to_string(max_characters_per_sheet) + " a sheet holds are not shown";
+  return line;
+}
+
+std::vector<std::string> outside_warnings(const layout& l) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < l.sheets.size(); ++i)
+    if (std::string w = sheet_warning(l.sheets[i], i + 1); !w.empty())
+      lines.push_back(std::move(w));
   return lines;
 }
 

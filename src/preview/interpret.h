@@ -2,6 +2,8 @@
 // the user about text that does not reach the paper.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +19,42 @@ namespace qv::preview {
 // the Epson set does not have in that form); Epson otherwise.
 family detect_family(std::string_view stream);
 
-// Interprets the stream as the family's printer with this paper loaded; with
-// no family given it is detected.
+// How much of a stream's head a reader gives detect_family when it reads
+// the stream in pieces.
+inline constexpr std::size_t detection_head = 64 * 1024;
+
+// The family's printer with this paper loaded, fed the stream in pieces of
+// any size: every sheet goes to the sink as soon as it is put out, so what
+// the interpreter holds does not grow with the stream. The sheets are the
+// same however the stream is cut.
+class stream_interpreter {
+ public:
+  stream_interpreter(family fam, const paper& loaded, sheet_sink& out);
+  ~stream_interpreter();
+  stream_interpreter(const stream_interpreter&) = delete;
+  stream_interpreter& operator=(const stream_interpreter&) = delete;
+  void feed(std::string_view piece);
+  // The end of the stream; call once, after the last piece.
+  void finish();
+
+ private:
+  struct printer;
+  std::unique_ptr<printer> p_;
+};
+
+// Interprets the whole stream as the family's printer with this paper
+// loaded; with no family given it is detected.
 layout interpret(std::string_view stream, std::optional<family> fam, const paper& loaded);
 
-// One line per sheet on which characters fall outside the printable area:
-// "sheet 3: 12 characters outside the printable area: 11 past the right
-// edge, 1 past the bottom edge". Sheets count from 1, as the PDF's pages do.
+// What a sheet tells the user, in one line, or an empty text when all went
+// well: the characters that fall outside the printable area ("sheet 3: 12
+// characters outside the printable area: 11 past the right edge, 1 past the
+// bottom edge") and those past the most a sheet keeps ("...; 5 characters
+// past the 100000 a sheet holds are not shown"). number counts from 1, as
+// the PDF's pages do.
+std::string sheet_warning(const sheet& s, std::size_t number);
+
+// The warnings of every sheet of the layout that has one.
 std::vector<std::string> outside_warnings(const layout& l);
 
 // The family's name as the command line spells it, and back.

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "preview/cli.h"
 #include "preview/fonts.h"
@@ -17,19 +21,65 @@ namespace {
 
 constexpr const char* program = "quivan-preview";
 
-bool read_stream(const std::string& path, std::string& bytes, std::string& error) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  const std::string name = path == "-" ? "standard input" : "'" + path + "'";
-  if (!in) {
-    error = "cannot read " + name + ": " + std::strerror(errno);
-    return false;
+// The stream, read in pieces through stdio's buffer.
+class stream_reader {
+ public:
+  explicit stream_reader(const std::string& path)
+      : name_(path == "-" ? "standard input" : "'" + path + "'"),
+        in_(path == "-" ? stdin : std::fopen(path.c_str(), "rb")) {
+    if (!in_) error_ = "cannot read " + name_ + ": " + std::strerror(errno);
   }
-  char chunk[1 << 16];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, n);
-  if (std::ferror(in)) error = "cannot read " + name + ": " + std::strerror(errno);
-  if (in != stdin) std::fclose(in);
-  return error.empty();
-}
+  ~stream_reader() {
+    if (in_ && in_ != stdin) std::fclose(in_);
+  }
+  stream_reader(const stream_reader&) = delete;
+  stream_reader& operator=(const stream_reader&) = delete;
+  // Up to `most` bytes into buf: fewer only at the end of the stream or
+  // after a failure (see error()).
+  std::size_t read(char* buf, std::size_t most) {
+    if (!in_ || !error_.empty()) return 0;
+    std::size_t got = 0;
+    while (got < most) {
+      const std::size_t n = std::fread(buf + got, 1, most - got, in_);
+      got += n;
+      if (n == 0) break;
+    }
+    if (std::ferror(in_)) error_ = "cannot read " + name_ + ": " + std::strerror(errno);
+    return got;
+  }
+  // Empty while all is well, else why the stream cannot be read.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string name_;
+  std::FILE* in_;
+  std::string error_;
+};
+
+// Draws every sheet as the interpreter puts it out, with its warning, and
+// counts the sheets past the most that are shown.
+class render_sink : public qv::preview::sheet_sink {
+ public:
+  render_sink(qv::preview::pdf_writer& pdf, qv::preview::png_writer* png) : pdf_(pdf), png_(png) {}
+  void take(qv::preview::sheet&& s) override {
+    using namespace qv::preview;
+    if (++sheets_ > max_sheets) return;
+    if (const std::string w = sheet_warning(s, sheets_); !w.empty())
+      std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
+    if (!error_.empty()) return;
+    pdf_.add(s);
+    error_ = pdf_.error();
+    if (error_.empty() && png_) error_ = png_->add(s);
+  }
+  std::size_t sheets() const { return sheets_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  qv::preview::pdf_writer& pdf_;
+  qv::preview::png_writer* png_;
+  std::size_t sheets_ = 0;
+  std::string error_;
+};
 
 bool make_directory(const std::string& dir, std::string& error) {
   struct stat st {};
@@ -46,6 +96,47 @@ bool make_directory(const std::string& dir, std::string& error) {
 int fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
   return 1;
+}
+
+int preview(const qv::preview::cli_options& o) {
+  using namespace qv::preview;
+  stream_reader in(o.stream);
+  if (!in.error().empty()) return fail(in.error());
+  std::string error;
+  if (!o.png_dir.empty() && !make_directory(o.png_dir, error)) return fail(error);
+
+  // The family is told from the head of the stream; then the stream goes
+  // through the interpreter piece by piece, and every sheet is drawn and
+  // dropped as soon as it is put out.
+  std::vector<char> buffer(detection_head);
+  const std::size_t head = in.read(buffer.data(), buffer.size());
+  if (!in.error().empty()) return fail(in.error());
+  const family fam = o.fam ? *o.fam : detect_family({buffer.data(), head});
+
+  pdf_writer pdf(o.pdf, o.stream == "-" ? "standard input" : o.stream);
+  if (!pdf.error().empty()) return fail(pdf.error());
+  std::optional<png_writer> png;
+  if (!o.png_dir.empty()) png.emplace(o.png_dir, png_stem(o), o.dpi);
+  render_sink sink(pdf, png ? &*png : nullptr);
+  stream_interpreter printer(fam, o.loaded, sink);
+  printer.feed({buffer.data(), head});
+  for (std::size_t n = head; n == buffer.size() && sink.error().empty();) {
+    n = in.read(buffer.data(), buffer.size());
+    printer.feed({buffer.data(), n});
+  }
+  if (!in.error().empty()) return fail(in.error());
+  printer.finish();
+  if (!sink.error().empty()) return fail(sink.error());
+
+  if (sink.sheets() > max_sheets)
+    std::fprintf(stderr, "%s: warning: the stream puts out %zu sheets more than the %zu shown\n",
+                 program, sink.sheets() - max_sheets, max_sheets);
+  if (sink.sheets() == 0)
+    std::fprintf(stderr,
+                 "%s: warning: the stream puts no sheet out; the PDF holds one blank page\n",
+                 program);
+  error = pdf.close(o.loaded);
+  return error.empty() ? 0 : fail(error);
 }
 
 }  // namespace
@@ -67,29 +158,15 @@ int main(int argc, char** argv) {
     std::printf("%s (QUIVAN) %s\n", program, QV_PREVIEW_VERSION);
     return 0;
   }
-  std::string bytes, error;
-  if (!read_stream(o.stream, bytes, error)) return fail(error);
-
-  layout l = interpret(bytes, o.fam, o.loaded);
-  for (const std::string& w : outside_warnings(l))
-    std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
-  if (l.sheets_not_kept > 0)
-    std::fprintf(stderr, "%s: warning: the stream puts out %zu sheets more than the %zu shown\n",
-                 program, l.sheets_not_kept, max_sheets);
-  if (l.sheets.empty()) {
-    std::fprintf(stderr,
-                 "%s: warning: the stream puts no sheet out; the PDF holds one blank page\n",
-                 program);
-    sheet blank;
-    blank.width = o.loaded.width;
-    blank.height = o.loaded.height;
-    blank.printable = {0, 0, blank.width, blank.height};
-    l.sheets.push_back(blank);
+  // Nothing may end the program without its message, running out of memory
+  // included.
+  try {
+    const int status = preview(o);
+    release_font_caches();  // after every drawing object is gone
+    return status;
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  } catch (const std::exception& e) {
+    return fail(e.what());
   }
-
-  error = write_pdf(l, o.pdf, o.stream == "-" ? "standard input" : o.stream);
-  if (error.empty() && !o.png_dir.empty() && make_directory(o.png_dir, error))
-    error = write_pngs(l, o.png_dir, png_stem(o), o.dpi);
-  release_font_caches();
-  return error.empty() ? 0 : fail(error);
 }

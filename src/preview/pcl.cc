@@ -27,7 +27,7 @@ const pcl_paper* pcl_paper_by_code(int code) {
   return nullptr;
 }
 
-pcl_interpreter::pcl_interpreter(const paper& loaded, layout& out)
+pcl_interpreter::pcl_interpreter(const paper& loaded, sheet_sink& out)
     : b_(out),
       default_paper_(pcl_paper_by_code(std::strcmp(loaded.name, a4_paper.name) == 0 ? 26 : 2)) {
   reset();
@@ -87,16 +87,20 @@ void pcl_interpreter::set_y(coord y) {
 
 void pcl_interpreter::print(char32_t u) {
   const coord w = hmi_;
-  const bool past_margin = x_ <= right_ && x_ + w > right_ && !last_was_backspace_;
-  const bool past_page = x_ + w > lw_;
+  const bool crosses_margin = x_ <= right_ && x_ + w > right_ && !last_was_backspace_;
   last_was_backspace_ = false;
-  if (past_margin || past_page) {
-    if (!wrap_) {
-      if (u != 0 && u != U' ') b_.lost(edge::right);
-      return;
+  if (wrap_) {
+    if (crosses_margin || x_ + w > lw_) {
+      carriage_return();
+      line_feed();
     }
-    carriage_return();
-    line_feed();
+  } else if (x_ >= lw_ || (crosses_margin && right_ < lw_)) {
+    // Without wrap a character that starts inside the logical page is
+    // printed even when it ends past the page's right edge; one that starts
+    // at the edge or past it is dropped, and so is one that would cross a
+    // right margin set inside the page.
+    if (u != 0 && u != U' ') b_.lost(edge::right);
+    return;
   }
   if (u != 0) {
     const pcl_font& f = active();
@@ -224,7 +228,8 @@ void pcl_interpreter::escape(char final_char) {
 layout interpret_pcl(std::string_view stream, const paper& loaded) {
   layout out;
   out.fam = family::hp;
-  pcl_interpreter printer(loaded, out);
+  layout_sink sink(out);
+  pcl_interpreter printer(loaded, sink);
   parse_pcl(stream, printer);
   printer.finish();
   return out;

@@ -6,9 +6,11 @@
 // as wide as the page less both offsets. Horizontal positions count from the
 // logical page's left edge; vertical ones from the top margin, half an inch
 // below the top of the page by default, and the first line's baseline lies
-// 3/4 of the line spacing (VMI) below the top margin. Text that would cross
-// the right margin or the logical page's right edge is dropped, unless
-// end-of-line wrap is on; a line feed below the text area (the top margin
+// 3/4 of the line spacing (VMI) below the top margin. Unless end-of-line
+// wrap is on, a character that starts at or past the logical page's right
+// edge is dropped, and so is one that would cross a right margin set inside
+// the page; one that starts inside the page and straddles its right edge is
+// printed, as the printer prints it (with wrap on, it goes to the next line); a line feed below the text area (the top margin
 // plus the text length, half an inch above the bottom by default) ejects the
 // page while perforation skip is on; cursor moves beyond the logical page
 // stop at its edge. Only what lies on the printable area, 1/6 inch in from

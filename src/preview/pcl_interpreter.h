@@ -42,7 +42,7 @@ struct pcl_font {
 
 class pcl_interpreter : public pcl_handler {
  public:
-  pcl_interpreter(const paper& loaded, layout& out);
+  pcl_interpreter(const paper& loaded, sheet_sink& out);
   void finish() { b_.finish(); }
 
   void text(unsigned char code) override;

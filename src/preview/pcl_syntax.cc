@@ -29,128 +29,292 @@ std::size_t skip_pjl(std::string_view s, std::size_t i) {
   return i;
 }
 
-class parser {
- public:
-  parser(std::string_view s, pcl_handler& h) : s_(s), h_(h) {}
+}  // namespace
 
-  void run() {
-    while (i_ < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[i_]);
-      if (c == esc) {
-        escape_sequence();
-        continue;
+void pcl_parser::feed(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    switch (st_) {
+      case state::text:
+        for (; i < s.size(); ++i) {
+          const auto c = static_cast<unsigned char>(s[i]);
+          if (c == esc) {
+            st_ = state::escape;
+            ++i;
+            break;
+          }
+          if (c < 0x20)
+            h_.control(c);
+          else
+            h_.text(c);
+        }
+        break;
+      case state::data: {
+        const std::size_t take = std::min(data_left_, s.size() - i);
+        data_.append(s.substr(i, take));
+        i += take;
+        data_left_ -= take;
+        if (data_left_ == 0) command_done();
+        break;
       }
-      ++i_;
-      if (c < 0x20)
+      case state::pjl_line: {
+        const std::size_t lf = s.find('\n', i);
+        if (lf == std::string_view::npos) return;
+        i = lf + 1;
+        st_ = state::pjl_start;
+        break;
+      }
+      case state::hpgl: {
+        const std::size_t e = s.find(static_cast<char>(esc), i);
+        if (e == std::string_view::npos) return;
+        i = e + 1;
+        held_.assign(1, static_cast<char>(esc));
+        st_ = state::hpgl_escape;
+        break;
+      }
+      default:
+        step(static_cast<unsigned char>(s[i++]));
+    }
+  }
+}
+
+void pcl_parser::finish() {
+  for (bool again = true; again;) {
+    again = false;
+    if (st_ == state::data) {
+      data_left_ = 0;
+      command_done();
+      again = true;
+    } else if (st_ == state::pjl_start && !held_.empty()) {
+      // Fewer than four bytes: not a PJL line, so they are read as they come.
+      const std::string bytes = std::move(held_);
+      held_.clear();
+      after_command();
+      replay(bytes);
+      again = true;
+    } else if (st_ == state::display_escape) {
+      h_.display(esc);
+    }
+  }
+  st_ = state::text;
+  held_.clear();
+  data_.clear();
+}
+
+void pcl_parser::replay(const std::string& bytes) {
+  for (unsigned char c : bytes) step(c);
+}
+
+void pcl_parser::start_value() {
+  st_ = state::value;
+  cmd_.is_signed = false;
+  negative_ = false;
+  value_ = 0;
+  scale_ = 0.1;
+}
+
+void pcl_parser::after_command() {
+  if (last_)
+    st_ = state::text;
+  else
+    start_value();
+}
+
+void pcl_parser::step(unsigned char c) {
+  switch (st_) {
+    case state::text:
+      if (c == esc)
+        st_ = state::escape;
+      else if (c < 0x20)
         h_.control(c);
       else
         h_.text(c);
-    }
-  }
-
- private:
-  unsigned char at(std::size_t k) const {
-    return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0;
-  }
-
-  void escape_sequence() {
-    if (i_ + 1 >= s_.size()) {
-      i_ = s_.size();
+      return;
+    case state::escape:
+      if (c >= 48 && c <= 126) {
+        if (c == 'Y') {
+          st_ = state::display;
+          return;
+        }
+        st_ = state::text;
+        h_.escape(static_cast<char>(c));
+      } else if (c >= 33 && c <= 47) {
+        cmd_ = pcl_command{};
+        cmd_.introducer = static_cast<char>(c);
+        st_ = state::group;
+      } else {
+        st_ = state::text;  // not a sequence: the ESC alone is dropped
+        step(c);
+      }
+      return;
+    case state::group:
+      start_value();
+      if (lower(c))
+        cmd_.group = static_cast<char>(c);
+      else
+        value_byte(c);
+      return;
+    case state::value:
+    case state::integer:
+    case state::fraction:
+      return value_byte(c);
+    case state::data:
+      data_ += static_cast<char>(c);
+      if (--data_left_ == 0) command_done();
+      return;
+    case state::pjl_start: {
+      held_ += static_cast<char>(c);
+      const std::string_view pjl_upper = "@PJL", pjl_lower = "@pjl";
+      if (held_ == pjl_upper || held_ == pjl_lower) {
+        held_.clear();
+        st_ = state::pjl_line;
+      } else if (held_ != pjl_upper.substr(0, held_.size()) &&
+                 held_ != pjl_lower.substr(0, held_.size())) {
+        const std::string bytes = std::move(held_);
+        held_.clear();
+        after_command();
+        replay(bytes);
+      }
       return;
     }
-    const unsigned char c = at(i_ + 1);
-    if (c >= 48 && c <= 126) {
-      i_ += 2;
-      if (c == 'Y') return display_functions();
-      h_.escape(static_cast<char>(c));
-    } else if (c >= 33 && c <= 47) {
-      i_ += 2;
-      parameterised(static_cast<char>(c));
-    } else {
-      ++i_;  // not a sequence: the ESC alone is dropped
-    }
-  }
-
-  void display_functions() {
-    while (i_ < s_.size()) {
-      if (at(i_) == esc && at(i_ + 1) == 'Z') {
-        h_.display(esc);
+    case state::pjl_line:
+      if (c == '\n') st_ = state::pjl_start;
+      return;
+    case state::hpgl:
+      if (c == esc) {
+        held_.assign(1, static_cast<char>(esc));
+        st_ = state::hpgl_escape;
+      }
+      return;
+    case state::hpgl_escape:
+      return hpgl_byte(c);
+    case state::display:
+      if (c == esc)
+        st_ = state::display_escape;
+      else
+        h_.display(c);
+      return;
+    case state::display_escape:
+      h_.display(esc);
+      if (c == 'Z') {
         h_.display('Z');
-        i_ += 2;
+        st_ = state::text;
         return;
       }
-      h_.display(at(i_++));
+      st_ = state::display;
+      return step(c);
+  }
+}
+
+// A value: an optional sign, digits with an optional decimal point, then the
+// parameter character.
+void pcl_parser::value_byte(unsigned char c) {
+  if (st_ == state::value) {
+    st_ = state::integer;
+    if (c == '+' || c == '-') {
+      cmd_.is_signed = true;
+      negative_ = c == '-';
+      return;
     }
   }
-
-  // Reads one value and its parameter character; false when the sequence
-  // ends without one (the byte that ended it is read again as data).
-  bool parameter(pcl_command& cmd, bool& last) {
-    cmd.is_signed = at(i_) == '+' || at(i_) == '-';
-    const bool negative = at(i_) == '-';
-    if (cmd.is_signed) ++i_;
-    double v = 0;
-    while (digit(at(i_))) v = v * 10 + (at(i_++) - '0');
-    if (at(i_) == '.') {
-      ++i_;
-      for (double scale = 0.1; digit(at(i_)); scale /= 10) v += (at(i_++) - '0') * scale;
+  if (digit(c)) {
+    if (st_ == state::integer) {
+      value_ = value_ * 10 + (c - '0');
+    } else {
+      value_ += (c - '0') * scale_;
+      scale_ /= 10;
     }
-    const unsigned char p = at(i_);
-    if (i_ >= s_.size() || !(lower(p) || upper(p))) return false;
-    ++i_;
-    last = upper(p);
-    cmd.parameter = static_cast<char>(last ? p : p - 32);
-    v = std::min(v, max_value);
-    cmd.value = negative ? -v : v;
-    cmd.data = {};
-    if (carries_data(cmd)) {
-      const auto n = static_cast<std::size_t>(v);
-      cmd.data = s_.substr(i_, std::min(n, s_.size() - i_));
-      i_ += cmd.data.size();
-    }
-    return true;
+    return;
   }
+  if (c == '.' && st_ == state::integer) {
+    st_ = state::fraction;
+    return;
+  }
+  parameter_end(c);
+}
 
-  void parameterised(char introducer) {
-    pcl_command cmd;
-    cmd.introducer = introducer;
-    if (lower(at(i_))) cmd.group = static_cast<char>(at(i_++));
-    for (bool last = false; !last;) {
-      if (!parameter(cmd, last)) return;
-      h_.command(cmd);
-      if (introducer == '%' && cmd.parameter == 'X' && cmd.value == -12345) i_ = skip_pjl(s_, i_);
-      if (introducer == '%' && cmd.parameter == 'B') return skip_hpgl();
+// The byte after a value: a parameter character completes the command; any
+// other byte ends the sequence and is read again as data.
+void pcl_parser::parameter_end(unsigned char c) {
+  if (!(lower(c) || upper(c))) {
+    st_ = state::text;
+    return step(c);
+  }
+  last_ = upper(c);
+  cmd_.parameter = static_cast<char>(last_ ? c : c - 32);
+  const double v = std::min(value_, max_value);
+  cmd_.value = negative_ ? -v : v;
+  cmd_.data = {};
+  data_.clear();
+  data_left_ = 0;
+  if (carries_data(cmd_)) {
+    data_left_ = static_cast<std::size_t>(v);
+    if (data_left_ > 0) {
+      st_ = state::data;
+      return;
     }
   }
+  command_done();
+}
 
-  // HP-GL/2 runs until ESC %#A (or a reset or universal exit).
-  void skip_hpgl() {
-    for (;;) {
-      const std::size_t e = s_.find(static_cast<char>(esc), i_);
-      if (e == std::string_view::npos) {
-        i_ = s_.size();
-        return;
-      }
-      i_ = e;
-      if (at(e + 1) == 'E') return;
-      if (at(e + 1) == '%') {
-        std::size_t k = e + 2;
-        if (at(k) == '+' || at(k) == '-') ++k;
-        while (digit(at(k))) ++k;
-        if (at(k) == 'A' || at(k) == 'X') return;
-      }
-      i_ = e + 1;
-    }
+void pcl_parser::command_done() {
+  cmd_.data = data_;
+  h_.command(cmd_);
+  if (cmd_.introducer == '%' && cmd_.parameter == 'X' && cmd_.value == -12345) {
+    held_.clear();
+    st_ = state::pjl_start;
+    return;
   }
+  if (cmd_.introducer == '%' && cmd_.parameter == 'B') {
+    st_ = state::hpgl;  // HP-GL/2 runs until ESC %#A (or a reset or universal exit)
+    return;
+  }
+  after_command();
+}
 
-  std::string_view s_;
-  pcl_handler& h_;
-  std::size_t i_ = 0;
-};
+// After an ESC in HP-GL/2: ESC E and ESC %#A or ESC %#X end it and are then
+// read as PCL; anything else goes on as HP-GL/2. Of the leading zeros one is
+// held, and no digit past the twelfth: the value they give is the same.
+void pcl_parser::hpgl_byte(unsigned char c) {
+  const bool percent = held_.size() >= 2;
+  bool ends = false;
+  if (!percent && c == 'E') {
+    ends = true;
+  } else if (!percent && c == '%') {
+    held_ += static_cast<char>(c);
+    return;
+  } else if (percent && held_.size() == 2 && (c == '+' || c == '-')) {
+    held_ += static_cast<char>(c);
+    return;
+  } else if (percent && digit(c)) {
+    const std::size_t first = held_.find_first_of("123456789");
+    const std::size_t significant = first == std::string::npos ? 0 : held_.size() - first;
+    const bool zero_held = significant == 0 && held_.back() == '0';
+    if (c == '0' && significant == 0 ? !zero_held : significant < 12) held_ += static_cast<char>(c);
+    return;
+  } else if (percent && (c == 'A' || c == 'X')) {
+    ends = true;
+  }
+  if (ends) {
+    std::string bytes = std::move(held_);
+    bytes += static_cast<char>(c);
+    held_.clear();
+    st_ = state::text;
+    return replay(bytes);
+  }
+  held_.clear();
+  st_ = state::hpgl;
+  if (c == esc) {
+    held_.assign(1, static_cast<char>(esc));
+    st_ = state::hpgl_escape;
+  }
+}
 
-}  // namespace
-
-void parse_pcl(std::string_view stream, pcl_handler& handler) { parser(stream, handler).run(); }
+void parse_pcl(std::string_view stream, pcl_handler& handler) {
+  pcl_parser p(handler);
+  p.feed(stream);
+  p.finish();
+}
 
 bool starts_with_pcl_reset(std::string_view stream) {
   std::size_t i = 0;

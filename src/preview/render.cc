@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -120,6 +121,7 @@ class output_file {
   bool open() const { return file_ != nullptr; }
   static cairo_status_t write(void* self, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<output_file*>(self);
+    if (!out->file_) return CAIRO_STATUS_WRITE_ERROR;  // closed after a failure
     if (std::fwrite(data, 1, length, out->file_) == length) return CAIRO_STATUS_SUCCESS;
     if (out->error_.empty()) out->error_ = std::strerror(errno);
     return CAIRO_STATUS_WRITE_ERROR;
@@ -146,65 +148,131 @@ std::string failure(const std::string& what, cairo_status_t status) {
 
 }  // namespace
 
-std::string write_pdf(const layout& l, const std::string& path, const std::string& title) {
-  monospace_faces faces;
-  if (!faces.ok()) return faces.error();
-  const double w = l.sheets.empty() ? letter_paper.width : l.sheets.front().width;
-  const double h = l.sheets.empty() ? letter_paper.height : l.sheets.front().height;
-  output_file out(path);
-  if (!out.open()) return out.close();
-  cairo_surface_t* pdf =
-      cairo_pdf_surface_create_for_stream(output_file::write, &out, w * points, h * points);
-  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
-  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "quivan-preview");
-  cairo_t* cr = cairo_create(pdf);
-  painter p(faces);
-  for (const sheet& s : l.sheets) {
-    cairo_pdf_surface_set_size(pdf, s.width * points, s.height * points);
-    p.paint(cr, s);
-    cairo_show_page(cr);
+struct pdf_writer::state {
+  state(const std::string& path, const std::string& title) : p(faces) {
+    if (!faces.ok()) {
+      error = faces.error();
+      return;
+    }
+    out.emplace(path);
+    if (!out->open()) {
+      error = out->close();
+      return;
+    }
+    pdf = cairo_pdf_surface_create_for_stream(
+        output_file::write, &*out, letter_paper.width * points, letter_paper.height * points);
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "quivan-preview");
+    cr = cairo_create(pdf);
   }
+  ~state() {
+    if (cr) cairo_destroy(cr);
+    if (pdf) cairo_surface_destroy(pdf);
+  }
+  monospace_faces faces;
+  painter p;
+  std::optional<output_file> out;
+  cairo_surface_t* pdf = nullptr;
+  cairo_t* cr = nullptr;
+  std::size_t pages = 0;
+  std::string path, error;
+};
+
+pdf_writer::pdf_writer(const std::string& path, const std::string& title)
+    : s_(std::make_unique<state>(path, title)) {
+  s_->path = path;
+}
+
+pdf_writer::~pdf_writer() = default;
+
+const std::string& pdf_writer::error() const { return s_->error; }
+
+std::size_t pdf_writer::pages() const { return s_->pages; }
+
+void pdf_writer::add(const sheet& sh) {
+  if (!s_->error.empty()) return;
+  cairo_pdf_surface_set_size(s_->pdf, sh.width * points, sh.height * points);
+  s_->p.paint(s_->cr, sh);
+  cairo_show_page(s_->cr);
+  ++s_->pages;
+  // A failed write shows at once, not only at the end.
+  if (const cairo_status_t status = cairo_surface_status(s_->pdf); status != CAIRO_STATUS_SUCCESS) {
+    const std::string why = s_->out->close();
+    s_->error = !why.empty() ? why : failure("cannot write " + s_->path, status);
+  }
+}
+
+std::string pdf_writer::close(const paper& blank) {
+  if (!s_->error.empty()) return s_->error;
+  if (s_->pages == 0) {
+    sheet empty;
+    empty.width = blank.width;
+    empty.height = blank.height;
+    empty.printable = {0, 0, blank.width, blank.height};
+    add(empty);
+    if (!s_->error.empty()) return s_->error;
+  }
+  cairo_destroy(s_->cr);
+  s_->cr = nullptr;
+  cairo_surface_finish(s_->pdf);
+  const cairo_status_t status = cairo_surface_status(s_->pdf);
+  cairo_surface_destroy(s_->pdf);
+  s_->pdf = nullptr;
+  const std::string why = s_->out->close();
+  if (!why.empty()) return s_->error = why;
+  if (status != CAIRO_STATUS_SUCCESS) s_->error = failure("cannot write " + s_->path, status);
+  return s_->error;
+}
+
+std::string write_pdf(const layout& l, const std::string& path, const std::string& title) {
+  pdf_writer pdf(path, title);
+  for (const sheet& s : l.sheets) {
+    if (!pdf.error().empty()) break;
+    pdf.add(s);
+  }
+  return pdf.close(letter_paper);
+}
+
+std::string png_name(const std::string& stem, std::size_t index) {
+  const std::string number = std::to_string(index + 1);
+  return stem + "-" + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number + ".png";
+}
+
+struct png_writer::state {
+  state(const std::string& d, const std::string& st, int r) : p(faces), dir(d), stem(st), dpi(r) {}
+  monospace_faces faces;
+  painter p;
+  std::string dir, stem;
+  int dpi;
+  std::size_t index = 0;
+};
+
+png_writer::png_writer(const std::string& dir, const std::string& stem, int dpi)
+    : s_(std::make_unique<state>(dir, stem, dpi)) {}
+
+png_writer::~png_writer() = default;
+
+std::string png_writer::add(const sheet& s) {
+  if (!s_->faces.ok()) return s_->faces.error();
+  const int dpi = s_->dpi;
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(s.width * dpi)),
+                                 static_cast<int>(std::lround(s.height * dpi)));
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, dpi / points, dpi / points);
+  s_->p.paint(cr, s);
   cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  const cairo_status_t status = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
+  const std::string path = s_->dir + "/" + png_name(s_->stem, s_->index++);
+  output_file out(path);
+  cairo_status_t status = cairo_surface_status(image);
+  if (status == CAIRO_STATUS_SUCCESS && out.open())
+    status = cairo_surface_write_to_png_stream(image, output_file::write, &out);
+  cairo_surface_destroy(image);
   const std::string why = out.close();
   if (!why.empty()) return why;
-  return status == CAIRO_STATUS_SUCCESS ? std::string() : failure("cannot write " + path, status);
-}
-
-std::string png_name(const std::string& stem, std::size_t index, std::size_t count) {
-  const std::string number = std::to_string(index + 1);
-  const std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());
-  return stem + "-" + std::string(width > number.size() ? width - number.size() : 0, '0') + number +
-         ".png";
-}
-
-std::string write_pngs(const layout& l, const std::string& dir, const std::string& stem, int dpi) {
-  monospace_faces faces;
-  if (!faces.ok()) return faces.error();
-  painter p(faces);
-  for (std::size_t i = 0; i < l.sheets.size(); ++i) {
-    const sheet& s = l.sheets[i];
-    cairo_surface_t* image =
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(s.width * dpi)),
-                                   static_cast<int>(std::lround(s.height * dpi)));
-    cairo_t* cr = cairo_create(image);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_scale(cr, dpi / points, dpi / points);
-    p.paint(cr, s);
-    cairo_destroy(cr);
-    const std::string path = dir + "/" + png_name(stem, i, l.sheets.size());
-    output_file out(path);
-    cairo_status_t status = cairo_surface_status(image);
-    if (status == CAIRO_STATUS_SUCCESS && out.open())
-      status = cairo_surface_write_to_png_stream(image, output_file::write, &out);
-    cairo_surface_destroy(image);
-    const std::string why = out.close();
-    if (!why.empty()) return why;
-    if (status != CAIRO_STATUS_SUCCESS) return failure("cannot write " + path, status);
-  }
+  if (status != CAIRO_STATUS_SUCCESS) return failure("cannot write " + path, status);
   return {};
 }
 

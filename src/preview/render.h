@@ -6,24 +6,62 @@
 // the bold face for bold (double strike, emphasis, a heavy stroke weight)
 // and the oblique one for italic; underlines are drawn as a bar below the
 // baseline. Nothing is drawn outside the sheet's printable area. A blank
-// sheet gives a blank page.
+// sheet gives a blank page. Sheets are drawn one at a time as they come,
+// and nothing of a sheet is kept once it is drawn.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "preview/sheet_model.h"
 
 namespace qv::preview {
 
-// Writes the PDF to path ("-" for standard output) with this document
-// title. Returns an empty text on success, else why it failed.
+class monospace_faces;
+
+// A PDF written page by page, to path ("-" for standard output) with this
+// document title.
+class pdf_writer {
+ public:
+  pdf_writer(const std::string& path, const std::string& title);
+  ~pdf_writer();
+  pdf_writer(const pdf_writer&) = delete;
+  pdf_writer& operator=(const pdf_writer&) = delete;
+  // Empty while all is well, else why the PDF cannot be written.
+  const std::string& error() const;
+  // Draws the sheet as the next page.
+  void add(const sheet& s);
+  std::size_t pages() const;
+  // Ends the PDF; an empty text on success, else why it failed. A PDF with
+  // no page yet gets one blank page of the given paper.
+  std::string close(const paper& blank);
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};
+
+// PNG images of sheets, one file per sheet, at dpi dots per inch in dir,
+// named <stem>-001.png and on (at least three digits).
+class png_writer {
+ public:
+  png_writer(const std::string& dir, const std::string& stem, int dpi);
+  ~png_writer();
+  png_writer(const png_writer&) = delete;
+  png_writer& operator=(const png_writer&) = delete;
+  // Writes the next image; an empty text on success, else why it failed.
+  std::string add(const sheet& s);
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};
+
+// The whole layout at once, through pdf_writer.
 std::string write_pdf(const layout& l, const std::string& path, const std::string& title);
 
-// Writes one PNG per sheet at dpi dots per inch into dir, named
-// <stem>-001.png and on. Returns an empty text on success, else why it failed.
-std::string write_pngs(const layout& l, const std::string& dir, const std::string& stem, int dpi);
-
-// The name of the PNG file of sheet `index` (from 0) of `count` sheets.
-std::string png_name(const std::string& stem, std::size_t index, std::size_t count);
+// The name of the PNG file of sheet `index` (from 0).
+std::string png_name(const std::string& stem, std::size_t index);
 
 }  // namespace qv::preview

@@ -47,11 +47,17 @@ void sheet_builder::count(edge e) {
 
 void sheet_builder::lost(edge e) { count(e); }
 
+void sheet_builder::keep(text_run& r, char32_t c) {
+  r.text.push_back(c);
+  ++current_.characters_kept;
+}
+
 void sheet_builder::place(char32_t c, const cell& at) {
   auto& runs = current_.runs;
+  const bool full = current_.characters_kept >= max_characters_per_sheet;
   const bool extends = !runs.empty() && same_line(runs.back(), at);
   if (c == U' ' && !at.underline) {
-    if (extends) runs.back().text.push_back(c);
+    if (extends && !full) keep(runs.back(), c);
     return;
   }
   const area& p = current_.printable;
@@ -68,8 +74,12 @@ void sheet_builder::place(char32_t c, const cell& at) {
   if (right <= p.left + tolerance || at.x >= p.right - tolerance || bottom <= p.top + tolerance ||
       at.top >= p.bottom - tolerance)
     return;  // nothing of it reaches the paper
+  if (full) {
+    ++current_.characters_dropped;
+    return;
+  }
   if (extends) {
-    runs.back().text.push_back(c);
+    keep(runs.back(), c);
     return;
   }
   if (!runs.empty()) trim_blanks(runs.back());
@@ -82,7 +92,7 @@ void sheet_builder::place(char32_t c, const cell& at) {
   r.bold = at.bold;
   r.italic = at.italic;
   r.underline = at.underline;
-  r.text.push_back(c);
+  keep(r, c);
   runs.push_back(std::move(r));
 }
 
@@ -92,12 +102,16 @@ void sheet_builder::eject() {
   next.width = current_.width;
   next.height = current_.height;
   next.printable = current_.printable;
-  if (out_.sheets.size() < max_sheets)
-    out_.sheets.push_back(std::move(current_));
-  else
-    ++out_.sheets_not_kept;
+  out_.take(std::move(current_));
   current_ = std::move(next);
   marked_ = false;
+}
+
+void layout_sink::take(sheet&& s) {
+  if (out_.sheets.size() < max_sheets)
+    out_.sheets.push_back(std::move(s));
+  else
+    ++out_.sheets_not_kept;
 }
 
 void sheet_builder::finish() {

@@ -8,6 +8,10 @@
 // runs, and counts every character that does not lie wholly inside the
 // printable area, by the edge it crosses; a character wholly outside is
 // counted but kept out of the runs, because it never reaches the paper.
+// A sheet holds at most max_characters_per_sheet characters in its runs, so
+// that a stream that never ejects (overprinting one line forever) cannot
+// fill the memory; the characters past that are counted, not kept.
+// Finished sheets go to a sheet_sink as they are put out.
 #pragma once
 
 #include <cstddef>
@@ -52,16 +56,39 @@ struct sheet {
   double width = 0, height = 0;
   area printable{};
   std::vector<text_run> runs;
-  edge_counts outside;  // characters not wholly on the printable area
+  edge_counts outside;          // characters not wholly on the printable area
+  long characters_kept = 0;     // characters put in the runs, blanks included
+  long characters_dropped = 0;  // past max_characters_per_sheet: counted, not kept
 };
 
-// No more sheets than this are kept; a stream can ask for any number.
+// The most characters a sheet keeps in its runs; a full page of the densest
+// text (17 cpi, 8 lines per inch, on legal paper) holds under 16,000.
+inline constexpr long max_characters_per_sheet = 100000;
+
+// No more sheets than this are shown; a stream can ask for any number.
 inline constexpr std::size_t max_sheets = 100000;
+
+// Where sheets go as the interpreter puts them out, one at a time.
+class sheet_sink {
+ public:
+  virtual ~sheet_sink() = default;
+  virtual void take(sheet&& s) = 0;
+};
 
 struct layout {
   family fam = family::epson;
   std::vector<sheet> sheets;
   std::size_t sheets_not_kept = 0;  // put out past max_sheets
+};
+
+// A sink that keeps the first max_sheets sheets in a layout and counts the rest.
+class layout_sink : public sheet_sink {
+ public:
+  explicit layout_sink(layout& out) : out_(out) {}
+  void take(sheet&& s) override;
+
+ private:
+  layout& out_;
 };
 
 // One character cell as an interpreter places it, in inches.
@@ -74,7 +101,7 @@ enum class edge { left, right, top, bottom };
 
 class sheet_builder {
  public:
-  explicit sheet_builder(layout& out) : out_(out) {}
+  explicit sheet_builder(sheet_sink& out) : out_(out) {}
   // Sets the size and printable area of this and of every later sheet.
   void set_sheet(double width, double height, area printable);
   // Places one character; a blank only extends a run (or is kept when
@@ -95,7 +122,8 @@ class sheet_builder {
 
  private:
   void count(edge e);
-  layout& out_;
+  void keep(text_run& r, char32_t c);
+  sheet_sink& out_;
   sheet current_{};
   bool marked_ = false;
 };

@@ -109,9 +109,9 @@ TEST(EndToEnd, HpStreamWarnsOfTextOffThePaper) {
   const process_result r = preview({"-o", dir.file("hp.pdf"), dir.file("job.SPL")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err,
-            "quivan-preview: warning: sheet 2: 32 characters outside the printable area: 28 past "
+            "quivan-preview: warning: sheet 2: 31 characters outside the printable area: 26 past "
             "the right edge, "
-            "4 past the bottom edge\n");
+            "5 past the bottom edge\n");
   const pdf_text t = read_back(dir.file("hp.pdf"));
   ASSERT_EQ(t.pages.size(), 2u);
   expect_at(t, 2, "one", 0.25, 1.25, 0.06);

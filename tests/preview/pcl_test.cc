@@ -66,12 +66,35 @@ TEST(PclSyntax, SplitsTheStream) {
       {"control codes", "a\r\n\f", "'a' ^13 ^10 ^12"},
       {"display functions up to ESC Z", "\x1bYa\r\x1b&\x1bZb",
        "disp:a disp:^13 disp:^27 disp:& disp:^27 disp:Z 'b'"},
+      {"HP-GL/2 ends at ESC %#A with no sign after a digit, however many zeros",
+       "\x1b%1BPA;\x1b%0+1A\x1b%-00000000000000000000002AZ", "%B1 %A-2 'Z'"},
+      {"a reset ends HP-GL/2",
+       "\x1b%0BPA\x1b"
+       "EZ",
+       "%B0 esc:E 'Z'"},
+      {"data cut short by the end of the stream", "\x1b*b5Wab", "*bW5[ab]"},
+      {"a sequence cut short by the end of the stream", "a\x1b&a12", "'a'"},
+      {"too short to be a PJL line", "\x1b%-12345X@PJ", "%X-12345 '@' 'P' 'J'"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    recorder rec;
-    parse_pcl(r.bytes, rec);
-    EXPECT_EQ(rec.log, r.events);
+    recorder whole;
+    parse_pcl(r.bytes, whole);
+    EXPECT_EQ(whole.log, r.events);
+    // Fed byte by byte, and in two pieces cut at every place: the same calls.
+    recorder bytes;
+    pcl_parser by_byte(bytes);
+    for (char c : r.bytes) by_byte.feed(std::string_view(&c, 1));
+    by_byte.finish();
+    EXPECT_EQ(bytes.log, r.events) << "byte by byte";
+    for (std::size_t cut = 1; cut < r.bytes.size(); ++cut) {
+      recorder two;
+      pcl_parser p(two);
+      p.feed(std::string_view(r.bytes).substr(0, cut));
+      p.feed(std::string_view(r.bytes).substr(cut));
+      p.finish();
+      EXPECT_EQ(two.log, r.events) << "cut after byte " << cut;
+    }
   }
 }
 
@@ -127,6 +150,10 @@ TEST(PclCursor, TextAtTheEdges) {
   } rows[] = {
       {"the 8-inch logical page holds 80 Courier columns", std::string(85, 'a'), 80, 5, 0, 0},
       {"blanks past the edge are not counted", std::string(80, 'a') + "   ", 80, 0, 0, 0},
+      {"a character that starts inside the page and straddles its edge prints",
+       "\x1b&a5724H" + std::string(3, 'a'), 1, 2, 0, 0},
+      {"at 16.66 cpi the 134th column straddles the edge and prints",
+       "\x1b(s16.66H" + std::string(140, 'a'), 134, 6, 0, 0},
       {"&a9M: the right margin after column 9", "\x1b&a9M" + std::string(12, 'a'), 10, 2, 0, 0},
       {"a cursor moved past the margin prints to the page's edge",
        "\x1b&a9M\x1b&a1440H" + std::string(62, 'a'), 60, 2, 0, 0},
