@@ -96,22 +96,12 @@ std::vector<std::string> outside_warnings(const layout& l) {
   return lines;
 }
 
-const char* family_name(family fam) {
-  switch (fam) {
-    case family::epson:
-      return "epson";
-    case family::ibm:
-      return "ibm";
-    case family::hp:
-      return "hp";
-  }
-  return "epson";
-}
+const char* family_name(family fam) { return qv::family_of(fam).name; }
 
 std::optional<family> family_from_name(std::string_view name) {
-  if (name == "epson") return family::epson;
-  if (name == "ibm") return family::ibm;
-  if (name == "hp") return family::hp;
+  for (const qv::printer_family& f : qv::families) {
+    if (name == f.name) return f.id;
+  }
   return std::nullopt;
 }
 

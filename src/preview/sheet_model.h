@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "printer/family.h"
+
 namespace qv::preview {
 
-enum class family { epson, ibm, hp };
+// The printer families, named and ordered as the formatter's records have them.
+using family = qv::family_id;
 
 struct paper {
   const char* name;

@@ -100,7 +100,7 @@ TEST(EndToEnd, EpsonStreamToPdf) {
   EXPECT_NE(t.find(2, "\u2554\u2550\u2557"), nullptr);
 }
 
-TEST(EndToEnd, HpStreamWarnsOfTextOffThePaper) {
+TEST(EndToEnd, HpStreamOnePagePerSheet) {
   scratch_dir dir;
   formatter_bytes f;
   f.fam = family::hp;
@@ -108,16 +108,27 @@ TEST(EndToEnd, HpStreamWarnsOfTextOffThePaper) {
   write_file(dir.file("job.SPL"), f.stream({{"one", "two"}}));
   const process_result r = preview({"-o", dir.file("hp.pdf"), dir.file("job.SPL")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err,
-            "quivan-preview: warning: sheet 2: 31 characters outside the printable area: 26 past "
-            "the right edge, "
-            "5 past the bottom edge\n");
+  EXPECT_EQ(r.err, "") << "every character of the page is on the paper";
   const pdf_text t = read_back(dir.file("hp.pdf"));
-  ASSERT_EQ(t.pages.size(), 2u);
-  expect_at(t, 2, "one", 0.25, 1.25, 0.06);
-  expect_at(t, 2, "two", 0.49, 1.25 + 7 / 48.0, 0.06);
-  expect_at(t, 2, "print", 0.49, 0.59375, 0.06);
-  EXPECT_EQ(t.find(2, "Page"), nullptr) << "the footer lies below the printable area";
+  ASSERT_EQ(t.pages.size(), 1u) << "no blank sheet before the page";
+  // 4 columns of margin at 19.2 columns an inch from the logical page's
+  // edge, 0.25 inch in.
+  const double column = 1 / 19.2, left = 0.25 + 4 * column;
+  expect_at(t, 1, "print", left, 0.59375, column);
+  expect_at(t, 1, "one", left, 1.25, column);
+  expect_at(t, 1, "two", left, 1.25 + 7 / 48.0, column);
+  expect_at(t, 1, "Page", left + 128 * column, 10.75, column);
+}
+
+TEST(EndToEnd, WarnsOfTextOffThePaper) {
+  // Two hundred characters at 10 a inch on a logical page of 8 inches.
+  scratch_dir dir;
+  write_file(dir.file("wide.pcl"), "\x1b" "E" + std::string(200, 'x') + "\r\n\f");
+  const process_result r = preview({"-o", dir.file("wide.pdf"), dir.file("wide.pcl")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quivan-preview: warning: sheet 1: 120 characters outside the printable area: 120 "
+            "past the right edge\n");
 }
 
 TEST(EndToEnd, PngPerSheetAndA4) {

@@ -52,12 +52,6 @@ const text_run& must_find(const layout& l, std::size_t sheet_index, const std::s
   return r ? *r : none;
 }
 
-const qv::printer_family& record_of(family fam) {
-  return qv::family_of(fam == family::hp    ? qv::family_id::hp
-                       : fam == family::ibm ? qv::family_id::ibm
-                                            : qv::family_id::epson);
-}
-
 // Where the printer places a line: the top of the print line on the
 // dot-matrix printers, the baseline in PCL.
 double position(family fam, const text_run& r) { return fam == family::hp ? r.baseline : r.top; }
@@ -73,7 +67,7 @@ double position(family fam, const text_run& r) { return fam == family::hp ? r.ba
 void check_pages(family fam, const paper& loaded, int lines) {
   SCOPED_TRACE(std::string(family_name(fam)) + " on " + loaded.name + ", " + std::to_string(lines) +
                " lines");
-  const qv::printer_family& record = record_of(fam);
+  const qv::printer_family& record = qv::family_of(fam);
   const qv::page_geometry& g = record.geometry;
   const int count = 2 * lines + lines / 2;
   const layout l = interpret(from_formatter(fam, lines, count), std::nullopt, loaded);

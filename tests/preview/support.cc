@@ -14,41 +14,40 @@ std::string ruler(int length) {
   return r;
 }
 
-std::string formatter_bytes::setup() const {
-  if (fam == family::hp) return "\x1b" "E\x1b&l0O\x1b&l8D\x1b(8U\x1b(s0p16.66h8.5v0s-1b0T\x1b&a4L";
-  // The two dot-matrix families differ only in the 12-cpi command.
-  const char pitch = fam == family::ibm ? ':' : 'M';
-  const char bytes[] = {'\x1b', '0', '\x1b', pitch, '\x1b', 'C',  'X',
-                        '\x1b', 'B', 6,      'V',   '\0',   '\x1b', '3',
-                        static_cast<char>(2106 / lines)};
-  return std::string(bytes, sizeof bytes);
+qv::family_bytes formatter_bytes::bytes() const {
+  qv::family_bytes b;
+  qv::family_of(fam).build(lines, &b);
+  return b;
 }
 
-std::string formatter_bytes::page(int number, const std::vector<std::string>& body) const {
-  const bool hp = fam == family::hp;
-  std::string p = hp ? "\f\x1b&l8D" : "\f\x1bG";
+std::string formatter_bytes::setup() const {
+  const qv::family_bytes b = bytes();
+  return std::string(b.setup, b.setup_length);
+}
+
+std::string formatter_bytes::page(int number, const std::vector<std::string>& body,
+                                  bool fresh) const {
+  const qv::printer_family& f = qv::family_of(fam);
+  const qv::family_bytes b = bytes();
+  std::string p = fresh ? b.fresh_page_start : b.page_start;
+  if (f.double_strike_header) p += "\x1bG";
   p += "print dtg = " + dtg + "\r\n file dtg = " + dtg;
-  p +=
-      std::string(line_width() - 29 > int(name.size()) ? line_width() - 29 - name.size() : 0, ' ') +
-      name + "\r\n";
-  p += ruler(hp ? 145 : 96) + "\r\n";
-  if (!hp) p += "\x1bH\r\n";
-  p += hp ? "\x1b&a540va0H\x1b&l" + std::to_string(456 / lines) + "C"
-          : std::string(
-                "\x0b\x1b"
-                "3") +
-                char(2106 / lines);
+  p += std::string(line_width() - 29 > int(name.size()) ? line_width() - 29 - name.size() : 0, ' ') +
+       name + "\r\n";
+  p += ruler(f.ruler_columns) + "\r\n";
+  if (f.double_strike_header) p += "\x1bH\r\n";
+  p += b.body_start;
   for (const std::string& line : body) p += line + "\r\n";
-  p += hp ? "\x1b&a7668va0H"
-          : "\x1b"
-            "0\x0b\r";
+  p += b.page_end;
   p += std::string(line_width() - 12, ' ') + "Page - " + std::to_string(number) + " -";
   return p;
 }
 
 std::string formatter_bytes::file(const std::vector<std::vector<std::string>>& pages) const {
   std::string s;
-  for (std::size_t i = 0; i < pages.size(); ++i) s += page(static_cast<int>(i) + 1, pages[i]);
+  const bool fresh = qv::family_of(fam).fresh_sheet_skips_ff;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    s += page(static_cast<int>(i) + 1, pages[i], fresh && i == 0);
   return s + "\f";
 }
 

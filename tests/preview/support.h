@@ -13,16 +13,19 @@ namespace qv::preview::testing {
 // The bytes the formatter writes for a family and a number of body lines
 // per page: its set-up sequence once, then every page as its page layout
 // lays it out (page start, header block, body start, body lines each ending
-// in CR LF, page end, footer), and the form feed that ends the file.
+// in CR LF, page end, footer), and the form feed that ends the file. The
+// control strings are the family record's own.
 struct formatter_bytes {
   family fam = family::epson;
   int lines = 75;
   std::string name = "NOTES.TXT";
   std::string dtg = "12/22/26 16:21:05";
 
-  int line_width() const { return fam == family::hp ? 140 : 96; }
+  int line_width() const { return qv::family_of(fam).line_width; }
+  qv::family_bytes bytes() const;
   std::string setup() const;
-  std::string page(int number, const std::vector<std::string>& body) const;
+  // A page; `fresh`: on a fresh sheet, where the family leaves out the FF.
+  std::string page(int number, const std::vector<std::string>& body, bool fresh = false) const;
   std::string file(const std::vector<std::vector<std::string>>& pages) const;    // pages then FF
   std::string stream(const std::vector<std::vector<std::string>>& pages) const;  // set-up and file
 };
