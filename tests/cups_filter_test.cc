@@ -166,8 +166,9 @@ class CupsQueues : public ::testing::Test {
     const std::string why = qvtest::private_scheduler::unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     chmod(dir.path.c_str(), 0755);
-    cups = std::make_unique<qvtest::private_scheduler>(
-        std::vector<std::string>{"TZ=UTC", std::string("SOURCE_DATE_EPOCH=") + epoch});
+    qvtest::scheduler_setup setup;
+    setup.filter_env = {"TZ=UTC", std::string("SOURCE_DATE_EPOCH=") + epoch};
+    cups = std::make_unique<qvtest::private_scheduler>(setup);
     ASSERT_TRUE(cups->ok()) << cups->log();
     ASSERT_TRUE(cups->add_filter("quivan", QV_CUPS_FILTER)) << cups->log();
     for (const char* family : {"epson", "ibm", "hp"}) {

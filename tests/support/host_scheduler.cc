@@ -17,6 +17,7 @@ namespace {
 
 const char* const cupsd = "/usr/sbin/cupsd";
 const char* const cups_exec = "/usr/lib/cups/daemon/cups-exec";
+const char* const cups_driverd = "/usr/lib/cups/daemon/cups-driverd";
 const char* const lpadmin = "/usr/sbin/lpadmin";
 const char* const lpstat = "/usr/bin/lpstat";
 const char* const lp = "/usr/bin/lp";
@@ -33,9 +34,10 @@ const char* const copy_backend =
     "if [ $# -ge 6 ]; then cp \"$6\" \"$to.part\"; else cat > \"$to.part\"; fi || exit 1\n"
     "mv \"$to.part\" \"$to\"\n";
 
-std::string files_conf(const std::string& d, const std::vector<std::string>& filter_env) {
+std::string files_conf(const std::string& d, const scheduler_setup& setup) {
   std::string set_env;
-  for (const std::string& e : filter_env) {
+  if (!setup.data_dir.empty()) set_env += "DataDir " + setup.data_dir + "\n";
+  for (const std::string& e : setup.filter_env) {
     const size_t eq = e.find('=');
     set_env += "SetEnv " + e.substr(0, eq) + " " + e.substr(eq + 1) + "\n";
   }
@@ -73,7 +75,16 @@ std::string private_scheduler::unavailable() {
   return "";
 }
 
-private_scheduler::private_scheduler(const std::vector<std::string>& filter_env) {
+std::string private_scheduler::drivers_unavailable() {
+  const std::string why = unavailable();
+  if (!why.empty()) return why;
+  if (access(cups_driverd, X_OK) != 0) {
+    return std::string(cups_driverd) + " is not installed (Debian package cups)";
+  }
+  return "";
+}
+
+private_scheduler::private_scheduler(const scheduler_setup& setup) {
   if (!unavailable().empty()) return;
   const std::string& d = dir_.path;
   socket_ = d + "/run/cups.sock";
@@ -83,12 +94,17 @@ private_scheduler::private_scheduler(const std::vector<std::string>& filter_env)
     mkdir((d + "/" + sub).c_str(), 0755);
   }
   if (symlink(cups_exec, (d + "/lib/daemon/cups-exec").c_str()) != 0) return;
+  // The driver daemon lists and makes the PPDs of the data directory.
+  if (access(cups_driverd, X_OK) == 0 &&
+      symlink(cups_driverd, (d + "/lib/daemon/cups-driverd").c_str()) != 0) {
+    return;
+  }
   for (const char* scheme : {"qvcopy", "parallel"}) {
     const std::string backend = d + "/lib/backend/" + scheme;
     write_file(backend, copy_backend);
     chmod(backend.c_str(), 0700);
   }
-  write_file(d + "/etc/cups-files.conf", files_conf(d, filter_env));
+  write_file(d + "/etc/cups-files.conf", files_conf(d, setup));
   write_file(d + "/etc/cupsd.conf", daemon_conf(socket_));
 
   const std::string conf = d + "/etc/cupsd.conf", files = d + "/etc/cups-files.conf";

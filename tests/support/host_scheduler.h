@@ -12,14 +12,23 @@
 
 namespace qvtest {
 
+// How a private scheduler differs from the plain one.
+struct scheduler_setup {
+  std::vector<std::string> filter_env;  // NAME=value each, set for every filter
+  // The print system's data directory (its drivers, MIME types, PPD
+  // compiler definitions), "" for the system's.
+  std::string data_dir;
+};
+
 class private_scheduler {
  public:
   // Why no scheduler can run here (not root, CUPS not installed), or "".
   static std::string unavailable();
+  // Why the scheduler cannot make PPDs from driver sources here, or "".
+  static std::string drivers_unavailable();
 
   // Starts it and waits until it answers; ok() tells whether it did.
-  // `filter_env` (NAME=value each) is set for every filter and backend.
-  explicit private_scheduler(const std::vector<std::string>& filter_env = {});
+  explicit private_scheduler(const scheduler_setup& setup = {});
   ~private_scheduler();
   private_scheduler(const private_scheduler&) = delete;
   private_scheduler& operator=(const private_scheduler&) = delete;
