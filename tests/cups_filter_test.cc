@@ -257,12 +257,43 @@ TEST_F(CupsQueues, EveryJobIsTheJobLayersStream) {
   }
 }
 
+TEST_F(CupsQueues, QueueDefaultsFromLpadminApplyUnderTheJobsOptions) {
+  using enc = qv::input_encoding;
+  qvtest::write_file(dir.file("notes.txt"), notes);
+  const qvtest::run_result set =
+      cups->run_client("/usr/sbin/lpadmin", {"-p", "hp", "-o", "QuivanLines=Custom.70", "-o",
+                                             "QuivanMargin=4", "-o", "QuivanInput=bytes"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    qv::job_request expected;
+  } rows[] = {
+      {"the queue's defaults",
+       {dir.file("notes.txt")},
+       request_for("hp", 70, 4, enc::bytes, 1, "notes.txt")},
+      {"a job's option over them",
+       {"-o", "QuivanMargin=0", dir.file("notes.txt")},
+       request_for("hp", 70, 0, enc::bytes, 1, "notes.txt")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string job;
+    const std::string got = print("hp", r.args, "", &job);
+    const std::string expected = qvtest::job_stream(r.expected, notes);
+    EXPECT_TRUE(got == expected) << first_difference(got, expected);
+  }
+}
+
 TEST_F(CupsQueues, ABadOptionValueFailsTheJobWithAnErrorInTheLog) {
   qvtest::write_file(dir.file("notes.txt"), notes);
   std::string job;
   EXPECT_EQ(print("epson", {"-o", "QuivanLines=5", dir.file("notes.txt")}, "", &job), "");
   ASSERT_FALSE(job.empty());
   EXPECT_FALSE(completed(job));
+  // The queue shows why.
+  EXPECT_NE(cups->run_client("/usr/bin/lpstat", {"-l", "-p", "epson"}).out.find("bad QuivanLines"),
+            std::string::npos);
   const std::string log = cups->log();
   // The scheduler logs the filter's ERROR: line at level E, its quotes escaped.
   EXPECT_TRUE(std::regex_search(log, std::regex("\nE \\[[^\\]]*\\] \\[Job [0-9]+\\] quivan: "
