@@ -150,9 +150,10 @@ int main(int argc, char** argv) {
     if (job.in < 0) return fail(message);
   }
 
-  std::fprintf(stderr, "INFO: Printing %s on the %s family, %d lines a page, %d copies\n",
+  std::fprintf(stderr, "INFO: Printing %s for the %s family, %d lines a page, %d %s\n",
                name[0] ? name : "the job", request.settings.family->name,
-               request.settings.lines_per_page, request.copies);
+               request.settings.lines_per_page, request.copies,
+               request.copies == 1 ? "copy" : "copies");
   const qv::job_io io{&job, read_in, rewind_in, write_out, error_text};
   const qv::job_result result = qv::run_print_job(request, io);
   std::fprintf(stderr, "PAGE: total %lld\n", static_cast<long long>(result.pages));
