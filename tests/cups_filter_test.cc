@@ -140,13 +140,19 @@ TEST(CupsFilterProgram, FailuresEndWithAnErrorLineAndExitStatusOne) {
        {"PPD=" + ppd_of("epson")},
        {"1", "u", "t", "1", "", "."},
        "ERROR: quivan: reading the document failed: Is a directory"},
+      // Through a shell that points standard output at a full disk.
+      {"an output that takes nothing",
+       {"PPD=" + ppd_of("ibm")},
+       {"-c", std::string("exec \"$0\" \"$@\" >/dev/full"), QV_CUPS_FILTER, "1", "u", "t", "1", "",
+        "DOC"},
+       "ERROR: quivan: writing the printer stream failed: No space left on device"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     qvtest::temp_dir dir;
     qvtest::write_file(dir.file("DOC"), "text\n");
     qvtest::run_options o;
-    o.program = QV_CUPS_FILTER;
+    o.program = r.args[0] == "-c" ? "/bin/sh" : QV_CUPS_FILTER;
     o.env = r.env;
     o.args = r.args;
     o.cwd = dir.path;
