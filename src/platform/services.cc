@@ -10,4 +10,6 @@ void install_services(const services* s) { g_installed = s; }
 
 const services& installed_services() { return *g_installed; }
 
+const services* installed_services_or_null() { return g_installed; }
+
 }  // namespace qv

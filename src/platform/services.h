@@ -105,6 +105,8 @@ struct services {
 // use; it is not copied.
 void install_services(const services* s);
 const services& installed_services();
+// The installed record, or nullptr before the first install_services().
+const services* installed_services_or_null();
 
 // Thin forwards to the installed record.
 inline uint8_t os_printer_status() {

@@ -1,0 +1,106 @@
+#include "job/job_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/run_state.h"
+#include "job/job_services.h"
+#include "printer/charset.h"
+
+namespace qv {
+
+namespace {
+
+constexpr size_t name_limit = sizeof(run_state::file_name) - 1;
+
+// A refused request: nothing read, nothing written.
+job_result refused(const char* what, long value) {
+  job_result r{};
+  r.code = 1;
+  std::snprintf(r.message, sizeof r.message, "%s%ld", what, value);
+  return r;
+}
+job_result refused(const char* what) {
+  job_result r{};
+  r.code = 1;
+  std::snprintf(r.message, sizeof r.message, "%s", what);
+  return r;
+}
+
+// The document's name as the run's argument: no leading '@', at most the
+// 99 bytes of the run's file name, whole UTF-8 characters.
+std::vector<char> argument_for(const job_request& request) {
+  const char* name = request.document_name ? request.document_name : "";
+  while (*name == '@') ++name;
+  size_t n = std::strlen(name);
+  if (n > name_limit) {
+    n = name_limit;
+    if (request.settings.input == input_encoding::utf8) n = utf8_whole_prefix(name, n);
+  }
+  std::vector<char> argument(name, name + n);
+  argument.push_back('\0');
+  return argument;
+}
+
+// Puts the services back that were installed before (or none), on every
+// way out, so that the job's record never outlives the job.
+struct services_restorer {
+  const services* before;
+  ~services_restorer() { install_services(before); }
+};
+
+}  // namespace
+
+job_result run_print_job(const job_request& request, const job_io& io) {
+  if (!request.settings.family) return refused("no printer family given");
+  if (request.settings.lines_per_page < 8) {
+    return refused("body lines per page must be 8 or more, not ", request.settings.lines_per_page);
+  }
+  if (request.copies < 1) return refused("copies must be 1 or more, not ", request.copies);
+  if (!io.read || !io.write) return refused("the job has no input or no output");
+
+  run_settings settings = request.settings;
+  settings.spool_dir = nullptr;  // printer mode: the stream goes to the job's output
+  settings.queue_program = nullptr;
+
+  auto rs = std::make_unique<run_state>();
+  reset_run_state(rs.get());
+  job_context ctx{};
+  ctx.request = &request;
+  ctx.io = &io;
+  ctx.rs = rs.get();
+  const services record = job_services(&ctx);
+
+  std::vector<std::vector<char>> arguments(static_cast<size_t>(request.copies),
+                                           argument_for(request));
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int code;
+  {
+    services_restorer restore{installed_services_or_null()};
+    install_services(&record);
+    code = run(rs.get(), settings, request.copies, argv.data());
+  }
+
+  job_result r{};
+  r.pages = job_pages(ctx);
+  if (ctx.reason[0] != '\0') {
+    std::snprintf(r.message, sizeof r.message, "%s", ctx.reason);
+  } else if (ctx.fault) {
+    std::snprintf(r.message, sizeof r.message, "the run asked for a service a job lacks: %s",
+                  ctx.fault_name);
+  } else if (code != 0) {
+    std::snprintf(r.message, sizeof r.message, "the run ended with exit code %d", code);
+  } else if (ctx.opens != request.copies || !ctx.open_ok) {
+    std::snprintf(r.message, sizeof r.message, "the document was not printed every time");
+  }
+  r.code = r.message[0] != '\0' ? 1 : 0;
+  return r;
+}
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+// Runs one print job through the formatter's own run: the same set-up, page
+// strings, header, layout, tabs and UTF-8 conversion, with the document as
+// the one file printed `copies` times and the printer stream going to the
+// job's output. No readiness check, key wait, spool file, hand-off or
+// console: the job's own services (job_services.h) answer for the system.
+//
+// Not thread-safe: the job installs its services for the whole program
+// while it runs (and puts back those installed before), so callers run one
+// job at a time.
+#pragma once
+
+#include "job/print_job_request.h"
+
+namespace qv {
+
+// Validates the request (a family, lines_per_page >= 8, copies >= 1; a
+// failed check writes nothing and reads nothing) and runs it. The result's
+// code is 0 only when the document was read whole every time and every byte
+// of the stream was written; pages counts the pages of every copy.
+job_result run_print_job(const job_request& request, const job_io& io);
+
+}  // namespace qv

@@ -1,0 +1,159 @@
+#include "job/job_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+namespace {
+
+job_context* job(void* ctx) { return static_cast<job_context*>(ctx); }
+
+void keep_reason(job_context* c, const char* what) {
+  if (c->reason[0] != '\0') return;
+  const char* why = c->io->last_error ? c->io->last_error(c->io->ctx) : nullptr;
+  std::snprintf(c->reason, sizeof c->reason, "%s: %s", what, why && *why ? why : "failed");
+}
+
+void note_fault(job_context* c, const char* service) {
+  if (c->fault) return;
+  c->fault = true;
+  std::snprintf(c->fault_name, sizeof c->fault_name, "%s", service);
+}
+
+void pack_stamp(const clock_reading& t, dir_entry* entry) {
+  clock_reading c = t;
+  if (c.year < 1980) c = clock_reading{1980, 1, 1, 0, 0, 0};
+  if (c.year > 2107) c = clock_reading{2107, 12, 31, 23, 59, 58};
+  entry->time_word = static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
+  entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
+}
+
+uint8_t printer_status(void*) { return 0x90; }  // not busy, selected
+bool key_waiting(void*) { return false; }
+void idle(void*) {}
+void key_wait_mode(void*, bool) {}
+
+// The spooler's probe never runs in a job (no spool mode); a call is a fault.
+uint16_t vector_segment(void* ctx, uint8_t) {
+  note_fault(job(ctx), "vector_segment");
+  return 0;
+}
+void far_read(void* ctx, uint16_t, uint16_t, uint8_t* dst, size_t count) {
+  note_fault(job(ctx), "far_read");
+  std::memset(dst, 0, count);
+}
+int run_program(void* ctx, const char*, const char* const*, size_t) {
+  note_fault(job(ctx), "run_program");
+  return -1;
+}
+uint16_t return_code(void*) { return 0; }
+
+// Every name is the document: its stamp is the job's creation time. Its
+// size is not known to the job (it shows on the discarded console only).
+bool find_first(void* ctx, const char*, dir_entry* entry) {
+  pack_stamp(job(ctx)->request->created, entry);
+  entry->size = 0;
+  return true;
+}
+void read_clock(void* ctx, clock_reading* now) { *now = job(ctx)->request->processing; }
+const char* get_env(void*, const char*) { return nullptr; }
+
+// Each open of any name is the next copy of the document, from its start.
+int open_read(void* ctx, const char*) {
+  job_context* c = job(ctx);
+  if (c->open_ok) c->pages += c->rs->page_number;
+  c->open_ok = false;
+  if (c->read_failed || c->rewind_failed) return -1;
+  if (c->opens++ > 0) {
+    if (!c->io->rewind || !c->io->rewind(c->io->ctx)) {
+      c->rewind_failed = true;
+      keep_reason(c, "the document could not be read again for the next copy");
+      return -1;
+    }
+  }
+  c->open_ok = true;
+  return job_document_handle;
+}
+int create_write(void* ctx, const char*) {
+  note_fault(job(ctx), "create_write");
+  return -1;
+}
+int open_printer(void*) { return job_output_handle; }
+const char* printer_name(void*) { return "the job's output"; }
+
+long read(void* ctx, int handle, void* buf, size_t n) {
+  job_context* c = job(ctx);
+  if (handle != job_document_handle) return -1;
+  const long got = c->io->read(c->io->ctx, buf, n);
+  if (got < 0) {
+    c->read_failed = true;
+    keep_reason(c, "reading the document failed");
+  }
+  return got;
+}
+
+long write(void* ctx, int handle, const void* buf, size_t n) {
+  job_context* c = job(ctx);
+  if (handle == console_handle || handle == error_handle) return static_cast<long>(n);
+  if (handle != job_output_handle) return -1;
+  const long put = c->io->write(c->io->ctx, buf, n);
+  if (put != static_cast<long>(n)) {
+    c->output_failed = true;
+    keep_reason(c, "writing the printer stream failed");
+    return -1;
+  }
+  return put;
+}
+
+int close(void*, int) { return 0; }
+
+const char* last_error(void* ctx) {
+  const job_context* c = job(ctx);
+  const char* why = c->io->last_error ? c->io->last_error(c->io->ctx) : nullptr;
+  return why && *why ? why : "failed";
+}
+
+// The document is never the job's output: they reach the job by different ways.
+bool same_file(void*, int, int) { return false; }
+
+bool console_is_terminal(void*) { return false; }
+uint64_t monotonic_ms(void*) { return 0; }
+
+}  // namespace
+
+services job_services(job_context* ctx) {
+  services s{};
+  s.ctx = ctx;
+  s.printer_status = printer_status;
+  s.key_waiting = key_waiting;
+  s.idle = idle;
+  s.key_wait_mode = key_wait_mode;
+  s.vector_segment = vector_segment;
+  s.far_read = far_read;
+  s.run_program = run_program;
+  s.return_code = return_code;
+  s.find_first = find_first;
+  s.read_clock = read_clock;
+  s.get_env = get_env;
+  s.open_read = open_read;
+  s.create_write = create_write;
+  s.open_printer = open_printer;
+  s.printer_name = printer_name;
+  s.read = read;
+  s.write = write;
+  s.close = close;
+  s.last_error = last_error;
+  s.console_is_terminal = console_is_terminal;
+  s.monotonic_ms = monotonic_ms;
+  s.same_file = same_file;
+  return s;
+}
+
+int64_t job_pages(const job_context& ctx) {
+  return ctx.pages + (ctx.open_ok ? ctx.rs->page_number : 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,221 @@
+// A print job run through the job layer: the stream equals the formatter's
+// own run of the same document with the same settings and dates, every copy
+// included; requests it must refuse and faults of the job's input and output
+// fail the job with a reason.
+#include "job/job_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/run_state.h"
+#include "platform/scripted.h"
+#include "support/memory_job.h"
+#include "support/scripted_run.h"
+
+namespace {
+
+using qvtest::memory_job;
+
+const qv::clock_reading processing{2026, 12, 22, 16, 21, 5};
+const qv::clock_reading created{2025, 3, 4, 5, 6, 7};
+
+qv::job_request request_for(const char* family, int16_t lines, int16_t offset,
+                            qv::input_encoding input, int copies, const char* name) {
+  qv::job_request r{};
+  r.settings.family = qv::family_by_name(family);
+  r.settings.lines_per_page = lines;
+  r.settings.left_offset = offset;
+  r.settings.input = input;
+  r.settings.first_sheet_fresh = true;
+  r.document_name = name;
+  r.processing = processing;
+  r.created = created;
+  r.copies = copies;
+  return r;
+}
+
+class job_run : public qvtest::scripted_run {
+ protected:
+  // The formatter's own run over scripted services: the document as the
+  // file `name`, printed `copies` times, with the job's clock and stamp.
+  std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
+    os = {};
+    qv::install_services(os.record());
+    qv::reset_run_state(rs.get());
+    os.clock = r.processing;
+    os.statuses = {0x90};
+    std::string upper = r.document_name;
+    qv::upper_case(upper.data());
+    qv::scripted_file& f = os.files[upper];
+    f.bytes = document;
+    f.entry.date_word =
+        static_cast<uint16_t>((r.created.year - 1980) << 9 | r.created.month << 5 | r.created.day);
+    f.entry.time_word =
+        static_cast<uint16_t>(r.created.hour << 11 | r.created.minute << 5 | r.created.second / 2);
+    std::vector<std::string> args(static_cast<size_t>(r.copies), r.document_name);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(qv::run(rs.get(), r.settings, r.copies, argv.data()), 0);
+    *pages = 0;
+    const std::regex summary("  ([0-9]+) Pages");
+    for (std::sregex_iterator it(os.console.begin(), os.console.end(), summary), end; it != end;
+         ++it) {
+      *pages += std::stoll((*it)[1]);
+    }
+    return os.printer;
+  }
+};
+
+TEST_F(job_run, StreamIsTheFormattersRunOfTheDocument) {
+  const std::string text = "first\tline\n\fsecond page\r\nthird\n";
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "line " + std::to_string(i) + "\n";
+  const std::string utf8 = "caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve\n\t\xe2\x86\x92 x\n";
+  struct row {
+    const char* name;
+    qv::job_request request;
+    std::string document;
+  } rows[] = {
+      {"Epson, one copy", request_for("epson", 75, 0, qv::input_encoding::bytes, 1, "notes.txt"),
+       text},
+      {"IBM, margin, short pages, two copies",
+       request_for("ibm", 8, 4, qv::input_encoding::bytes, 2, "list.txt"), many},
+      {"HP, three copies", request_for("hp", 60, 2, qv::input_encoding::bytes, 3, "a.txt"), many},
+      {"Epson, UTF-8", request_for("epson", 20, 0, qv::input_encoding::utf8, 1, "caf\xc3\xa9.txt"),
+       utf8},
+      {"HP, UTF-8, two copies", request_for("hp", 75, 1, qv::input_encoding::utf8, 2, "u"), utf8},
+      {"empty document", request_for("epson", 75, 0, qv::input_encoding::bytes, 1, "e"), ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int64_t pages = 0;
+    const std::string expected = formatter_run(r.request, r.document, &pages);
+    ASSERT_TRUE(os.unexpected.empty()) << os.unexpected.front();
+    memory_job job;
+    job.input = r.document;
+    const qv::job_result result = run_print_job(r.request, job.io());
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_STREQ(result.message, "");
+    EXPECT_EQ(result.pages, pages);
+    EXPECT_GE(result.pages, r.request.copies);
+    EXPECT_EQ(qvtest::visible(job.output), qvtest::visible(expected));
+  }
+  qv::install_services(os.record());
+}
+
+TEST_F(job_run, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
+  memory_job job;
+  job.input = "text\n";
+  const qv::job_request r = request_for("epson", 75, 0, qv::input_encoding::bytes, 2, "n");
+  ASSERT_EQ(run_print_job(r, job.io()).code, 0);
+  const size_t first = job.output.find("print dtg");
+  const size_t second = job.output.find("print dtg", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(job.output.substr(0, first).find('\f'), std::string::npos)
+      << qvtest::visible(job.output.substr(0, first));
+  // The first copy ends with its FF; the second starts with its own.
+  EXPECT_NE(job.output.substr(first, second - first).find("\f\f"), std::string::npos);
+}
+
+TEST_F(job_run, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
+  struct row {
+    const char* name;
+    std::string document_name;
+    qv::input_encoding input;
+    std::string shown;  // the header's name
+  } rows[] = {
+      {"leading @", "@list", qv::input_encoding::bytes, "LIST"},
+      {"long name", std::string(120, 'a'), qv::input_encoding::bytes, std::string(99, 'A')},
+      // 48 two-byte characters and one cut in half: the half is left out.
+      {"long UTF-8 name",
+       std::string("xy") +
+           [] {
+             std::string s;
+             for (int i = 0; i < 60; ++i) s += "\xc3\xa9";
+             return s;
+           }(),
+       qv::input_encoding::utf8, "XY" + std::string(48, '\x82')},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    memory_job job;
+    job.input = "body\n";
+    const qv::job_request q = request_for("epson", 75, 0, r.input, 1, r.document_name.c_str());
+    ASSERT_EQ(run_print_job(q, job.io()).code, 0);
+    const size_t at = job.output.find(r.shown + "\r\n");
+    ASSERT_NE(at, std::string::npos) << qvtest::visible(job.output);
+    // The name stands whole behind the time or its padding.
+    EXPECT_TRUE(job.output[at - 1] == ' ' || std::isdigit(job.output[at - 1]));
+    EXPECT_NE(job.output.find("body"), std::string::npos);
+  }
+}
+
+TEST_F(job_run, RefusedRequestsAndFaultsFailTheJobWithAReason) {
+  struct row {
+    const char* name;
+    qv::job_request request;
+    memory_job job;
+    const char* reason;  // part of the message
+    bool reads_nothing;
+  } rows[] = {
+      {"seven lines",
+       request_for("epson", 7, 0, qv::input_encoding::bytes, 1, "n"),
+       {},
+       "lines per page must be 8 or more, not 7",
+       true},
+      {"no copies",
+       request_for("hp", 75, 0, qv::input_encoding::bytes, 0, "n"),
+       {},
+       "copies must be 1 or more, not 0",
+       true},
+      {"no family",
+       request_for("none", 75, 0, qv::input_encoding::bytes, 1, "n"),
+       {},
+       "no printer family",
+       true},
+      {"unreadable input", request_for("epson", 75, 0, qv::input_encoding::bytes, 1, "n"),
+       [] {
+         memory_job j;
+         j.fail_reads = true;
+         return j;
+       }(),
+       "reading the document failed: No space left on device", false},
+      {"input that cannot be read again",
+       request_for("epson", 75, 0, qv::input_encoding::bytes, 2, "n"),
+       [] {
+         memory_job j;
+         j.can_rewind = false;
+         return j;
+       }(),
+       "could not be read again", false},
+      {"output that stops taking bytes",
+       request_for("ibm", 75, 0, qv::input_encoding::bytes, 1, "n"),
+       [] {
+         memory_job j;
+         j.accept = 100;
+         return j;
+       }(),
+       "writing the printer stream failed: No space left on device", false},
+  };
+  for (row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.job.input = std::string(200000, 'x') + "\n";
+    const qv::job_result result = run_print_job(r.request, r.job.io());
+    EXPECT_NE(result.code, 0);
+    EXPECT_NE(std::string(result.message).find(r.reason), std::string::npos) << result.message;
+    if (r.reads_nothing) {
+      EXPECT_EQ(r.job.reads, 0);
+      EXPECT_EQ(r.job.output, "");
+    }
+    // The services of the caller are back in place.
+    EXPECT_EQ(qv::installed_services_or_null(), os.record());
+  }
+}
+
+}  // namespace
