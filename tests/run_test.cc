@@ -143,7 +143,7 @@ TEST_F(program_run, WalksControlFilesLineByLine) {
   EXPECT_EQ(visible(os.console), visible(expected));
   // Every file went into the one spool file, AFTER included.
   EXPECT_NE(spool().find("AFTER\r\n"), std::string::npos);
-  EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "create_write OUT/12221621.SPL"), 1);
+  EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "create_new OUT/12221621.SPL"), 1);
 }
 
 TEST_F(program_run, ReportsAControlFileThatCannotBeOpened) {

@@ -78,7 +78,7 @@ void report_failed_destination(run_state* rs) {
 void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
-  const int handle = os_open_read(argument + 1);
+  const int handle = os_open_read(argument + 1, rs->typed_name + 1);
   if (handle < 0) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
@@ -87,10 +87,12 @@ void walk_control_file(run_state* rs, const char* argument) {
   }
   in_attach(&rs->control_file, handle);
   while (in_read_line(&rs->control_file, rs->file_name, sizeof rs->file_name - 1) > 0) {
+    std::memcpy(rs->typed_name, rs->file_name, sizeof rs->typed_name);
     upper_case(rs->file_name);
     const size_t length = std::strlen(rs->file_name);
     if (length != 0) {
       rs->file_name[length - 1] = '\0';
+      rs->typed_name[length - 1] = '\0';
       write_echo(rs, "\n>> ", rs->file_name, " ");
     }
     print_file(rs);
@@ -129,7 +131,7 @@ int start_up(run_state* rs) {
       return 0;
     }
   } else {
-    handle = rs->spool_dir_too_long ? -1 : os_create_write(rs->spool_name);
+    handle = create_spool_file(rs);
     if (handle < 0) {
       out_text(console, "Could not open the SPOOL..sorry!");
       return 0;
@@ -151,6 +153,7 @@ int run(run_state* rs, int argc, char** argv) {
   if (code < 0) {
     for (int i = 0; i < argc && !rs->destination.failed; ++i) {
       char* argument = argv[i];
+      copy_text(rs->typed_name, sizeof rs->typed_name, argument);
       upper_case(argument);
       settle_console(rs);
       write_echo(rs, "\n ", argument, "");

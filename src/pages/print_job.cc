@@ -79,7 +79,7 @@ void take_shown_name(run_state* rs) {
 
 void print_file(run_state* rs) {
   out_stream* console = &rs->console;
-  const int handle = os_open_read(rs->file_name);
+  const int handle = os_open_read(rs->file_name, rs->typed_name);
   if (handle < 0) {
     out_text(console, "Could not open for printing\n");
     return;
@@ -88,7 +88,7 @@ void print_file(run_state* rs) {
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(rs->file_name, &entry);
+  const bool found = os_find_first(rs->file_name, rs->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));

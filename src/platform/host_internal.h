@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/services.h"
 
@@ -32,12 +33,20 @@ struct spooler_view {
   uint8_t tail_area[tail_area_size] = {};  // length byte, tail text, CR
 };
 
+// The directories listed so far in this run, by their host path ("" for
+// the current directory): each listing maps a name with a to z folded to
+// upper case to the directory's first name in byte order that folds so. A
+// directory that cannot be listed has an empty listing.
+using folded_listing = std::unordered_map<std::string, std::string>;
+using listing_cache = std::unordered_map<std::string, folded_listing>;
+
 // Everything the host keeps between calls.
 struct context {
   int last_errno = 0;        // reason of the last failed call
   uint16_t return_code = 0;  // exit-status word of the last program run
   keyboard_state keyboard;
   spooler_view spooler;
+  listing_cache listings;
 };
 
 // The one context, shared by the record and the signal handlers.
@@ -52,15 +61,19 @@ clock_reading local_reading(time_t moment);
 // The host path of a DOS name: "\" and "/" separate components, and each
 // component is matched in its directory exactly first, then ignoring the case
 // of A to Z (the first such name in byte order). A component with no match is
-// kept as given, so opening the result fails or creates it as named.
-std::string resolve_name(const char* name);
+// kept as given, so opening the result fails or creates it as named. Each
+// directory is listed at most once per run, into `cache`.
+std::string resolve_name(const char* name, listing_cache* cache);
+// The spelling to look a name up by: `typed` when it differs from `name` in
+// nothing but the case of a to z, else `name`.
+const char* lookup_spelling(const char* name, const char* typed);
 // Packs a local time into directory-stamp words; years before 1980 give
 // 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
 void pack_stamp(const clock_reading& t, dir_entry* entry);
 
-bool find_first(void* ctx, const char* name, dir_entry* entry);
-int open_read(void* ctx, const char* name);
-int create_write(void* ctx, const char* name);
+bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry);
+int open_read(void* ctx, const char* name, const char* typed);
+int create_new(void* ctx, const char* name, char* path, size_t path_size);
 long read(void* ctx, int handle, void* buf, size_t n);
 long write(void* ctx, int handle, const void* buf, size_t n);
 int close(void* ctx, int handle);
