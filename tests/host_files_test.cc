@@ -85,15 +85,15 @@ TEST_F(host_files, TheTypedSpellingWinsThenTheFirstInByteOrder) {
       {"NOTES.TXT", nullptr, "upper-case"},
       {"NOTES.TXT", "nOTES.TXT", "upper-case"},  // no such spelling: "NOTES.TXT" sorts first
       {"notes.TXT", nullptr, "upper-case"},
-      {"NOTES.TXT", "other", "upper-case"},      // not the same name: ignored
-      {"NOTES.TXT", "notes.tx", "upper-case"},   // cut short: ignored
+      {"NOTES.TXT", "other", "upper-case"},     // not the same name: ignored
+      {"NOTES.TXT", "notes.tx", "upper-case"},  // cut short: ignored
       {"NOTES.TX", "notes.txt", "<fail>"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " typed " + (row.typed ? row.typed : "(none)"));
-    EXPECT_EQ(read_through_host(dir.file(row.name),
-                                row.typed ? dir.file(row.typed).c_str() : nullptr),
-              row.content);
+    EXPECT_EQ(
+        read_through_host(dir.file(row.name), row.typed ? dir.file(row.typed).c_str() : nullptr),
+        row.content);
     qv::dir_entry entry{};
     const bool found = host().find_first(host().ctx, dir.file(row.name).c_str(),
                                          row.typed ? dir.file(row.typed).c_str() : nullptr, &entry);
@@ -117,8 +117,8 @@ TEST_F(host_files, TheListingOfADirectoryServesEveryLookupInIt) {
     const char* name;
     const char* content;
   } rows[] = {
-      {"A.TXT", "a mixed"}, {"a.TXT", "a mixed"}, {"B.TXT", "b"},        {"b.txt", "b"},
-      {"aB", "AB"},         {"Ab", "AB"},         {"ab", "ab"},          {"C.TXT", "<fail>"},
+      {"A.TXT", "a mixed"}, {"a.TXT", "a mixed"}, {"B.TXT", "b"},     {"b.txt", "b"},
+      {"aB", "AB"},         {"Ab", "AB"},         {"ab", "ab"},       {"C.TXT", "<fail>"},
       {"A.TXT", "a mixed"}, {"B.Txt", "b"},       {"A.TX", "<fail>"},
   };
   for (const auto& row : rows) {

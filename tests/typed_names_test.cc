@@ -22,9 +22,11 @@ TEST_F(typed_names, EveryLookupCarriesTheSpellingAsTyped) {
   os.files["SUB\\FILE.C"].bytes = "c\n";
   EXPECT_EQ(run({"Notes.txt", "@Lists\\Week.lst"}), 0);
   const std::vector<lookup> expected = {
-      {"NOTES.TXT", "Notes.txt"},   {"NOTES.TXT", "Notes.txt"},  // open, then the search
-      {"LISTS\\WEEK.LST", "Lists\\Week.lst"},                    // the control file
-      {"SUB\\FILE.C", "Sub\\File.c"}, {"SUB\\FILE.C", "Sub\\File.c"},
+      {"NOTES.TXT", "Notes.txt"},
+      {"NOTES.TXT", "Notes.txt"},              // open, then the search
+      {"LISTS\\WEEK.LST", "Lists\\Week.lst"},  // the control file
+      {"SUB\\FILE.C", "Sub\\File.c"},
+      {"SUB\\FILE.C", "Sub\\File.c"},
       {"MISSING.DOC", "MISSING.doc"},
   };
   EXPECT_EQ(os.lookups, expected);

@@ -163,8 +163,8 @@ int create_new(void* ctx, const char* name, char* path, size_t path_size) {
   if (resolved.size() >= path_size) return failed(ctx, ENAMETOOLONG);
   int fd;
   do {
-    fd = ::open(resolved.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failed(ctx, errno);

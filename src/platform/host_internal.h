@@ -119,6 +119,14 @@ inline constexpr uint16_t spooler_psp = spooler_segment - 0x10;
 // `device_uri` (/D:LPT1 for parallel:, /D:COM1 for serial:, else /D:PRN).
 void describe_device(const char* device_uri, spooler_view* view);
 uint16_t view_segment(const spooler_view& view, uint8_t vector);
+// The spooler's client library, and how long the question may take in all.
+inline constexpr const char* spooler_library = "libcups.so.2";
+inline constexpr int probe_deadline_ms = 2000;
+// Asks the spooler once, through the library `soname` loaded in a child
+// process that is ended after `deadline_ms` whatever it is doing; makes the
+// view ready when a default destination is named in time. Marks the view
+// probed either way.
+void probe_spooler(const char* soname, int deadline_ms, spooler_view* view);
 void view_read(const spooler_view& view, uint16_t segment, uint16_t offset, uint8_t* dst,
                size_t count);
 

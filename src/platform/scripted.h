@@ -41,7 +41,7 @@ struct scripted_platform {
   std::map<std::string, scripted_file> files;
   bool printer_opens = true;
   bool spool_creates = true;
-  std::set<std::string> taken;  // names create_new finds in use
+  std::set<std::string> taken;                    // names create_new finds in use
   std::map<std::string, std::string> host_paths;  // the path create_new reports for a
                                                   // name; the name itself when absent
   bool terminal = false;

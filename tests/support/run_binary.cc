@@ -66,8 +66,8 @@ run_result run_program(const run_options& o) {
     if (o.hang_guard_ms > 0) {
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
-      const long spent = (now.tv_sec - started.tv_sec) * 1000 +
-                         (now.tv_nsec - started.tv_nsec) / 1000000;
+      const long spent =
+          (now.tv_sec - started.tv_sec) * 1000 + (now.tv_nsec - started.tv_nsec) / 1000000;
       if (spent >= o.hang_guard_ms) {
         r.hung = true;
         kill(pid, SIGKILL);
