@@ -113,13 +113,18 @@ TEST_F(host_files, TheListingOfADirectoryServesEveryLookupInIt) {
   put("b.TXT", "b");
   put("ab", "ab");
   put("AB", "AB");
+  make_dir("sub");
+  make_dir("Sub");
+  put("sub/x", "in sub");
+  put("Sub/x", "in Sub");
   const struct {
     const char* name;
     const char* content;
   } rows[] = {
-      {"A.TXT", "a mixed"}, {"a.TXT", "a mixed"}, {"B.TXT", "b"},     {"b.txt", "b"},
-      {"aB", "AB"},         {"Ab", "AB"},         {"ab", "ab"},       {"C.TXT", "<fail>"},
-      {"A.TXT", "a mixed"}, {"B.Txt", "b"},       {"A.TX", "<fail>"},
+      {"A.TXT", "a mixed"}, {"a.TXT", "a mixed"}, {"B.TXT", "b"},      {"b.txt", "b"},
+      {"aB", "AB"},         {"Ab", "AB"},         {"ab", "ab"},        {"C.TXT", "<fail>"},
+      {"A.TXT", "a mixed"}, {"B.Txt", "b"},       {"A.TX", "<fail>"},  {"SUB/X", "in Sub"},
+      {"sub/X", "in sub"},  {"sUB\\X", "in Sub"}, {"Sub/X", "in Sub"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -23,18 +23,19 @@ std::string folded(const std::string& name) {
 }
 
 // The listing of `dir`, read on its first use in the run.
-const folded_listing& listing_of(listing_cache* cache, const std::string& dir) {
+const directory_listing& listing_of(listing_cache* cache, const std::string& dir) {
   auto [it, fresh] = cache->try_emplace(dir);
   if (!fresh) return it->second;
-  folded_listing& names = it->second;
+  directory_listing& listing = it->second;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return names;
+  if (!d) return listing;
   while (const dirent* e = readdir(d)) {
-    auto [at, added] = names.try_emplace(folded(e->d_name), e->d_name);
+    listing.names.insert(e->d_name);
+    auto [at, added] = listing.first_folded.try_emplace(folded(e->d_name), e->d_name);
     if (!added && std::strcmp(e->d_name, at->second.c_str()) < 0) at->second = e->d_name;
   }
   closedir(d);
-  return names;
+  return listing;
 }
 
 std::string joined(const std::string& dir, const std::string& component) {
@@ -60,6 +61,15 @@ std::string slashed(const char* name) {
 int failed(void* ctx, int error) {
   as_context(ctx).last_errno = error;
   return -1;
+}
+
+// resolve_name with the run's listings, the last answer remembered.
+const std::string& resolved(context& c, const char* spelling) {
+  if (c.lookup.spelling != spelling || c.lookup.path.empty()) {
+    c.lookup.spelling = spelling;
+    c.lookup.path = resolve_name(spelling, &c.listings);
+  }
+  return c.lookup.path;
 }
 
 int open_path(const std::string& path) {
@@ -92,13 +102,19 @@ std::string resolve_name(const char* name, listing_cache* cache) {
     start = end + 1;
     if (component.empty()) continue;
     const std::string exact = joined(path, component);
-    if (component == "." || component == ".." || exists(exact)) {
+    // Before its directory is listed, the disk tells whether the name is
+    // there as spelt; after, the listing does.
+    if (component == "." || component == ".." || (!cache->count(path) && exists(exact))) {
       path = exact;
       continue;
     }
-    const folded_listing& names = listing_of(cache, path);
-    const auto match = names.find(folded(component));
-    path = joined(path, match == names.end() ? component : match->second);
+    const directory_listing& listing = listing_of(cache, path);
+    if (listing.names.count(component)) {
+      path = exact;
+      continue;
+    }
+    const auto match = listing.first_folded.find(folded(component));
+    path = joined(path, match == listing.first_folded.end() ? component : match->second);
   }
   // "NAME/" must stay a directory's name, so that a file named so fails.
   if (!given.empty() && given.back() == '/' && !path.empty() && path.back() != '/') {
@@ -123,7 +139,7 @@ bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry
   const char* spelling = lookup_spelling(name, typed);
   struct stat st;
   if (stat(slashed(spelling).c_str(), &st) != 0 &&
-      stat(resolve_name(spelling, &as_context(ctx).listings).c_str(), &st) != 0) {
+      stat(resolved(as_context(ctx), spelling).c_str(), &st) != 0) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) return false;
@@ -139,7 +155,7 @@ int open_read(void* ctx, const char* name, const char* typed) {
   int fd = open_path(exact);
   if (fd < 0) {
     const int error = errno;
-    const std::string path = resolve_name(spelling, &as_context(ctx).listings);
+    const std::string path = resolved(as_context(ctx), spelling);
     fd = path == exact ? -1 : open_path(path);
     if (fd < 0) return failed(ctx, path == exact ? error : errno);
   }
@@ -172,6 +188,7 @@ int create_new(void* ctx, const char* name, char* path, size_t path_size) {
   }
   // The new name belongs in any listing taken before.
   c.listings.clear();
+  c.lookup = {};
   std::memcpy(path, resolved.c_str(), resolved.size() + 1);
   return fd;
 }

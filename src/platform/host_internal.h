@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/services.h"
 
@@ -34,11 +35,22 @@ struct spooler_view {
 };
 
 // The directories listed so far in this run, by their host path ("" for
-// the current directory): each listing maps a name with a to z folded to
-// upper case to the directory's first name in byte order that folds so. A
-// directory that cannot be listed has an empty listing.
-using folded_listing = std::unordered_map<std::string, std::string>;
-using listing_cache = std::unordered_map<std::string, folded_listing>;
+// the current directory). A directory that cannot be listed has an empty
+// listing.
+struct directory_listing {
+  std::unordered_set<std::string> names;  // every name, as spelt
+  // A name with a to z folded to upper case, to the first name in byte
+  // order that folds so.
+  std::unordered_map<std::string, std::string> first_folded;
+};
+using listing_cache = std::unordered_map<std::string, directory_listing>;
+
+// The last name looked up and the host path it resolved to, so that the
+// directory search that follows the opening of a file resolves it once.
+struct last_lookup {
+  std::string spelling;
+  std::string path;
+};
 
 // Everything the host keeps between calls.
 struct context {
@@ -47,6 +59,7 @@ struct context {
   keyboard_state keyboard;
   spooler_view spooler;
   listing_cache listings;
+  last_lookup lookup;
 };
 
 // The one context, shared by the record and the signal handlers.
@@ -62,7 +75,9 @@ clock_reading local_reading(time_t moment);
 // component is matched in its directory exactly first, then ignoring the case
 // of A to Z (the first such name in byte order). A component with no match is
 // kept as given, so opening the result fails or creates it as named. Each
-// directory is listed at most once per run, into `cache`.
+// directory is listed at most once per run, into `cache`, and only when a
+// name in it is not there as spelt; once it is, the listing answers for it
+// (a name it lacks is kept as given).
 std::string resolve_name(const char* name, listing_cache* cache);
 // The spelling to look a name up by: `typed` when it differs from `name` in
 // nothing but the case of a to z, else `name`.
