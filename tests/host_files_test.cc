@@ -25,7 +25,10 @@ class host_files : public ::testing::Test {
   qvtest::scoped_env tz{"TZ", "UTC"};
 
   // Each test sees its own directories listed afresh.
-  void SetUp() override { qv::host::the_context().listings.clear(); }
+  void SetUp() override {
+    qv::host::the_context().listings.clear();
+    qv::host::the_context().lookup = {};
+  }
 
   void make_dir(const std::string& name) { ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0); }
   void put(const std::string& name, const std::string& bytes) {

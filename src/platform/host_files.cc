@@ -1,5 +1,6 @@
-// Files: DOS names looked up case-insensitively, raw reads and writes, and
-// the directory search.
+// Files: DOS names looked up as spelt, then case-insensitively through the
+// run's directory listings; raw reads and writes; the creation of new files
+// only; and the directory search.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
