@@ -14,7 +14,8 @@ cd samples
 CUPS_SERVER=/nonexistent/cups.sock QV_PRINTER=epson QV_OFFSET=4 QV_SPOOL=../out/ QV_DPRINT=/usr/bin/lp \
   ../build/quivan notes.txt @list.lst
 cd ..
-spool=$(ls -t out/*.SPL | head -n 1)
+# The newest spool file: MMDDHHMM.SPL, or .SP1 to .SP9 when that was taken.
+spool=$(ls -t out/*.SP? | head -n 1)
 echo
 echo "Spool file: $spool"
 if [ -x build/quivan-preview ]; then

@@ -63,7 +63,7 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
   os.programs = {{0, 0}};
   os.files["A"].bytes = "a\n";
   EXPECT_EQ(run({"a"}), 0);
-  EXPECT_EQ(visible(shown_before("create_write OUT/12221621.SPL")), visible(banner));
+  EXPECT_EQ(visible(shown_before("create_new OUT/12221621.SPL")), visible(banner));
   EXPECT_TRUE(ends_with(shown_before("vector_segment"), " 100.0%  1 Pages"))
       << visible(shown_before("vector_segment"));
   EXPECT_TRUE(ends_with(shown_before("run_program"), " 100.0%  1 Pages"));

@@ -60,27 +60,26 @@ TEST(DestinationFault, FullSpoolDirectory) {
   EXPECT_EQ(r.out.find("spooled, as directed"), std::string::npos) << "nothing is handed on";
 }
 
-TEST(DestinationFault, SymbolicLinkAtTheSpoolName) {
+// A link at the spool name is passed over like any name in use: the run
+// spools under the next name and the link's target is never touched.
+TEST(DestinationFault, SymbolicLinkAtTheSpoolNameIsPassedOver) {
   temp_dir dir;
   write_file(dir.file("precious"), "keep me");
   ASSERT_EQ(symlink(dir.file("precious").c_str(), dir.file("12221621.SPL").c_str()), 0);
   write_file(dir.file("a.txt"), "a\n");
   const auto r = spool_run(dir, "a.txt", "");
-  EXPECT_EQ(r.exit_code, qv::exit_output_failed);
-  EXPECT_EQ(r.out.substr(r.out.size() - 32), "Could not open the SPOOL..sorry!");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.find("Could not open the SPOOL"), std::string::npos) << r.out;
+  EXPECT_NE(read_file(dir.file("12221621.SP1")).find("A.TXT"), std::string::npos);
   EXPECT_EQ(read_file(dir.file("precious")), "keep me");
 }
 
-// Starts the formatter printing big.txt into the FIFO `fifo`, as printer
-// mode or spool mode; returns its process id.
-pid_t start_into_fifo(const temp_dir& dir, bool spool) {
+// Starts the formatter printing big.txt into the FIFO `fifo` in printer
+// mode; returns its process id. (A spool file is always a new regular file,
+// so only the printer device can block the run.)
+pid_t start_into_fifo(const temp_dir& dir) {
   std::vector<std::string> env = base_env(dir);
-  if (spool) {
-    env.push_back("QV_SPOOL=");
-    env.push_back("QV_DPRINT=/bin/true");
-  } else {
-    env.push_back("QV_PRN=" + dir.file("fifo"));
-  }
+  env.push_back("QV_PRN=" + dir.file("fifo"));
   const std::string binary = QV_BINARY, arg = "big.txt";
   std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>(arg.c_str()),
                              nullptr};
@@ -102,7 +101,7 @@ TEST(DestinationFault, FifoWhoseReaderGoesAway) {
   temp_dir dir;
   write_file(dir.file("big.txt"), big_text());
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  const pid_t pid = start_into_fifo(dir, false);
+  const pid_t pid = start_into_fifo(dir);
   ASSERT_GT(pid, 0);
   const int reader = open(dir.file("fifo").c_str(), O_RDONLY);
   char buf[1024];
@@ -116,26 +115,24 @@ TEST(DestinationFault, FifoWhoseReaderGoesAway) {
 
 TEST(DestinationFault, SignalsWhileBlockedOnTheDestination) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    for (bool spool : {false, true}) {
-      SCOPED_TRACE(std::string(strsignal(sig)) + (spool ? " in spool mode" : " in printer mode"));
-      temp_dir dir;
-      write_file(dir.file("big.txt"), big_text());
-      const std::string fifo = spool ? dir.file("12221621.SPL") : dir.file("fifo");
-      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-      const pid_t pid = start_into_fifo(dir, spool);
-      ASSERT_GT(pid, 0);
-      const int reader = open(fifo.c_str(), O_RDONLY);
-      char buf[4096];
-      ASSERT_GT(read(reader, buf, sizeof buf), 0);
-      // The run now fills the pipe and blocks; the signal finds it there.
-      usleep(50 * 1000);
-      kill(pid, sig);
-      int status = 0;
-      waitpid(pid, &status, 0);
-      close(reader);
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(WTERMSIG(status), sig) << "the shell sees 128 + the signal";
-    }
+    SCOPED_TRACE(strsignal(sig));
+    temp_dir dir;
+    write_file(dir.file("big.txt"), big_text());
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = start_into_fifo(dir);
+    ASSERT_GT(pid, 0);
+    const int reader = open(fifo.c_str(), O_RDONLY);
+    char buf[4096];
+    ASSERT_GT(read(reader, buf, sizeof buf), 0);
+    // The run now fills the pipe and blocks; the signal finds it there.
+    usleep(50 * 1000);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(reader);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig) << "the shell sees 128 + the signal";
   }
 }
 

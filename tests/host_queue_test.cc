@@ -1,14 +1,18 @@
 // The spool hand-off end to end: the built program in spool mode against no
-// scheduler, one that never answers, and a private scheduler of the test's
-// own with and without a default destination.
+// scheduler, one that never answers, one that answers a byte at a time, and
+// a private scheduler of the test's own with and without a default
+// destination.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/outcome.h"
@@ -26,6 +30,75 @@ const std::string only_spooled =
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// A listening Unix socket, or -1.
+int listen_at(const std::string& path) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (listener < 0 || path.size() >= sizeof addr.sun_path) return -1;
+  path.copy(addr.sun_path, path.size());
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 16) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// A server on a Unix socket that takes every connection and request and
+// answers each with one byte every half second, a reply that never ends.
+class trickling_server {
+ public:
+  explicit trickling_server(const std::string& path) : listener_(listen_at(path)) {
+    if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
+  }
+  ~trickling_server() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  bool ok() const { return listener_ >= 0; }
+
+ private:
+  void serve() {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nX-Slow: ";
+    struct client {
+      int fd;
+      size_t sent;
+    };
+    std::vector<client> clients;
+    auto tick = std::chrono::steady_clock::now();
+    while (!stop_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+      poll(fds.data(), fds.size(), 50);
+      if (fds[0].revents & POLLIN) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) clients.push_back({fd, 0});
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        char buf[4096];
+        if (fds[i].revents & (POLLIN | POLLHUP) && read(fds[i].fd, buf, sizeof buf) <= 0) {
+          ::close(fds[i].fd);
+          clients[i - 1].fd = -1;
+        }
+      }
+      std::erase_if(clients, [](const client& c) { return c.fd < 0; });
+      if (std::chrono::steady_clock::now() - tick < std::chrono::milliseconds(500)) continue;
+      tick = std::chrono::steady_clock::now();
+      for (client& c : clients) {
+        const char byte = c.sent < reply.size() ? reply[c.sent] : 'a';
+        if (send(c.fd, &byte, 1, MSG_NOSIGNAL) == 1) ++c.sent;
+      }
+    }
+    for (const client& c : clients) ::close(c.fd);
+  }
+
+  int listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class host_queue : public ::testing::Test {
  protected:
@@ -59,6 +132,39 @@ TEST_F(host_queue, without_a_scheduler_the_file_is_only_spooled) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(ends_with(r.out, only_spooled)) << r.out;
   EXPECT_NE(spooled().find("first line"), std::string::npos);
+}
+
+// The probe has one deadline for the whole question, however the server
+// keeps it going.
+TEST_F(host_queue, AServerThatAnswersAByteAtATimeDoesNotHoldTheRun) {
+  const std::string path = dir.file("slow.sock");
+  trickling_server server(path);
+  ASSERT_TRUE(server.ok());
+  qvtest::run_options o;
+  o.args = {"notes.txt"};
+  o.env = no_spooler_env(path);
+  for (const char* e : {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "QV_DPRINT=/usr/bin/lp"}) {
+    o.env.push_back(e);
+  }
+  o.env.push_back("QV_SPOOL=" + dir.path + "/out/");
+  o.cwd = dir.path;
+  o.hang_guard_ms = 10000;
+  const qvtest::run_result r = qvtest::run_program(o);
+  ASSERT_FALSE(r.hung) << "the run was still waiting for the server after 10 s";
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(ends_with(r.out, only_spooled)) << r.out;
+}
+
+TEST(HostQueueProgram, LinksNoPrintSpoolerLibrary) {
+  if (access("/usr/bin/ldd", X_OK) != 0) GTEST_SKIP() << "/usr/bin/ldd is not installed";
+  qvtest::run_options o;
+  o.program = "/usr/bin/ldd";
+  o.args = {QV_BINARY};
+  o.env = {"PATH=/usr/bin:/bin"};
+  const qvtest::run_result r = qvtest::run_program(o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libcups"), std::string::npos) << r.out;
 }
 
 TEST_F(host_queue, a_scheduler_that_never_answers_does_not_hold_the_run) {
@@ -136,6 +242,7 @@ TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_c
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
+    unlink(dir.file("out/12221621.SPL").c_str());  // the one the row before left
     const qvtest::run_result got = run_spool(cups->client_env(), r.program);
     EXPECT_EQ(got.exit_code, qv::exit_queue_failed);
     EXPECT_TRUE(
@@ -143,6 +250,72 @@ TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_c
         << got.out;
     EXPECT_EQ(got.err, "quivan: the queue program " + r.program + " " + r.how +
                            "; the spool file stays: " + dir.path + "/out/12221621.SPL\n");
+  }
+}
+
+// The queue program gets the spool file's path as it was created: the
+// directory as it is spelt on the disk, "/" for "\\", and the name actually
+// used when the first was taken.
+TEST_F(host_queue_scheduler, TheQueueProgramGetsThePathAsCreated) {
+  ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
+  const std::string recorder = dir.file("record");
+  qvtest::write_file(
+      recorder,
+      "#!/bin/sh\n"
+      "if [ -s \"$1\" ]; then echo \"$1\"; else echo \"no file $1\"; fi > recorded\n");
+  ASSERT_EQ(chmod(recorder.c_str(), 0755), 0);
+  const struct {
+    const char* spool;
+    bool plant;  // an earlier run's file is there already
+    const char* handed;
+  } rows[] = {
+      {"out\\", false, "out/12221621.SPL\n"},
+      {"OUT/", false, "out/12221621.SPL\n"},
+      {"Out\\", true, "out/12221621.SP1\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.spool);
+    for (const char* old : {"out/12221621.SPL", "out/12221621.SP1", "recorded"}) {
+      unlink(dir.file(old).c_str());
+    }
+    if (row.plant) qvtest::write_file(dir.file("out/12221621.SPL"), "earlier");
+    qvtest::run_options o;
+    o.args = {"notes.txt"};
+    o.env = cups->client_env();
+    for (const char* e : {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465"}) o.env.push_back(e);
+    o.env.push_back(std::string("QV_SPOOL=") + row.spool);
+    o.env.push_back("QV_DPRINT=" + recorder);
+    o.cwd = dir.path;
+    o.hang_guard_ms = 30000;
+    const qvtest::run_result r = qvtest::run_program(o);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(ends_with(r.out, "\r\n Activating [" + recorder + "] = 0 / 0\r\n")) << r.out;
+    EXPECT_EQ(qvtest::read_file(dir.file("recorded")), row.handed);
+  }
+}
+
+// Without its client library the spooler cannot be asked, which counts as
+// no resident PRINT, as no spooler does.
+TEST_F(host_queue_scheduler, WithoutTheClientLibraryThereIsNoQueue) {
+  ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
+  std::vector<std::unique_ptr<qvtest::scoped_env>> env;
+  for (const std::string& e : cups->client_env()) {
+    const size_t eq = e.find('=');
+    env.push_back(std::make_unique<qvtest::scoped_env>(e.substr(0, eq).c_str(), e.substr(eq + 1)));
+  }
+  for (const char* name : {"LPDEST", "PRINTER"}) {
+    env.push_back(std::make_unique<qvtest::scoped_env>(name, std::nullopt));
+  }
+  const struct {
+    const char* library;
+    bool ready;
+  } rows[] = {{qv::host::spooler_library, true}, {"libquivan-absent.so.0", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.library);
+    qv::host::spooler_view view;
+    qv::host::probe_spooler(row.library, qv::host::probe_deadline_ms, &view);
+    EXPECT_TRUE(view.probed);
+    EXPECT_EQ(view.ready, row.ready);
   }
 }
 

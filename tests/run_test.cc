@@ -135,7 +135,7 @@ TEST_F(program_run, WalksControlFilesLineByLine) {
   EXPECT_EQ(visible(os.console), visible(expected));
   // Every file went into the one spool file, AFTER included.
   EXPECT_NE(spool().find("AFTER\r\n"), std::string::npos);
-  EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "create_write OUT/12221621.SPL"), 1);
+  EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "create_new OUT/12221621.SPL"), 1);
 }
 
 // Each line of a control file names one file: the bytes before a NUL,

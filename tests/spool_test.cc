@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/outcome.h"
 #include "spool/spool.h"
 #include "support/scripted_run.h"
 
@@ -165,6 +166,115 @@ TEST_F(spool_hand_off, AnOverlongQueueProgramIsNotRun) {
   qv::hand_off_spool(rs.get());
   EXPECT_TRUE(os.runs.empty());
   EXPECT_EQ(shown(), "\r\n Activating [" + std::string(69, 'q') + "] = -1 / 0\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+class spool_creation : public qvtest::scripted_run {
+ protected:
+  void SetUp() override {
+    scripted_run::SetUp();
+    os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
+    std::strcpy(rs->print_dtg, "07/03/26 09:05:41");
+    os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
+    qv::read_spool_settings(rs.get(), settings());
+  }
+  std::vector<std::string> creations() const {
+    std::vector<std::string> names;
+    for (const std::string& call : os.calls) {
+      if (call.rfind("create_new ", 0) == 0) names.push_back(call.substr(11));
+    }
+    return names;
+  }
+  static std::vector<std::string> names(const std::string& extensions) {
+    std::vector<std::string> all;
+    for (char e : extensions) all.push_back(std::string("OUT\\07030905.SP") + e);
+    return all;
+  }
+};
+
+TEST_F(spool_creation, TakesTheFirstFreeNameOfTen) {
+  struct row {
+    const char* name;
+    const char* taken;  // last letters of the extensions in use
+    int created;        // index into "L123456789" of the name created, -1 none
+  } rows[] = {
+      {"all free", "", 0},
+      {"SPL taken", "L", 1},
+      {"SPL to SP3 taken", "L123", 4},
+      {"a gap is used", "L12456789", 3},
+      {"only SP9 free", "L12345678", 9},
+      {"all ten taken", "L123456789", -1},
+  };
+  const std::string all = "L123456789";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os.calls.clear();
+    os.created.clear();
+    os.handles.clear();
+    os.taken.clear();
+    for (const std::string& n : names(r.taken)) os.taken.insert(n);
+    qv::read_spool_settings(rs.get(), settings());
+    const int handle = qv::create_spool_file(rs.get());
+    const size_t tried = r.created < 0 ? all.size() : static_cast<size_t>(r.created) + 1;
+    EXPECT_EQ(creations(), names(all.substr(0, tried)));
+    if (r.created < 0) {
+      EXPECT_EQ(handle, -1);
+      EXPECT_TRUE(os.created.empty());
+    } else {
+      EXPECT_GE(handle, 0);
+      EXPECT_EQ(rs->spool_name, names(all.substr(r.created, 1))[0]);
+      EXPECT_EQ(os.created.count(rs->spool_name), 1u);
+    }
+  }
+}
+
+TEST_F(spool_creation, AnotherFailureEndsTheSearchAtOnce) {
+  os.spool_creates = false;
+  EXPECT_EQ(qv::create_spool_file(rs.get()), -1);
+  EXPECT_EQ(creations(), names("L"));
+  os.calls.clear();
+  os.env["QV_SPOOL"] = std::string(58, 'd');
+  qv::read_spool_settings(rs.get(), settings());
+  EXPECT_EQ(qv::create_spool_file(rs.get()), -1);
+  EXPECT_TRUE(creations().empty()) << "a name that does not fit is not tried";
+}
+
+// The name the queue program gets, and the messages name, is the one the
+// host created, spelt as the host resolved it.
+TEST_F(spool_creation, TheNameUsedIsTheHostPathOfTheFileCreated) {
+  os.taken = {"OUT\\07030905.SPL"};
+  os.host_paths["OUT\\07030905.SP1"] = "out/07030905.SP1";
+  os.vectors[0x28] = os.vectors[0x2F] = 0x2000;
+  os.memory[{0x1FF0, 0x80}] = std::string("\x08 /D:LPT1") + std::string(21, '\0');
+  os.programs = {{0, 0}};
+  EXPECT_EQ(run({}), 0);
+  ASSERT_EQ(os.runs.size(), 1u);
+  EXPECT_EQ(os.runs[0], (std::vector<std::string>{"LP", "dummy", "out/07030905.SP1"}));
+  EXPECT_FALSE(os.created["OUT\\07030905.SP1"].empty()) << "the set-up went into it";
+
+  os = {};
+  qv::install_services(os.record());
+  qv::reset_run_state(rs.get());
+  os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
+  os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
+  os.taken = {"OUT\\07030905.SPL"};
+  os.host_paths["OUT\\07030905.SP1"] = "out/07030905.SP1";
+  os.fail_writes_after = 0;
+  run({});
+  EXPECT_NE(os.errors.find("writing to out/07030905.SP1 failed"), std::string::npos) << os.errors;
+}
+
+TEST_F(spool_creation, AllTenTakenEndsTheRunWithTheSpoolMessage) {
+  for (const std::string& n : names("L123456789")) os.taken.insert(n);
+  EXPECT_EQ(run({"a.txt"}), qv::exit_output_failed);
+  const std::string end = "Could not open the SPOOL..sorry!";
+  ASSERT_GE(os.console.size(), end.size());
+  EXPECT_EQ(os.console.substr(os.console.size() - end.size()), end);
+  EXPECT_TRUE(os.created.empty());
+  EXPECT_TRUE(os.handles.empty());
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ control_line next_control_line(run_state* rs) {
     if (nul && !ended && got == line_window) ended = skip_line(in);
     if (!ended && in->failed) return control_line::end;
     piece[length] = '\0';
+    if (length <= name_limit) std::memcpy(rs->typed_name, piece, length + 1);
     upper_case(piece);
     if (length > name_limit) {
       write_echo(rs, "\n>> ", piece, " ");
@@ -187,7 +188,7 @@ void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
   const char* name = argument + 1;
-  const int handle = os_open_read(name);
+  const int handle = os_open_read(name, rs->typed_name + 1);
   // The destination itself would be read while it grows.
   const bool is_output = handle >= 0 && os_same_file(handle, rs->destination.handle);
   if (is_output) os_close(handle);
@@ -259,7 +260,7 @@ bool start_up(run_state* rs, const run_settings& settings) {
     }
   } else {
     flush_before_blocking(rs);
-    handle = rs->spool_dir_too_long ? -1 : os_create_write(rs->spool_name);
+    handle = create_spool_file(rs);
     if (handle < 0) {
       out_text(console, "Could not open the SPOOL..sorry!");
       rs->outcome.output_failed = true;
@@ -306,6 +307,7 @@ int run(run_state* rs, const run_settings& settings, int argc, char** argv) {
   const bool started = start_up(rs, settings);
   for (int i = 0; started && i < argc && !rs->destination.failed; ++i) {
     char* argument = argv[i];
+    copy_text(rs->typed_name, sizeof rs->typed_name, argument);
     upper_case(argument);
     settle_console(rs);
     write_echo(rs, "\n ", argument, "");

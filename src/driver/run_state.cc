@@ -31,7 +31,7 @@ void reset_run_state(run_state* rs) {
   rs->date = {};
   rs->time = {};
   rs->date_text[0] = rs->time_text[0] = rs->print_dtg[0] = '\0';
-  rs->file_name[0] = rs->line_buffer[0] = rs->expansion_buffer[0] = '\0';
+  rs->file_name[0] = rs->typed_name[0] = rs->line_buffer[0] = rs->expansion_buffer[0] = '\0';
   rs->shown_name[0] = rs->printer_text[0] = '\0';
   rs->input = input_encoding::bytes;
   rs->outcome = {};

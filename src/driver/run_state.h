@@ -30,6 +30,7 @@ struct run_state {
   char time_text[10];       // HH:MM:SS likewise
   char print_dtg[30];       // "MM/DD/YY HH:MM:SS" of the run's start
   char file_name[100];      // the file being printed
+  char typed_name[100];     // file_name or the argument as typed, before upper-casing
   char line_buffer[line_buffer_size];
   input_encoding input;     // how printed files and their names are read
   run_outcome outcome;      // what the exit code must tell

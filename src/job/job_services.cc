@@ -53,7 +53,7 @@ uint16_t return_code(void*) { return 0; }
 
 // Every name is the document: its stamp is the job's creation time. Its
 // size is not known to the job (it shows on the discarded console only).
-bool find_first(void* ctx, const char*, dir_entry* entry) {
+bool find_first(void* ctx, const char*, const char*, dir_entry* entry) {
   pack_stamp(job(ctx)->request->created, entry);
   entry->size = 0;
   return true;
@@ -62,7 +62,7 @@ void read_clock(void* ctx, clock_reading* now) { *now = job(ctx)->request->proce
 const char* get_env(void*, const char*) { return nullptr; }
 
 // Each open of any name is the next copy of the document, from its start.
-int open_read(void* ctx, const char*) {
+int open_read(void* ctx, const char*, const char*) {
   job_context* c = job(ctx);
   if (c->open_ok) c->pages += c->rs->page_number;
   c->open_ok = false;
@@ -77,8 +77,8 @@ int open_read(void* ctx, const char*) {
   c->open_ok = true;
   return job_document_handle;
 }
-int create_write(void* ctx, const char*) {
-  note_fault(job(ctx), "create_write");
+int create_new(void* ctx, const char*, char*, size_t) {
+  note_fault(job(ctx), "create_new");
   return -1;
 }
 int open_printer(void*) { return job_output_handle; }
@@ -139,7 +139,7 @@ services job_services(job_context* ctx) {
   s.read_clock = read_clock;
   s.get_env = get_env;
   s.open_read = open_read;
-  s.create_write = create_write;
+  s.create_new = create_new;
   s.open_printer = open_printer;
   s.printer_name = printer_name;
   s.read = read;

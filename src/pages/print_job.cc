@@ -90,13 +90,13 @@ bool refuse_input(run_state* rs, int handle) {
 
 void print_file(run_state* rs) {
   out_stream* console = &rs->console;
-  const int handle = os_open_read(rs->file_name);
+  const int handle = os_open_read(rs->file_name, rs->typed_name);
   if (refuse_input(rs, handle)) return;
   in_attach(&rs->input_file, handle);
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(rs->file_name, &entry);
+  const bool found = os_find_first(rs->file_name, rs->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));

@@ -86,7 +86,7 @@ services make_record() {
   s.read_clock = read_clock;
   s.get_env = get_env;
   s.open_read = open_read;
-  s.create_write = create_write;
+  s.create_new = create_new;
   s.open_printer = open_printer;
   s.printer_name = [](void*) {
     return printer_is_standard_output() ? "standard output" : printer_path();

@@ -1,5 +1,6 @@
-// Files: DOS names looked up case-insensitively, raw reads and writes, and
-// the directory search.
+// Files: DOS names looked up as spelt, then case-insensitively through the
+// run's directory listings; raw reads and writes; the creation of new files
+// only; and the directory search.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,28 +17,26 @@ namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool same_ignoring_case(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
+std::string folded(const std::string& name) {
+  std::string f = name;
+  for (char& c : f) c = fold(c);
+  return f;
 }
 
-// The name in `dir` equal to `component` ignoring case, the first in byte
-// order when several are; empty when there is none.
-std::string match_in(const std::string& dir, const std::string& component) {
-  std::string best;
+// The listing of `dir`, read on its first use in the run.
+const directory_listing& listing_of(listing_cache* cache, const std::string& dir) {
+  auto [it, fresh] = cache->try_emplace(dir);
+  if (!fresh) return it->second;
+  directory_listing& listing = it->second;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return best;
+  if (!d) return listing;
   while (const dirent* e = readdir(d)) {
-    if (same_ignoring_case(e->d_name, component) &&
-        (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0)) {
-      best = e->d_name;
-    }
+    listing.names.insert(e->d_name);
+    auto [at, added] = listing.first_folded.try_emplace(folded(e->d_name), e->d_name);
+    if (!added && std::strcmp(e->d_name, at->second.c_str()) < 0) at->second = e->d_name;
   }
   closedir(d);
-  return best;
+  return listing;
 }
 
 std::string joined(const std::string& dir, const std::string& component) {
@@ -51,18 +50,50 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The name with "\" as "/": the path of exactly this spelling.
+std::string slashed(const char* name) {
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
 int failed(void* ctx, int error) {
   as_context(ctx).last_errno = error;
   return -1;
 }
 
+// resolve_name with the run's listings, the last answer remembered.
+const std::string& resolved(context& c, const char* spelling) {
+  if (c.lookup.spelling != spelling || c.lookup.path.empty()) {
+    c.lookup.spelling = spelling;
+    c.lookup.path = resolve_name(spelling, &c.listings);
+  }
+  return c.lookup.path;
+}
+
+int open_path(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
-std::string resolve_name(const char* name) {
-  std::string given(name);
-  for (char& c : given) {
-    if (c == '\\') c = '/';
+const char* lookup_spelling(const char* name, const char* typed) {
+  if (!typed) return name;
+  size_t i = 0;
+  for (; name[i] && typed[i]; ++i) {
+    if (fold(name[i]) != fold(typed[i])) return name;
   }
+  return name[i] == typed[i] ? typed : name;
+}
+
+std::string resolve_name(const char* name, listing_cache* cache) {
+  const std::string given = slashed(name);
   std::string path = !given.empty() && given[0] == '/' ? "/" : "";
   size_t start = 0;
   while (start <= given.size()) {
@@ -72,12 +103,19 @@ std::string resolve_name(const char* name) {
     start = end + 1;
     if (component.empty()) continue;
     const std::string exact = joined(path, component);
-    if (component == "." || component == ".." || exists(exact)) {
+    // Before its directory is listed, the disk tells whether the name is
+    // there as spelt; after, the listing does.
+    if (component == "." || component == ".." || (!cache->count(path) && exists(exact))) {
       path = exact;
       continue;
     }
-    const std::string match = match_in(path, component);
-    path = joined(path, match.empty() ? component : match);
+    const directory_listing& listing = listing_of(cache, path);
+    if (listing.names.count(component)) {
+      path = exact;
+      continue;
+    }
+    const auto match = listing.first_folded.find(folded(component));
+    path = joined(path, match == listing.first_folded.end() ? component : match->second);
   }
   // "NAME/" must stay a directory's name, so that a file named so fails.
   if (!given.empty() && given.back() == '/' && !path.empty() && path.back() != '/') {
@@ -94,23 +132,34 @@ void pack_stamp(const clock_reading& t, dir_entry* entry) {
   entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
 }
 
-bool find_first(void*, const char* name, dir_entry* entry) {
+// The path of the exact spelling is tried first: a file that is there as
+// typed needs no directory listing, so it is found also in a directory that
+// may be searched but not listed.
+bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry) {
   if (!name || !*name) return false;
+  const char* spelling = lookup_spelling(name, typed);
   struct stat st;
-  if (stat(resolve_name(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(slashed(spelling).c_str(), &st) != 0 &&
+      stat(resolved(as_context(ctx), spelling).c_str(), &st) != 0) {
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
   entry->size = static_cast<int64_t>(st.st_size);
   pack_stamp(local_reading(st.st_mtime), entry);
   return true;
 }
 
-int open_read(void* ctx, const char* name) {
+int open_read(void* ctx, const char* name, const char* typed) {
   if (!name || !*name) return failed(ctx, ENOENT);
-  const std::string path = resolve_name(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(ctx, errno);
+  const char* spelling = lookup_spelling(name, typed);
+  const std::string exact = slashed(spelling);
+  int fd = open_path(exact);
+  if (fd < 0) {
+    const int error = errno;
+    const std::string path = resolved(as_context(ctx), spelling);
+    fd = path == exact ? -1 : open_path(path);
+    if (fd < 0) return failed(ctx, path == exact ? error : errno);
+  }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -119,18 +168,29 @@ int open_read(void* ctx, const char* name) {
   return fd;
 }
 
-// The file is created as named when no name matches. A symbolic link in its
-// place is refused (O_NOFOLLOW), so a planted link cannot redirect the
-// output onto another file.
-int create_write(void* ctx, const char* name) {
+// Only a new file is created (O_EXCL): whatever is found at the name, also
+// under another case, a planted FIFO, a file of another user or a symbolic
+// link, is left alone and the name counts as taken. Mode 0600: the file is
+// a copy of the user's documents, often in a shared directory, and the
+// queue program runs as the same user.
+int create_new(void* ctx, const char* name, char* path, size_t path_size) {
   if (!name || !*name) return failed(ctx, ENOENT);
-  const std::string path = resolve_name(name);
+  context& c = as_context(ctx);
+  const std::string resolved = resolve_name(name, &c.listings);
+  if (resolved.size() >= path_size) return failed(ctx, ENAMETOOLONG);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                0666);
+    fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(ctx, errno);
+  if (fd < 0) {
+    failed(ctx, errno);
+    return c.last_errno == EEXIST ? name_taken : -1;
+  }
+  // The new name belongs in any listing taken before.
+  c.listings.clear();
+  c.lookup = {};
+  std::memcpy(path, resolved.c_str(), resolved.size() + 1);
   return fd;
 }
 

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/services.h"
 
@@ -32,6 +34,24 @@ struct spooler_view {
   uint8_t tail_area[tail_area_size] = {};  // length byte, tail text, CR
 };
 
+// The directories listed so far in this run, by their host path ("" for
+// the current directory). A directory that cannot be listed has an empty
+// listing.
+struct directory_listing {
+  std::unordered_set<std::string> names;  // every name, as spelt
+  // A name with a to z folded to upper case, to the first name in byte
+  // order that folds so.
+  std::unordered_map<std::string, std::string> first_folded;
+};
+using listing_cache = std::unordered_map<std::string, directory_listing>;
+
+// The last name looked up and the host path it resolved to, so that the
+// directory search that follows the opening of a file resolves it once.
+struct last_lookup {
+  std::string spelling;
+  std::string path;
+};
+
 // Everything the host keeps between calls.
 struct context {
   int last_errno = 0;        // reason of the last failed call
@@ -40,6 +60,8 @@ struct context {
   spooler_view spooler;
   int console_fd = 1;  // where the console's bytes go: standard error when
                        // the printer stream takes standard output
+  listing_cache listings;
+  last_lookup lookup;
 };
 
 // The one context, shared by the record and the signal handlers.
@@ -54,15 +76,21 @@ clock_reading local_reading(time_t moment);
 // The host path of a DOS name: "\" and "/" separate components, and each
 // component is matched in its directory exactly first, then ignoring the case
 // of A to Z (the first such name in byte order). A component with no match is
-// kept as given, so opening the result fails or creates it as named.
-std::string resolve_name(const char* name);
+// kept as given, so opening the result fails or creates it as named. Each
+// directory is listed at most once per run, into `cache`, and only when a
+// name in it is not there as spelt; once it is, the listing answers for it
+// (a name it lacks is kept as given).
+std::string resolve_name(const char* name, listing_cache* cache);
+// The spelling to look a name up by: `typed` when it differs from `name` in
+// nothing but the case of a to z, else `name`.
+const char* lookup_spelling(const char* name, const char* typed);
 // Packs a local time into directory-stamp words; years before 1980 give
 // 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
 void pack_stamp(const clock_reading& t, dir_entry* entry);
 
-bool find_first(void* ctx, const char* name, dir_entry* entry);
-int open_read(void* ctx, const char* name);
-int create_write(void* ctx, const char* name);
+bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry);
+int open_read(void* ctx, const char* name, const char* typed);
+int create_new(void* ctx, const char* name, char* path, size_t path_size);
 long read(void* ctx, int handle, void* buf, size_t n);
 long write(void* ctx, int handle, const void* buf, size_t n);
 int close(void* ctx, int handle);
@@ -111,6 +139,14 @@ inline constexpr uint16_t spooler_psp = spooler_segment - 0x10;
 // `device_uri` (/D:LPT1 for parallel:, /D:COM1 for serial:, else /D:PRN).
 void describe_device(const char* device_uri, spooler_view* view);
 uint16_t view_segment(const spooler_view& view, uint8_t vector);
+// The spooler's client library, and how long the question may take in all.
+inline constexpr const char* spooler_library = "libcups.so.2";
+inline constexpr int probe_deadline_ms = 2000;
+// Asks the spooler once, through the library `soname` loaded in a child
+// process that is ended after `deadline_ms` whatever it is doing; makes the
+// view ready when a default destination is named in time. Marks the view
+// probed either way.
+void probe_spooler(const char* soname, int deadline_ms, spooler_view* view);
 void view_read(const spooler_view& view, uint16_t segment, uint16_t offset, uint8_t* dst,
                size_t count);
 

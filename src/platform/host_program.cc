@@ -35,12 +35,12 @@ bool has_extension(const char* name) {
 }
 
 // The file to run; empty when there is none.
-std::string program_file(const char* program) {
-  std::string path = resolve_name(program);
+std::string program_file(const char* program, listing_cache* cache) {
+  std::string path = resolve_name(program, cache);
   if (exists(path)) return path;
   if (has_extension(program)) return "";
   for (const char* extension : {".COM", ".EXE"}) {
-    path = resolve_name((std::string(program) + extension).c_str());
+    path = resolve_name((std::string(program) + extension).c_str(), cache);
     if (exists(path)) return path;
   }
   return "";
@@ -100,7 +100,7 @@ uint16_t status_word(int wait_status) {
 int run_program(void* ctx, const char* program, const char* const* args, size_t nargs) {
   context& c = as_context(ctx);
   c.return_code = 0;
-  const std::string file = program && *program ? program_file(program) : "";
+  const std::string file = program && *program ? program_file(program, &c.listings) : "";
   if (file.empty()) {
     c.last_errno = ENOENT;
     return -1;

@@ -2,9 +2,25 @@
 // spooler is asked once, on first use, whether it has a default destination
 // and which device that destination prints to; the answer is then shown as
 // interrupt vectors and a resident program's command tail in memory.
+//
+// The spooler's client library is loaded only for that question, and only
+// in a child process made for it: the program itself never links or loads
+// it, and the child is given one deadline for the whole question, whatever
+// the spooler does (refuses, never answers, answers a byte at a time), after
+// which it is ended. No library, no answer in time: no default destination.
 #include <cups/cups.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +36,50 @@ constexpr uint8_t idle_vector = 0x28;
 constexpr uint8_t multiplex_vector = 0x2F;
 constexpr uint32_t tail_offset = 0x80;
 
+// The functions of the client library the question needs, found by name.
+struct client_library {
+  decltype(&cupsSetPasswordCB2) set_password_cb;
+  decltype(&cupsServer) server;
+  decltype(&ippPort) port;
+  decltype(&cupsEncryption) encryption;
+  decltype(&httpConnect2) connect;
+  decltype(&httpSetTimeout) set_timeout;
+  decltype(&httpClose) close;
+  decltype(&cupsGetNamedDest) get_named_dest;
+  decltype(&cupsFreeDests) free_dests;
+  decltype(&cupsGetOption) get_option;
+  decltype(&httpAssembleURIf) assemble_uri;
+  decltype(&cupsUser) user;
+  decltype(&ippNewRequest) new_request;
+  decltype(&ippAddString) add_string;
+  decltype(&cupsDoRequest) do_request;
+  decltype(&ippFindAttribute) find_attribute;
+  decltype(&ippGetString) get_string;
+  decltype(&ippDelete) ipp_delete;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F* f) {
+  *f = reinterpret_cast<F>(dlsym(library, name));
+  return *f != nullptr;
+}
+
+// Loads `soname` and finds every function; false when any is missing.
+bool load(const char* soname, client_library* c) {
+  void* l = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!l) return false;
+  return find(l, "cupsSetPasswordCB2", &c->set_password_cb) && find(l, "cupsServer", &c->server) &&
+         find(l, "ippPort", &c->port) && find(l, "cupsEncryption", &c->encryption) &&
+         find(l, "httpConnect2", &c->connect) && find(l, "httpSetTimeout", &c->set_timeout) &&
+         find(l, "httpClose", &c->close) && find(l, "cupsGetNamedDest", &c->get_named_dest) &&
+         find(l, "cupsFreeDests", &c->free_dests) && find(l, "cupsGetOption", &c->get_option) &&
+         find(l, "httpAssembleURIf", &c->assemble_uri) && find(l, "cupsUser", &c->user) &&
+         find(l, "ippNewRequest", &c->new_request) && find(l, "ippAddString", &c->add_string) &&
+         find(l, "cupsDoRequest", &c->do_request) &&
+         find(l, "ippFindAttribute", &c->find_attribute) &&
+         find(l, "ippGetString", &c->get_string) && find(l, "ippDelete", &c->ipp_delete);
+}
+
 int give_up(http_t*, void*) { return 0; }
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
@@ -28,55 +88,113 @@ bool has_scheme(const char* uri, const char* scheme) {
 }
 
 // The device URI of `dest`; empty when the spooler does not tell it.
-std::string device_uri_of(http_t* http, const cups_dest_t* dest) {
+std::string device_uri_of(const client_library& c, http_t* http, const cups_dest_t* dest) {
   char uri[HTTP_MAX_URI];
-  if (const char* given =
-          cupsGetOption("printer-uri-supported", dest->num_options, dest->options)) {
+  if (const char* given = c.get_option("printer-uri-supported", dest->num_options, dest->options)) {
     std::snprintf(uri, sizeof uri, "%s", given);
   } else {
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", dest->name);
+    c.assemble_uri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", c.port(),
+                   "/printers/%s", dest->name);
   }
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+  ipp_t* request = c.new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  c.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  c.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, c.user());
+  c.add_string(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "device-uri");
-  ipp_t* response = cupsDoRequest(http, request, "/");
+  ipp_t* response = c.do_request(http, request, "/");
   std::string device;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "device-uri", IPP_TAG_URI)) {
-    if (const char* text = ippGetString(a, 0, nullptr)) device = text;
+  if (ipp_attribute_t* a = c.find_attribute(response, "device-uri", IPP_TAG_URI)) {
+    if (const char* text = c.get_string(a, 0, nullptr)) device = text;
   }
-  ippDelete(response);
+  c.ipp_delete(response);
   return device;
 }
 
-// Asks the spooler named by CUPS_SERVER (or the client configuration) for
-// the default destination (LPDEST, PRINTER, lpoptions, else the server's).
-// No request can stall: the connection and every answer give up after about
-// a second, and no password is ever asked for.
-void probe(spooler_view* view) {
-  view->probed = true;
-  cupsSetPasswordCB2(no_password, nullptr);
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              connect_ms, nullptr);
+// The answer the child gives: "D" and the device URI of the default
+// destination, then a line end; nothing when there is none.
+void ask_spooler(const char* soname, int answer_fd) {
+  client_library c;
+  if (!load(soname, &c)) return;
+  // Asks the spooler named by CUPS_SERVER (or the client configuration)
+  // for the default destination (LPDEST, PRINTER, lpoptions, else the
+  // server's); no password is ever asked for.
+  c.set_password_cb(no_password, nullptr);
+  http_t* http =
+      c.connect(c.server(), c.port(), nullptr, AF_UNSPEC, c.encryption(), 1, connect_ms, nullptr);
   if (!http) return;
-  httpSetTimeout(http, answer_seconds, give_up, nullptr);
-  if (cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr)) {
-    describe_device(device_uri_of(http, dest).c_str(), view);
-    cupsFreeDests(1, dest);
+  c.set_timeout(http, answer_seconds, give_up, nullptr);
+  if (cups_dest_t* dest = c.get_named_dest(http, nullptr, nullptr)) {
+    const std::string answer = "D" + device_uri_of(c, http, dest) + "\n";
+    c.free_dests(1, dest);
+    // One write of at most PIPE_BUF bytes arrives whole or not at all.
+    if (answer.size() <= PIPE_BUF) {
+      const ssize_t sent = ::write(answer_fd, answer.data(), answer.size());
+      static_cast<void>(sent);  // a parent that stopped waiting needs no answer
+    }
   }
-  httpClose(http);
+  c.close(http);
+}
+
+int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
 }
 
 spooler_view& probed_view(void* ctx) {
   spooler_view& view = as_context(ctx).spooler;
-  if (!view.probed) probe(&view);
+  if (!view.probed) probe_spooler(spooler_library, probe_deadline_ms, &view);
   return view;
 }
 
 }  // namespace
+
+void probe_spooler(const char* soname, int deadline_ms, spooler_view* view) {
+  view->probed = true;
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return;
+  const int64_t deadline = now_ms() + deadline_ms;
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    ::close(answer[0]);
+    ::close(answer[1]);
+    return;
+  }
+  if (child == 0) {
+    // The child ends with this program, and never runs its exit handlers.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    ::close(answer[0]);
+    ask_spooler(soname, answer[1]);
+    _exit(0);
+  }
+  ::close(answer[1]);
+  std::string got;
+  for (;;) {
+    const int64_t left = deadline - now_ms();
+    if (left <= 0) break;
+    pollfd p{answer[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buf[512];
+    const ssize_t n = ::read(answer[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ::close(answer[0]);
+  // Ended whether it has finished or not: nothing it does can outlast the
+  // deadline.
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (got.size() >= 2 && got[0] == 'D' && got.back() == '\n') {
+    got.pop_back();
+    describe_device(got.c_str() + 1, view);
+  }
+}
 
 void describe_device(const char* device_uri, spooler_view* view) {
   const char* device = "PRN";

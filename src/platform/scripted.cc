@@ -89,9 +89,10 @@ uint16_t return_code(void* ctx) {
   return p.last_return_code;
 }
 
-bool find_first(void* ctx, const char* name, dir_entry* entry) {
+bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry) {
   auto& p = self(ctx);
   p.calls.push_back("find_first");
+  p.lookups.emplace_back(name, typed ? typed : "");
   auto it = p.files.find(name);
   if (it == p.files.end() || !it->second.normal) return false;
   *entry = it->second.entry;
@@ -116,19 +117,27 @@ const char* get_env(void* ctx, const char* name) {
   return it == p.env.end() ? nullptr : it->second.c_str();
 }
 
-int open_read(void* ctx, const char* name) {
+int open_read(void* ctx, const char* name, const char* typed) {
   auto& p = self(ctx);
   p.calls.push_back(std::string("open_read ") + name);
+  p.lookups.emplace_back(name, typed ? typed : "");
   if (!p.files.count(name)) return -1;
   int h = p.next_handle++;
   p.handles[h] = {name, 0, true};
   return h;
 }
 
-int create_write(void* ctx, const char* name) {
+// A taken name answers name_taken; the bytes written are kept under the
+// name, and the path reported is the scripted host path of the name.
+int create_new(void* ctx, const char* name, char* path, size_t path_size) {
   auto& p = self(ctx);
-  p.calls.push_back(std::string("create_write ") + name);
+  p.calls.push_back(std::string("create_new ") + name);
+  if (p.taken.count(name)) return name_taken;
   if (!p.spool_creates) return -1;
+  const auto mapped = p.host_paths.find(name);
+  const std::string host_path = mapped == p.host_paths.end() ? name : mapped->second;
+  if (host_path.size() >= path_size) return -1;
+  std::memcpy(path, host_path.c_str(), host_path.size() + 1);
   int h = p.next_handle++;
   p.handles[h] = {name, 0, false};
   p.created[name].clear();
@@ -248,7 +257,7 @@ scripted_platform::scripted_platform() {
       .read_clock = read_clock,
       .get_env = get_env,
       .open_read = open_read,
-      .create_write = create_write,
+      .create_new = create_new,
       .open_printer = open_printer,
       .printer_name = printer_name,
       .read = read,

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct scripted_platform {
   std::map<std::string, scripted_file> files;
   bool printer_opens = true;
   bool spool_creates = true;
+  std::set<std::string> taken;                    // names create_new finds in use
+  std::map<std::string, std::string> host_paths;  // the path create_new reports for a
+                                                  // name; the name itself when absent
   bool terminal = false;
   long fail_writes_after = -1;  // destination bytes accepted before writes fail
   bool console_fails = false;   // every console write fails, as on a closed pipe
@@ -56,6 +60,9 @@ struct scripted_platform {
                                                // console write as "console BYTES"
   std::vector<std::vector<std::string>> runs;  // program, then its arguments
   std::vector<std::string> unexpected;
+  // Every name given to open_read and find_first with the typed spelling
+  // that came with it ("" for none).
+  std::vector<std::pair<std::string, std::string>> lookups;
   int key_wait_depth = 0;  // key_wait_mode on minus off
 
   scripted_platform();

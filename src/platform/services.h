@@ -18,6 +18,9 @@ namespace qv {
 inline constexpr int console_handle = 1;
 // Always open: where faults that the console's own text has no words for go.
 inline constexpr int error_handle = 2;
+// What create_new answers when the name is taken: something of that name
+// (a file, a directory, a FIFO, a link) exists already.
+inline constexpr int name_taken = -2;
 
 // The fields of a directory search record that the program uses.
 struct dir_entry {
@@ -66,7 +69,8 @@ struct services {
   uint16_t (*return_code)(void* ctx);
 
   // Directory search for normal files (attribute 0). False when none found.
-  bool (*find_first)(void* ctx, const char* name, dir_entry* entry);
+  // `name` and `typed` as for open_read.
+  bool (*find_first)(void* ctx, const char* name, const char* typed, dir_entry* entry);
   // The local date and time.
   void (*read_clock)(void* ctx, clock_reading* now);
   // The value of an environment variable, or nullptr when it is not set.
@@ -74,9 +78,19 @@ struct services {
   const char* (*get_env)(void* ctx, const char* name);
 
   // Opens a file to read as raw bytes; -1 when it cannot be opened.
-  int (*open_read)(void* ctx, const char* name);
-  // Creates or empties a file to write; -1 when it cannot be opened.
-  int (*create_write)(void* ctx, const char* name);
+  // `name` is the name as the program uses it (upper-cased). `typed` is the
+  // same name as the user typed it, before the upper-casing, or nullptr:
+  // the file of that exact spelling is tried first. It counts only when it
+  // differs from `name` in nothing but the case of a to z; else it is
+  // ignored, so a cut or stale `typed` can never name another file.
+  int (*open_read)(void* ctx, const char* name, const char* typed);
+  // Creates a new file to write; never opens, empties or follows anything
+  // that exists. On success returns its handle and puts the path under which
+  // the system created it, NUL-terminated, into `path` (`path_size` bytes):
+  // the name as the platform resolved it, the one to hand to other
+  // programs. `name_taken` when the name is in use, -1 on any other failure
+  // (also a path longer than `path_size` - 1); `path` is then unchanged.
+  int (*create_new)(void* ctx, const char* name, char* path, size_t path_size);
   // Opens the printer device to write; -1 when it cannot be opened.
   int (*open_printer)(void* ctx);
   // The printer device's name for messages, e.g. its path.
@@ -143,9 +157,9 @@ inline uint16_t os_return_code() {
   const services& s = installed_services();
   return s.return_code(s.ctx);
 }
-inline bool os_find_first(const char* name, dir_entry* entry) {
+inline bool os_find_first(const char* name, const char* typed, dir_entry* entry) {
   const services& s = installed_services();
-  return s.find_first(s.ctx, name, entry);
+  return s.find_first(s.ctx, name, typed, entry);
 }
 inline void os_read_clock(clock_reading* now) {
   const services& s = installed_services();
@@ -155,13 +169,13 @@ inline const char* os_get_env(const char* name) {
   const services& s = installed_services();
   return s.get_env(s.ctx, name);
 }
-inline int os_open_read(const char* name) {
+inline int os_open_read(const char* name, const char* typed = nullptr) {
   const services& s = installed_services();
-  return s.open_read(s.ctx, name);
+  return s.open_read(s.ctx, name, typed);
 }
-inline int os_create_write(const char* name) {
+inline int os_create_new(const char* name, char* path, size_t path_size) {
   const services& s = installed_services();
-  return s.create_write(s.ctx, name);
+  return s.create_new(s.ctx, name, path, path_size);
 }
 inline int os_open_printer() {
   const services& s = installed_services();

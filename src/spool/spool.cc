@@ -42,6 +42,22 @@ void read_spool_settings(run_state* rs, const run_settings& settings) {
   rs->spool_mode = rs->spool_name[0] != '\0' && rs->queue_program[0] != '\0';
 }
 
+int create_spool_file(run_state* rs) {
+  if (rs->spool_dir_too_long) return -1;
+  char name[sizeof rs->spool_name];
+  copy_text(name, sizeof name, rs->spool_name);
+  char* last = name + std::strlen(name) - 1;  // the L of ".SPL"
+  for (const char extension_end : {'L', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+    *last = extension_end;
+    char path[sizeof rs->spool_name];
+    const int handle = os_create_new(name, path, sizeof path);
+    if (handle == name_taken) continue;
+    if (handle >= 0) copy_text(rs->spool_name, sizeof rs->spool_name, path);
+    return handle;
+  }
+  return -1;
+}
+
 uint16_t vector_segment(uint8_t vector) { return os_vector_segment(vector); }
 
 int print_queue_ready() {

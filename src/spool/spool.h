@@ -15,6 +15,14 @@ namespace qv {
 // spool_mode when both the name and the queue program are non-empty.
 void read_spool_settings(run_state* rs, const run_settings& settings);
 
+// Creates the spool file under a name of its own: spool_name, or when that
+// is taken the first free of spool_name with the extension SP1 to SP9. On
+// success spool_name becomes the path the file was created under (as the
+// platform resolved it), and the handle is returned; -1 when all ten names
+// are taken, QV_SPOOL left no room for the name, or the file cannot be
+// created.
+int create_spool_file(run_state* rs);
+
 // The segment part of interrupt vector `vector`.
 uint16_t vector_segment(uint8_t vector);
 // 1 when a resident background PRINT printing to a device is found, else 0.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,13 +54,28 @@ run_result run_program(const run_options& o) {
   run_result r;
   bool out_open = true, err_open = true;
   char buf[65536];
+  timespec started{};
+  clock_gettime(CLOCK_MONOTONIC, &started);
   while (out_open || err_open) {
     pollfd p[3];
     int n = 0;
     if (out_open) p[n++] = {out[0], POLLIN, 0};
     if (err_open) p[n++] = {err[0], POLLIN, 0};
     if (in_fd >= 0) p[n++] = {in_fd, POLLOUT, 0};
-    if (poll(p, n, -1) < 0) continue;
+    int wait_ms = -1;
+    if (o.hang_guard_ms > 0) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const long spent =
+          (now.tv_sec - started.tv_sec) * 1000 + (now.tv_nsec - started.tv_nsec) / 1000000;
+      if (spent >= o.hang_guard_ms) {
+        r.hung = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      wait_ms = static_cast<int>(o.hang_guard_ms - spent);
+    }
+    if (poll(p, n, wait_ms) <= 0) continue;
     for (int i = 0; i < n; ++i) {
       if (!p[i].revents) continue;
       if (p[i].fd == in_fd) {
@@ -87,6 +103,22 @@ run_result run_program(const run_options& o) {
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+
+std::string other_user_unavailable() {
+  if (geteuid() != 0) return "running as another user needs root";
+  if (access("/usr/bin/setpriv", X_OK) != 0) return "/usr/bin/setpriv is not installed";
+  return "";
+}
+
+run_options as_other_user(run_options o) {
+  const std::string id = std::to_string(other_uid);
+  std::vector<std::string> args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+                                   o.program.empty() ? std::string(QV_BINARY) : o.program};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  o.args = std::move(args);
+  o.program = "/usr/bin/setpriv";
+  return o;
 }
 
 temp_dir::temp_dir() {

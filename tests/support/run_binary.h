@@ -11,6 +11,7 @@ struct run_result {
   int signal = 0;      // the signal that ended it, or 0
   std::string out;     // everything written to standard output
   std::string err;     // everything written to standard error
+  bool hung = false;   // it outlived its hang guard and was killed
 };
 
 struct run_options {
@@ -19,9 +20,18 @@ struct run_options {
   std::string cwd;                // working directory; empty for the current
   std::string input;              // fed to standard input, then closed
   std::string program;            // empty for the built formatter
+  int hang_guard_ms = 0;          // kill it after this long (0: never); a guard
+                                  // against a hang, never a measure of speed
 };
 
 run_result run_program(const run_options& o);
+
+// Why nothing can be run as another user here (not root, no setpriv), or "".
+std::string other_user_unavailable();
+// `o` changed to run as the unprivileged user nobody (uid and gid 65534, no
+// supplementary groups), through setpriv.
+run_options as_other_user(run_options o);
+inline constexpr unsigned other_uid = 65534;
 
 // A fresh temporary directory, removed with everything in it on destruction.
 struct temp_dir {
