@@ -17,9 +17,9 @@ void resident_print(scripted_platform& p, int started, uint16_t status) {
   p.programs = {{started, status}};
 }
 
-class exit_status : public qvtest::scripted_run {};
+class ExitStatus : public qvtest::scripted_run {};
 
-TEST_F(exit_status, TheLowestCodeOfEveryConditionSeenWins) {
+TEST_F(ExitStatus, TheLowestCodeOfEveryConditionSeenWins) {
   struct row {
     const char* name;
     void (*prepare)(scripted_platform&);
@@ -137,7 +137,7 @@ TEST_F(exit_status, TheLowestCodeOfEveryConditionSeenWins) {
   }
 }
 
-TEST_F(exit_status, AFailedHandOffNamesTheSpoolFileThatStays) {
+TEST_F(ExitStatus, AFailedHandOffNamesTheSpoolFileThatStays) {
   struct row {
     int started;
     uint16_t status;

@@ -8,7 +8,7 @@
 
 namespace {
 
-class fresh_sheet : public qvtest::scripted_run {
+class FreshSheet : public qvtest::scripted_run {
  protected:
   // One letter per page of the run, in order: F when the page starts with a
   // form feed of its own, - when it starts without one.
@@ -47,7 +47,7 @@ class fresh_sheet : public qvtest::scripted_run {
   }
 };
 
-TEST_F(fresh_sheet, PagesThatStartWithAFormFeed) {
+TEST_F(FreshSheet, PagesThatStartWithAFormFeed) {
   struct row {
     const char* name;
     const char* printer;

@@ -20,7 +20,7 @@ namespace {
 
 using qvtest::host;
 
-class host_files : public ::testing::Test {
+class HostFiles : public ::testing::Test {
  protected:
   qvtest::temp_dir dir;
   qvtest::scoped_env tz{"TZ", "UTC"};
@@ -59,7 +59,7 @@ class host_files : public ::testing::Test {
   }
 };
 
-TEST_F(host_files, every_component_matches_ignoring_case_and_backslash_separates) {
+TEST_F(HostFiles, EveryComponentMatchesIgnoringCaseAndBackslashSeparates) {
   make_dir("Sub");
   make_dir("Sub/deeper");
   put("Sub/deeper/notes.txt", std::string("line\r\n\0\x1a", 8));
@@ -73,7 +73,7 @@ TEST_F(host_files, every_component_matches_ignoring_case_and_backslash_separates
 // The typed spelling first, then the first name in byte order that matches
 // ignoring case; a typed spelling that is not the same name is ignored. The
 // directory search finds the same file as the opening.
-TEST_F(host_files, TheTypedSpellingWinsThenTheFirstInByteOrder) {
+TEST_F(HostFiles, TheTypedSpellingWinsThenTheFirstInByteOrder) {
   put("notes.txt", "lower");
   put("NOTES.TXT", "upper-case");
   put("Notes.txt", "mixed-case name");
@@ -111,7 +111,7 @@ TEST_F(host_files, TheTypedSpellingWinsThenTheFirstInByteOrder) {
 // Once a directory is listed, every lookup in it comes from the listing: it
 // must still tell apart names that differ only by case, keep the byte-order
 // rule, and learn the names of files this run creates.
-TEST_F(host_files, TheListingOfADirectoryServesEveryLookupInIt) {
+TEST_F(HostFiles, TheListingOfADirectoryServesEveryLookupInIt) {
   put("a.txt", "a lower");
   put("A.txt", "a mixed");
   put("b.TXT", "b");
@@ -143,7 +143,7 @@ TEST_F(host_files, TheListingOfADirectoryServesEveryLookupInIt) {
       << "the exact spelling needs no listing";
 }
 
-TEST_F(host_files, opening_to_read_fails_for_nothing_a_directory_and_an_empty_name) {
+TEST_F(HostFiles, OpeningToReadFailsForNothingADirectoryAndAnEmptyName) {
   make_dir("Folder");
   put("file", "x");
   const struct {
@@ -164,7 +164,7 @@ TEST_F(host_files, opening_to_read_fails_for_nothing_a_directory_and_an_empty_na
 // A name already in use, under any case and whatever it is, is taken and
 // left as it is; only a new file is ever created, 0600 whatever the umask,
 // and its path is reported as the host resolved it.
-TEST_F(host_files, CreatingMakesOnlyANewFileAndReportsItsPath) {
+TEST_F(HostFiles, CreatingMakesOnlyANewFileAndReportsItsPath) {
   make_dir("spool");
   put("spool/old.spl", "previous run's content");
   put("victim", "keep me");
@@ -204,7 +204,7 @@ TEST_F(host_files, CreatingMakesOnlyANewFileAndReportsItsPath) {
   EXPECT_NE(access(dir.file("absent").c_str(), F_OK), 0);
 }
 
-TEST_F(host_files, CreatingRefusesAPathLongerThanItsRoomAndMakesNothing) {
+TEST_F(HostFiles, CreatingRefusesAPathLongerThanItsRoomAndMakesNothing) {
   const std::string name = dir.file("12221621.SPL");
   std::string path;
   EXPECT_EQ(create(name, &path, name.size()), -1);
@@ -217,7 +217,7 @@ TEST_F(host_files, CreatingRefusesAPathLongerThanItsRoomAndMakesNothing) {
 // A user who may pass through a directory but not list it (mode 0711) still
 // prints a file there named as it is spelt; a name that needs the listing
 // is not found.
-TEST_F(host_files, AFileInADirectoryThatCannotBeListedIsFoundAsTyped) {
+TEST_F(HostFiles, AFileInADirectoryThatCannotBeListedIsFoundAsTyped) {
   const std::string why = qvtest::other_user_unavailable();
   if (!why.empty()) GTEST_SKIP() << why;
   make_dir("locked");
@@ -248,7 +248,7 @@ TEST_F(host_files, AFileInADirectoryThatCannotBeListedIsFoundAsTyped) {
   }
 }
 
-TEST_F(host_files, a_failed_write_keeps_the_system_reason) {
+TEST_F(HostFiles, AFailedWriteKeepsTheSystemReason) {
   signal(SIGPIPE, SIG_IGN);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -258,7 +258,7 @@ TEST_F(host_files, a_failed_write_keeps_the_system_reason) {
   ::close(p[1]);
 }
 
-TEST_F(host_files, the_search_gives_size_and_local_stamp_of_a_regular_file) {
+TEST_F(HostFiles, TheSearchGivesSizeAndLocalStampOfARegularFile) {
   put("big.txt", "");
   ASSERT_EQ(truncate(dir.file("big.txt").c_str(), int64_t{5} << 30), 0);  // sparse 5 GiB
   // 2026-12-22 16:21:05 UTC
@@ -276,7 +276,7 @@ TEST_F(host_files, the_search_gives_size_and_local_stamp_of_a_regular_file) {
   EXPECT_EQ(entry.date_word, 46 << 9 | 12 << 5 | 23);
 }
 
-TEST_F(host_files, the_search_finds_no_directory_device_or_fifo) {
+TEST_F(HostFiles, TheSearchFindsNoDirectoryDeviceOrFifo) {
   make_dir("folder");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   for (const std::string& name : {dir.file("FOLDER"), dir.file("FIFO"), std::string("/dev/null"),
@@ -287,7 +287,7 @@ TEST_F(host_files, the_search_finds_no_directory_device_or_fifo) {
   }
 }
 
-TEST(host_stamp, packs_local_time_and_clamps_years_outside_the_stamp_range) {
+TEST(HostStamp, PacksLocalTimeAndClampsYearsOutsideTheStampRange) {
   const struct {
     qv::clock_reading t;
     uint16_t time_word, date_word;
@@ -308,7 +308,7 @@ TEST(host_stamp, packs_local_time_and_clamps_years_outside_the_stamp_range) {
   }
 }
 
-TEST(host_clock, a_fixed_moment_reads_in_local_time) {
+TEST(HostClock, AFixedMomentReadsInLocalTime) {
   qvtest::scoped_env epoch("SOURCE_DATE_EPOCH", "1797956465");
   const struct {
     const char* tz;

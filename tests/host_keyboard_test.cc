@@ -18,7 +18,7 @@ namespace {
 using qvtest::host;
 
 // Puts something else on standard input for one test and then the original.
-class host_keyboard : public ::testing::Test {
+class HostKeyboard : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = dup(0); }
   void TearDown() override {
@@ -53,7 +53,7 @@ int make_input(input kind, int* writer) {
   return p[0];
 }
 
-TEST_F(host_keyboard, input_other_than_a_terminal_counts_when_readable_or_at_end) {
+TEST_F(HostKeyboard, InputOtherThanATerminalCountsWhenReadableOrAtEnd) {
   const struct {
     const char* why;
     input kind;
@@ -81,7 +81,7 @@ TEST_F(host_keyboard, input_other_than_a_terminal_counts_when_readable_or_at_end
   }
 }
 
-TEST_F(host_keyboard, a_waiting_key_is_left_for_the_next_reader) {
+TEST_F(HostKeyboard, AWaitingKeyIsLeftForTheNextReader) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(::write(p[1], "k", 1), 1);
@@ -99,7 +99,7 @@ bool same_mode(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-TEST_F(host_keyboard, a_terminal_takes_one_key_without_echo_during_the_wait_only) {
+TEST_F(HostKeyboard, ATerminalTakesOneKeyWithoutEchoDuringTheWaitOnly) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios found;
@@ -132,7 +132,7 @@ TEST_F(host_keyboard, a_terminal_takes_one_key_without_echo_during_the_wait_only
   ::close(master);
 }
 
-TEST_F(host_keyboard, a_program_that_exits_during_the_wait_puts_the_terminal_back) {
+TEST_F(HostKeyboard, AProgramThatExitsDuringTheWaitPutsTheTerminalBack) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios found;

@@ -25,7 +25,7 @@ printer_probe parallel(int reg) { return {0, true, lp_major, reg}; }
 printer_probe usb(int status) { return {0, true, qv::host::usb_printer_major, status}; }
 printer_probe failed(int error) { return {error, true, lp_major, 0}; }
 
-TEST(host_printer_mapping, parallel_register_gives_each_state_of_the_readiness_table) {
+TEST(HostPrinterMapping, ParallelRegisterGivesEachStateOfTheReadinessTable) {
   const struct {
     const char* state;
     int reg;
@@ -47,7 +47,7 @@ TEST(host_printer_mapping, parallel_register_gives_each_state_of_the_readiness_t
   }
 }
 
-TEST(host_printer_mapping, usb_port_status_is_rebuilt_in_bios_form) {
+TEST(HostPrinterMapping, UsbPortStatusIsRebuiltInBiosForm) {
   const struct {
     const char* state;
     int status;
@@ -66,7 +66,7 @@ TEST(host_printer_mapping, usb_port_status_is_rebuilt_in_bios_form) {
   }
 }
 
-TEST(host_printer_mapping, failures_give_no_printer_ready_or_undetermined) {
+TEST(HostPrinterMapping, FailuresGiveNoPrinterReadyOrUndetermined) {
   const struct {
     const char* why;
     printer_probe probe;
@@ -99,7 +99,7 @@ struct locked_pty {
   }
 };
 
-TEST(host_printer_device, status_of_real_paths) {
+TEST(HostPrinterDevice, StatusOfRealPaths) {
   qvtest::temp_dir dir;
   qvtest::write_file(dir.file("file"), "");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
@@ -128,7 +128,7 @@ TEST(host_printer_device, status_of_real_paths) {
   }
 }
 
-TEST(host_printer_device, a_file_standing_in_is_emptied_and_a_missing_one_never_created) {
+TEST(HostPrinterDevice, AFileStandingInIsEmptiedAndAMissingOneNeverCreated) {
   qvtest::temp_dir dir;
   qvtest::write_file(dir.file("prn"), "an older and longer run");
   {

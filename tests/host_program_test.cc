@@ -15,7 +15,7 @@ namespace {
 
 using qvtest::host;
 
-class host_program : public ::testing::Test {
+class HostProgram : public ::testing::Test {
  protected:
   qvtest::temp_dir dir;
 
@@ -39,7 +39,7 @@ class host_program : public ::testing::Test {
   sighandler_t old_int_ = SIG_DFL;
 };
 
-TEST_F(host_program, the_file_is_found_like_a_dos_name_with_com_then_exe) {
+TEST_F(HostProgram, TheFileIsFoundLikeADosNameWithComThenExe) {
   const struct {
     const char* why;
     std::vector<const char*> files;  // each exits with its index + 10
@@ -68,7 +68,7 @@ TEST_F(host_program, the_file_is_found_like_a_dos_name_with_com_then_exe) {
   }
 }
 
-TEST_F(host_program, a_file_that_cannot_run_fails_to_start_and_clears_the_last_code) {
+TEST_F(HostProgram, AFileThatCannotRunFailsToStartAndClearsTheLastCode) {
   script("EXIT3", "exit 3");
   script("PLAIN.COM", "exit 0", 0644);
   ASSERT_EQ(run(dir.file("EXIT3")), 0);
@@ -77,7 +77,7 @@ TEST_F(host_program, a_file_that_cannot_run_fails_to_start_and_clears_the_last_c
   EXPECT_EQ(return_code(), 0);
 }
 
-TEST_F(host_program, the_word_tells_how_the_program_ended) {
+TEST_F(HostProgram, TheWordTellsHowTheProgramEnded) {
   const struct {
     const char* body;
     uint16_t code;
@@ -100,7 +100,7 @@ TEST_F(host_program, the_word_tells_how_the_program_ended) {
 volatile sig_atomic_t interrupted = 0;
 void note_interrupt(int) { interrupted = 1; }
 
-TEST_F(host_program, a_ctrl_c_during_the_run_ends_the_program_not_the_caller) {
+TEST_F(HostProgram, ACtrlCDuringTheRunEndsTheProgramNotTheCaller) {
   script("CTRLC", "kill -INT $PPID; kill -INT $$; sleep 5");
   interrupted = 0;
   signal(SIGINT, note_interrupt);
@@ -111,7 +111,7 @@ TEST_F(host_program, a_ctrl_c_during_the_run_ends_the_program_not_the_caller) {
   EXPECT_EQ(interrupted, 1);
 }
 
-TEST_F(host_program, the_program_gets_its_arguments_environment_and_default_signals) {
+TEST_F(HostProgram, TheProgramGetsItsArgumentsEnvironmentAndDefaultSignals) {
   // SigIgn lists the ignored signals as a hexadecimal mask.
   script("SHOW",
          "printf '%s\\n' \"$@\" \"$QV_HOST_MARK\" > \"$OUT\"\n"
@@ -129,7 +129,7 @@ TEST_F(host_program, the_program_gets_its_arguments_environment_and_default_sign
   }
 }
 
-TEST(host_command_tail, arguments_fit_in_126_characters_joined_by_blanks) {
+TEST(HostCommandTail, ArgumentsFitIn126CharactersJoinedByBlanks) {
   const std::string a60(60, 'a'), b65(65, 'b'), b66(66, 'b'), c126(126, 'c'), c127(127, 'c');
   const struct {
     const char* why;

@@ -100,7 +100,7 @@ class trickling_server {
   std::thread thread_;
 };
 
-class host_queue : public ::testing::Test {
+class HostQueue : public ::testing::Test {
  protected:
   qvtest::temp_dir dir;
 
@@ -127,7 +127,7 @@ class host_queue : public ::testing::Test {
   }
 };
 
-TEST_F(host_queue, without_a_scheduler_the_file_is_only_spooled) {
+TEST_F(HostQueue, WithoutASchedulerTheFileIsOnlySpooled) {
   const qvtest::run_result r = run_spool(no_spooler_env(dir.file("none.sock")));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(ends_with(r.out, only_spooled)) << r.out;
@@ -136,7 +136,7 @@ TEST_F(host_queue, without_a_scheduler_the_file_is_only_spooled) {
 
 // The probe has one deadline for the whole question, however the server
 // keeps it going.
-TEST_F(host_queue, AServerThatAnswersAByteAtATimeDoesNotHoldTheRun) {
+TEST_F(HostQueue, AServerThatAnswersAByteAtATimeDoesNotHoldTheRun) {
   const std::string path = dir.file("slow.sock");
   trickling_server server(path);
   ASSERT_TRUE(server.ok());
@@ -167,7 +167,7 @@ TEST(HostQueueProgram, LinksNoPrintSpoolerLibrary) {
   EXPECT_EQ(r.out.find("libcups"), std::string::npos) << r.out;
 }
 
-TEST_F(host_queue, a_scheduler_that_never_answers_does_not_hold_the_run) {
+TEST_F(HostQueue, ASchedulerThatNeverAnswersDoesNotHoldTheRun) {
   const std::string path = dir.file("silent.sock");
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
@@ -183,12 +183,12 @@ TEST_F(host_queue, a_scheduler_that_never_answers_does_not_hold_the_run) {
   EXPECT_TRUE(ends_with(r.out, only_spooled)) << r.out;
 }
 
-class host_queue_scheduler : public host_queue {
+class HostQueueScheduler : public HostQueue {
  protected:
   std::unique_ptr<qvtest::private_scheduler> cups;
 
   void SetUp() override {
-    host_queue::SetUp();
+    HostQueue::SetUp();
     const std::string why = qvtest::private_scheduler::unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     cups = std::make_unique<qvtest::private_scheduler>();
@@ -196,7 +196,7 @@ class host_queue_scheduler : public host_queue {
   }
 };
 
-TEST_F(host_queue_scheduler, the_default_destination_prints_the_spool_file_unchanged) {
+TEST_F(HostQueueScheduler, TheDefaultDestinationPrintsTheSpoolFileUnchanged) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   const qvtest::run_result r = run_spool(cups->client_env());
   EXPECT_EQ(r.exit_code, 0);
@@ -207,7 +207,7 @@ TEST_F(host_queue_scheduler, the_default_destination_prints_the_spool_file_uncha
   EXPECT_EQ(qvtest::read_file(dir.file("printed")), spool) << cups->log();
 }
 
-TEST_F(host_queue_scheduler, queues_without_a_default_leave_the_file_spooled) {
+TEST_F(HostQueueScheduler, QueuesWithoutADefaultLeaveTheFileSpooled) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), false)) << cups->log();
   const qvtest::run_result r = run_spool(cups->client_env());
   EXPECT_EQ(r.exit_code, 0);
@@ -215,7 +215,7 @@ TEST_F(host_queue_scheduler, queues_without_a_default_leave_the_file_spooled) {
   EXPECT_NE(spooled().find("first line"), std::string::npos);
 }
 
-TEST_F(host_queue_scheduler, a_queue_program_that_does_not_exist_fails_to_start) {
+TEST_F(HostQueueScheduler, AQueueProgramThatDoesNotExistFailsToStart) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   const std::string missing = dir.path + "/NOLP";
   const qvtest::run_result r = run_spool(cups->client_env(), missing);
@@ -227,7 +227,7 @@ TEST_F(host_queue_scheduler, a_queue_program_that_does_not_exist_fails_to_start)
   EXPECT_NE(spooled().find("first line"), std::string::npos);
 }
 
-TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_code_3) {
+TEST_F(HostQueueScheduler, AQueueProgramThatFailsOrIsKilledEndsWithCode3) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   qvtest::write_file(dir.file("killed"), "#!/bin/sh\nkill -TERM $$\n");
   ASSERT_EQ(chmod(dir.file("killed").c_str(), 0755), 0);
@@ -256,7 +256,7 @@ TEST_F(host_queue_scheduler, a_queue_program_that_fails_or_is_killed_ends_with_c
 // The queue program gets the spool file's path as it was created: the
 // directory as it is spelt on the disk, "/" for "\\", and the name actually
 // used when the first was taken.
-TEST_F(host_queue_scheduler, TheQueueProgramGetsThePathAsCreated) {
+TEST_F(HostQueueScheduler, TheQueueProgramGetsThePathAsCreated) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   const std::string recorder = dir.file("record");
   qvtest::write_file(
@@ -296,7 +296,7 @@ TEST_F(host_queue_scheduler, TheQueueProgramGetsThePathAsCreated) {
 
 // Without its client library the spooler cannot be asked, which counts as
 // no resident PRINT, as no spooler does.
-TEST_F(host_queue_scheduler, WithoutTheClientLibraryThereIsNoQueue) {
+TEST_F(HostQueueScheduler, WithoutTheClientLibraryThereIsNoQueue) {
   ASSERT_TRUE(cups->add_queue("qvtest", "qvcopy:" + dir.file("printed"), true)) << cups->log();
   std::vector<std::unique_ptr<qvtest::scoped_env>> env;
   for (const std::string& e : cups->client_env()) {
@@ -322,7 +322,7 @@ TEST_F(host_queue_scheduler, WithoutTheClientLibraryThereIsNoQueue) {
 // The host asks the spooler once per process; this is the one test that has
 // this process's host ask, so that the view shows what the scheduler tells:
 // the device of the destination LPDEST names, over the scheduler's default.
-TEST_F(host_queue_scheduler, the_tail_names_the_device_of_the_destination_in_use) {
+TEST_F(HostQueueScheduler, TheTailNamesTheDeviceOfTheDestinationInUse) {
   if (qv::host::the_context().spooler.probed) GTEST_SKIP() << "this process asked already";
   ASSERT_TRUE(cups->add_queue("wired", "parallel:" + dir.file("wired"), false)) << cups->log();
   ASSERT_TRUE(cups->add_queue("other", "qvcopy:" + dir.file("other"), true)) << cups->log();

@@ -15,7 +15,7 @@ std::string tail_text(const spooler_view& view) {
   return std::string(reinterpret_cast<const char*>(view.tail_area) + 1, view.tail_area[0]);
 }
 
-TEST(host_spooler_view, the_tail_names_the_device_of_the_destination) {
+TEST(HostSpoolerView, TheTailNamesTheDeviceOfTheDestination) {
   const struct {
     const char* uri;
     const char* tail;
@@ -40,7 +40,7 @@ TEST(host_spooler_view, the_tail_names_the_device_of_the_destination) {
   }
 }
 
-TEST(host_spooler_view, a_ready_spooler_shares_one_low_segment_and_shows_its_tail) {
+TEST(HostSpoolerView, AReadySpoolerSharesOneLowSegmentAndShowsItsTail) {
   spooler_view view;
   qv::host::describe_device("parallel:/dev/lp0", &view);
   const uint16_t segment = qv::host::view_segment(view, 0x28);
@@ -62,7 +62,7 @@ TEST(host_spooler_view, a_ready_spooler_shares_one_low_segment_and_shows_its_tai
   EXPECT_EQ(std::memcmp(elsewhere, std::string(30, '\0').data(), 30), 0);
 }
 
-TEST(host_spooler_view, without_a_destination_the_vectors_differ_and_memory_is_empty) {
+TEST(HostSpoolerView, WithoutADestinationTheVectorsDifferAndMemoryIsEmpty) {
   const spooler_view view;
   EXPECT_NE(qv::host::view_segment(view, 0x28), qv::host::view_segment(view, 0x2F));
   uint8_t area[30];

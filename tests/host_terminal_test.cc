@@ -22,7 +22,7 @@ namespace {
 constexpr int patience_ms = 20000;  // only so that a fault fails, not hangs
 constexpr const char* prompt_end = "press ANY key to terminate";
 
-class host_terminal : public ::testing::Test {
+class HostTerminal : public ::testing::Test {
  protected:
   qvtest::temp_dir dir;
   int master = -1, slave = -1;
@@ -133,7 +133,7 @@ class host_terminal : public ::testing::Test {
   }
 };
 
-TEST_F(host_terminal, a_key_ends_the_wait_and_stays_for_the_shell) {
+TEST_F(HostTerminal, AKeyEndsTheWaitAndStaysForTheShell) {
   start();
   ASSERT_TRUE(read_until(prompt_end)) << output;
   EXPECT_NE(output.find("The printer is in an UNDETERMINED state (0)"), std::string::npos)
@@ -156,7 +156,7 @@ TEST_F(host_terminal, a_key_ends_the_wait_and_stays_for_the_shell) {
   EXPECT_EQ(key, 'k');
 }
 
-TEST_F(host_terminal, a_signal_during_the_wait_restores_the_terminal_and_ends_the_program) {
+TEST_F(HostTerminal, ASignalDuringTheWaitRestoresTheTerminalAndEndsTheProgram) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     output.clear();
@@ -170,7 +170,7 @@ TEST_F(host_terminal, a_signal_during_the_wait_restores_the_terminal_and_ends_th
   }
 }
 
-TEST_F(host_terminal, a_stop_gives_the_terminal_back_until_the_wait_goes_on) {
+TEST_F(HostTerminal, AStopGivesTheTerminalBackUntilTheWaitGoesOn) {
   start(false);
   ASSERT_TRUE(read_until(prompt_end)) << output;
   ASSERT_TRUE(single_key_mode());
@@ -188,7 +188,7 @@ TEST_F(host_terminal, a_stop_gives_the_terminal_back_until_the_wait_goes_on) {
   expect_terminal_as_found();
 }
 
-TEST_F(host_terminal, ARunEndsWithALineEndOnATerminal) {
+TEST_F(HostTerminal, ARunEndsWithALineEndOnATerminal) {
   // The console's last line, "... 1 Pages", has no line end of its own; on a
   // terminal one is added so that the shell's prompt starts a line.
   qvtest::write_file(dir.file("printed.prn"), "");

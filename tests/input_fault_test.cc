@@ -10,7 +10,7 @@ namespace {
 
 using qvtest::visible;
 
-class input_fault : public qvtest::scripted_run {
+class InputFault : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
@@ -27,7 +27,7 @@ class input_fault : public qvtest::scripted_run {
   }
 };
 
-TEST_F(input_fault, AReadErrorEndsTheFilesPagesAndTheRunGoesOn) {
+TEST_F(InputFault, AReadErrorEndsTheFilesPagesAndTheRunGoesOn) {
   // 7 bytes a line: the read fails after the third line.
   file("A", lines(1, 20), 21);
   file("B", "b\n");
@@ -46,7 +46,7 @@ TEST_F(input_fault, AReadErrorEndsTheFilesPagesAndTheRunGoesOn) {
   EXPECT_NE(os.console.find("  13.9%  1 Pages\r\n B "), std::string::npos) << visible(os.console);
 }
 
-TEST_F(input_fault, AReadErrorOnAFileOfAControlFileGoesOnWithTheNextName) {
+TEST_F(InputFault, AReadErrorOnAFileOfAControlFileGoesOnWithTheNextName) {
   file("A", lines(1, 3), 0);
   file("B", "b\n");
   file("LIST", "a\nb\n");
@@ -55,7 +55,7 @@ TEST_F(input_fault, AReadErrorOnAFileOfAControlFileGoesOnWithTheNextName) {
   EXPECT_NE(os.printer.find("b\r\n"), std::string::npos);
 }
 
-TEST_F(input_fault, AReadErrorInAControlFileEndsItsWalk) {
+TEST_F(InputFault, AReadErrorInAControlFileEndsItsWalk) {
   file("A", "a\n");
   file("AB", "never\n");
   file("C", "c\n");
@@ -69,7 +69,7 @@ TEST_F(input_fault, AReadErrorInAControlFileEndsItsWalk) {
   EXPECT_TRUE(os.handles.empty()) << "every handle is closed";
 }
 
-TEST_F(input_fault, AnInputThatIsTheDestinationIsRefused) {
+TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
   struct row {
     const char* name;
     bool spool;

@@ -40,7 +40,7 @@ qv::job_request request_for(const char* family, int16_t lines, int16_t offset,
   return r;
 }
 
-class job_run : public qvtest::scripted_run {
+class JobRun : public qvtest::scripted_run {
  protected:
   // The formatter's own run over scripted services: the document as the
   // file `name`, printed `copies` times, with the job's clock and stamp.
@@ -72,7 +72,7 @@ class job_run : public qvtest::scripted_run {
   }
 };
 
-TEST_F(job_run, StreamIsTheFormattersRunOfTheDocument) {
+TEST_F(JobRun, StreamIsTheFormattersRunOfTheDocument) {
   const std::string text = "first\tline\n\fsecond page\r\nthird\n";
   std::string many;
   for (int i = 0; i < 40; ++i) many += "line " + std::to_string(i) + "\n";
@@ -109,7 +109,7 @@ TEST_F(job_run, StreamIsTheFormattersRunOfTheDocument) {
   qv::install_services(os.record());
 }
 
-TEST_F(job_run, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
+TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
   memory_job job;
   job.input = "text\n";
   const qv::job_request r = request_for("epson", 75, 0, qv::input_encoding::bytes, 2, "n");
@@ -123,7 +123,7 @@ TEST_F(job_run, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
   EXPECT_NE(job.output.substr(first, second - first).find("\f\f"), std::string::npos);
 }
 
-TEST_F(job_run, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
+TEST_F(JobRun, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
   struct row {
     const char* name;
     std::string document_name;
@@ -156,7 +156,7 @@ TEST_F(job_run, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
   }
 }
 
-TEST_F(job_run, RefusedRequestsAndFaultsFailTheJobWithAReason) {
+TEST_F(JobRun, RefusedRequestsAndFaultsFailTheJobWithAReason) {
   struct row {
     const char* name;
     qv::job_request request;

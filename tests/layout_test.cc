@@ -15,7 +15,7 @@ const std::string ruler96 = "========:" + [] {
   return s;
 }() + "=======";
 
-class page_layout : public qvtest::scripted_run {
+class PageLayout : public qvtest::scripted_run {
  protected:
   // Epson, 8 lines a page (ESC 3 parameter 2106 / 8 held at 255), margin 2.
   void SetUp() override {
@@ -48,13 +48,13 @@ class page_layout : public qvtest::scripted_run {
   }
 };
 
-TEST_F(page_layout, WritesTheHeaderBlockAndFooter) {
+TEST_F(PageLayout, WritesTheHeaderBlockAndFooter) {
   EXPECT_EQ(visible(file({"one\n"})), visible(header() + "one\r\n" + footer(1)));
   EXPECT_EQ(rs->page_number, 1);
   EXPECT_EQ(rs->line_count, 1);
 }
 
-TEST_F(page_layout, AppliesTheLineRules) {
+TEST_F(PageLayout, AppliesTheLineRules) {
   const std::string h = header(), f1 = footer(1), f2 = footer(2);
   struct row {
     const char* name;
@@ -88,7 +88,7 @@ TEST_F(page_layout, AppliesTheLineRules) {
   }
 }
 
-TEST_F(page_layout, BreaksAfterTheLineThatFillsThePage) {
+TEST_F(PageLayout, BreaksAfterTheLineThatFillsThePage) {
   std::string eight;
   for (int i = 0; i < 8; ++i) eight += (i ? "  " : "") + std::to_string(i) + "\r\n";
   const std::string h = header();
@@ -103,7 +103,7 @@ TEST_F(page_layout, BreaksAfterTheLineThatFillsThePage) {
                     "8\r\n" + footer(2)));
 }
 
-TEST_F(page_layout, FooterCarriesAnyPageNumber) {
+TEST_F(PageLayout, FooterCarriesAnyPageNumber) {
   rs->page_number = 12;
   qv::page_footer(rs.get());
   EXPECT_EQ(printed(), "\x1b" "0\v\r" + std::string(84, ' ') + "Page - 12 -");
@@ -112,7 +112,7 @@ TEST_F(page_layout, FooterCarriesAnyPageNumber) {
   EXPECT_EQ(printed(), "\x1b" "0\v\r" + std::string(84, ' ') + "Page - 40000 -");
 }
 
-TEST_F(page_layout, LongNamesAndTheHpHeader) {
+TEST_F(PageLayout, LongNamesAndTheHpHeader) {
   qv::reset_run_state(rs.get());
   start_pages(qv::family_id::hp, 60);
   std::strcpy(rs->date_text, "01/02/26");
@@ -131,7 +131,7 @@ TEST_F(page_layout, LongNamesAndTheHpHeader) {
   EXPECT_EQ(printed(), "\x1b&l8D\x1b&a7380V\r" + std::string(128, ' ') + "Page - 1 -");
 }
 
-TEST_F(page_layout, MarginSetting) {
+TEST_F(PageLayout, MarginSetting) {
   struct row {
     const char* value;  // nullptr: not set
     int offset;

@@ -299,7 +299,7 @@ std::string difference(const std::string& expected, const std::string& actual) {
          "\n actual:   " + visible(actual.substr(from, 100));
 }
 
-class line_path_differential : public qvtest::scripted_run {
+class LinePathDifferential : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
@@ -323,7 +323,7 @@ class line_path_differential : public qvtest::scripted_run {
   qv::services chunked_{};
 };
 
-TEST_F(line_path_differential, PrintsRandomFilesAsTheByteRulesDo) {
+TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
   reached all;
   const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp, qv::family_id::ibm};
@@ -383,7 +383,7 @@ TEST_F(line_path_differential, PrintsRandomFilesAsTheByteRulesDo) {
   EXPECT_TRUE(all.ff_break);
 }
 
-TEST_F(line_path_differential, TakesALineAtHandWithoutWaitingForMore) {
+TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   // From a pipe, a line that has arrived is taken before reading again: the
   // read could wait for input that comes only later.
   qv::scripted_file pipe;
@@ -405,7 +405,7 @@ TEST_F(line_path_differential, TakesALineAtHandWithoutWaitingForMore) {
   qv::in_close(in.get());
 }
 
-TEST_F(line_path_differential, LaysOutLinesUpToTheEndOfTheirWindow) {
+TEST_F(LinePathDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
   // Lines laid out one by one from windows of every length, with control
   // bytes behind each window that must not be taken.
   file_maker maker(1222);

@@ -9,9 +9,9 @@
 
 namespace {
 
-class output_fault : public qvtest::scripted_run {};
+class OutputFault : public qvtest::scripted_run {};
 
-TEST_F(output_fault, StopsAndHandsNothingToTheQueue) {
+TEST_F(OutputFault, StopsAndHandsNothingToTheQueue) {
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;  // a resident PRINT, never asked
   os.files["A"].bytes = std::string(200000, 'a') + "\n";
@@ -28,7 +28,7 @@ TEST_F(output_fault, StopsAndHandsNothingToTheQueue) {
   EXPECT_EQ(os.created["OUT/12221621.SPL"].size(), 1000u);
 }
 
-TEST_F(output_fault, AFailureAtTheLastFlushCounts) {
+TEST_F(OutputFault, AFailureAtTheLastFlushCounts) {
   os.statuses = {0x90};
   os.files["A"].bytes = "a\n";
   os.fail_writes_after = 10;  // the set-up is 15 bytes: the final flush fails

@@ -13,7 +13,7 @@ using qvtest::visible;
 
 std::string pct(const char* text) { return std::string(text) + "%\b\b\b\b\b\b\b"; }
 
-class print_job : public qvtest::scripted_run {
+class PrintJob : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
@@ -40,14 +40,14 @@ class print_job : public qvtest::scripted_run {
   }
 };
 
-TEST_F(print_job, ReportsAFileThatCannotBeOpened) {
+TEST_F(PrintJob, ReportsAFileThatCannotBeOpened) {
   std::strcpy(rs->file_name, "MISSING.TXT");
   qv::print_file(rs.get());
   EXPECT_EQ(shown(), "Could not open for printing\r\n");
   EXPECT_EQ(printed(), "");
 }
 
-TEST_F(print_job, ShowsSizeProgressAndSummary) {
+TEST_F(PrintJob, ShowsSizeProgressAndSummary) {
   struct row {
     const char* name;
     std::string bytes;
@@ -72,7 +72,7 @@ TEST_F(print_job, ShowsSizeProgressAndSummary) {
   }
 }
 
-TEST_F(print_job, DosFileOfAThousandBytesStopsShortAtItsSub) {
+TEST_F(PrintJob, DosFileOfAThousandBytesStopsShortAtItsSub) {
   std::string file;
   while (file.size() < 999) file += std::string(std::min<size_t>(97, 997 - file.size()), 'x') + "\r\n";
   ASSERT_EQ(file.size(), 999u);
@@ -81,7 +81,7 @@ TEST_F(print_job, DosFileOfAThousandBytesStopsShortAtItsSub) {
   EXPECT_EQ(console.substr(console.size() - 16), "  99.9%  2 Pages");
 }
 
-TEST_F(print_job, ALongLineArrivesInPiecesWithMargins) {
+TEST_F(PrintJob, ALongLineArrivesInPiecesWithMargins) {
   // 2500 bytes with its CR LF: pieces of 999, 999 and 502.
   std::string line = std::string(2498, 'x') + "\r\n";
   print("a\n" + line);
@@ -97,7 +97,7 @@ TEST_F(print_job, ALongLineArrivesInPiecesWithMargins) {
             std::string::npos);
 }
 
-TEST_F(print_job, AFullLastPageStartsAnotherPage) {
+TEST_F(PrintJob, AFullLastPageStartsAnotherPage) {
   std::string eight;
   for (int i = 0; i < 8; ++i) eight += "line\n";
   const std::string full = print(eight);
@@ -110,7 +110,7 @@ TEST_F(print_job, AFullLastPageStartsAnotherPage) {
   EXPECT_EQ(out.back(), '\f') << "the job ends with a form feed";
 }
 
-TEST_F(print_job, TakesTheFileStampAsTheFileDtg) {
+TEST_F(PrintJob, TakesTheFileStampAsTheFileDtg) {
   print("x\n");
   const std::string out = printed();
   EXPECT_NE(out.find(" file dtg = 12/22/26 14:07:08" + std::string(62, ' ') + "F.TXT\r\n"),
@@ -118,7 +118,7 @@ TEST_F(print_job, TakesTheFileStampAsTheFileDtg) {
       << visible(out.substr(0, 120));
 }
 
-TEST_F(print_job, AFileWithoutDirectoryEntryIsMeasuredAgainstNothing) {
+TEST_F(PrintJob, AFileWithoutDirectoryEntryIsMeasuredAgainstNothing) {
   // A device or pipe: no size and no stamp. The size shows 0, the file DTG
   // is the run's own, and every line shows 100.0 rather than dividing by 0.
   const std::string console = print("ab\ncd\n", false);
@@ -127,7 +127,7 @@ TEST_F(print_job, AFileWithoutDirectoryEntryIsMeasuredAgainstNothing) {
   EXPECT_NE(printed().find(" file dtg = 12/22/26 16:21:05"), std::string::npos);
 }
 
-TEST_F(print_job, AFailedReadEndsTheFileNormally) {
+TEST_F(PrintJob, AFailedReadEndsTheFileNormally) {
   qv::scripted_file f;
   f.bytes = "abc\n";
   f.fail_reads = true;
@@ -188,15 +188,15 @@ TEST(Progress, OnATerminalWritesOnlyChangedText) {
 
 namespace {
 
-class utf8_print_job : public print_job {
+class Utf8PrintJob : public PrintJob {
  protected:
   void SetUp() override {
-    print_job::SetUp();
+    PrintJob::SetUp();
     rs->input = qv::input_encoding::utf8;
   }
 };
 
-TEST_F(utf8_print_job, APieceNeverEndsInsideASequence) {
+TEST_F(Utf8PrintJob, APieceNeverEndsInsideASequence) {
   // 998 letters, then e acute across the 999-byte cut: it moves whole to
   // the second piece, which starts on the same page line (no LF yet, so no
   // margin).
@@ -207,14 +207,14 @@ TEST_F(utf8_print_job, APieceNeverEndsInsideASequence) {
   EXPECT_NE(console.find(pct("  99.7") + pct(" 100.0")), std::string::npos) << visible(console);
 }
 
-TEST_F(utf8_print_job, ColumnsCountPrintedCharacters) {
+TEST_F(Utf8PrintJob, ColumnsCountPrintedCharacters) {
   print("\xc3\xa9\tx\n\xe2\x80\xa6\ty\n");
   const std::string out = printed();
   EXPECT_NE(out.find("\x82       x\r\n"), std::string::npos) << "one column for e acute";
   EXPECT_NE(out.find("...     y\r\n"), std::string::npos) << "three for the ellipsis";
 }
 
-TEST_F(utf8_print_job, HeadersShowTheNameInThePrintersSet) {
+TEST_F(Utf8PrintJob, HeadersShowTheNameInThePrintersSet) {
   qv::scripted_file f;
   f.bytes = "x\n";
   os.files["CAF\xc3\xa9.TXT"] = f;

@@ -9,7 +9,7 @@ namespace {
 
 using qvtest::visible;
 
-class printer_profile : public qvtest::scripted_run {
+class PrinterProfile : public qvtest::scripted_run {
  protected:
   // Reads the settings as start-up does, then runs select_printer and
   // setup_printer; returns setup's result.
@@ -25,7 +25,7 @@ class printer_profile : public qvtest::scripted_run {
   }
 };
 
-TEST_F(printer_profile, ChoosesTheFamilyByTheFirstLetter) {
+TEST_F(PrinterProfile, ChoosesTheFamilyByTheFirstLetter) {
   using qv::family_id;
   struct row {
     const char* value;  // nullptr: not set
@@ -61,7 +61,7 @@ TEST_F(printer_profile, ChoosesTheFamilyByTheFirstLetter) {
   }
 }
 
-TEST_F(printer_profile, SendsEachFamilysSetUpAndPageStrings) {
+TEST_F(PrinterProfile, SendsEachFamilysSetUpAndPageStrings) {
   const std::string esc = "\x1b";
   const std::string nul(1, '\0');
   // The set-up leaves 1/8-inch lines in force; the body's spacing comes with
@@ -132,7 +132,7 @@ TEST_F(printer_profile, SendsEachFamilysSetUpAndPageStrings) {
   }
 }
 
-TEST_F(printer_profile, RefusesFewerThanEightLines) {
+TEST_F(PrinterProfile, RefusesFewerThanEightLines) {
   for (const char* lines : {"7", "-80", "", "none", "0"}) {
     SCOPED_TRACE(lines);
     os.env.clear();

@@ -30,9 +30,9 @@ std::string undetermined(int state) {
          ")\r\nplease correct the situation, or\r\n  press ANY key to terminate\r\n";
 }
 
-class readiness_check : public qvtest::scripted_run {};
+class ReadinessCheck : public qvtest::scripted_run {};
 
-TEST_F(readiness_check, FollowsThePortAndTheKeyboard) {
+TEST_F(ReadinessCheck, FollowsThePortAndTheKeyboard) {
   struct row {
     const char* name;
     std::deque<uint8_t> statuses;
@@ -69,7 +69,7 @@ TEST_F(readiness_check, FollowsThePortAndTheKeyboard) {
   }
 }
 
-TEST_F(readiness_check, ShowsThePromptBeforeWaiting) {
+TEST_F(ReadinessCheck, ShowsThePromptBeforeWaiting) {
   // The console must be flushed before the wait begins, or a person at a
   // terminal would wait for a prompt they cannot see.
   os.statuses = {0x08};

@@ -13,7 +13,7 @@ const std::string no_print =
     "It does not appear that background PRINT is installed.\r\n"
     "The file(s) have been spooled, as directed.\r\n";
 
-class program_run : public qvtest::scripted_run {
+class ProgramRun : public qvtest::scripted_run {
  protected:
   // Spool mode with no resident PRINT: the spool file is OUT/12221621.SPL.
   void spool_mode() {
@@ -33,7 +33,7 @@ class program_run : public qvtest::scripted_run {
   }
 };
 
-TEST_F(program_run, WithoutArgumentsSendsOnlyTheSetUp) {
+TEST_F(ProgramRun, WithoutArgumentsSendsOnlyTheSetUp) {
   os.statuses = {0x90};
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(visible(os.console), visible(banner + "Printer initialized\r\n"));
@@ -49,7 +49,7 @@ TEST_F(program_run, WithoutArgumentsSendsOnlyTheSetUp) {
   EXPECT_EQ(visible(spool()), visible(epson_setup));
 }
 
-TEST_F(program_run, EndsEarlyWithTheCodesOfEachRefusal) {
+TEST_F(ProgramRun, EndsEarlyWithTheCodesOfEachRefusal) {
   struct row {
     const char* name;
     void (*prepare)(qv::scripted_platform&);
@@ -106,7 +106,7 @@ TEST_F(program_run, EndsEarlyWithTheCodesOfEachRefusal) {
   }
 }
 
-TEST_F(program_run, EchoesArgumentsInUpperCase) {
+TEST_F(ProgramRun, EchoesArgumentsInUpperCase) {
   spool_mode();
   file("NOTES.TXT", "x\n");
   const std::string longer = "a_name_longer_than_13.txt";
@@ -119,7 +119,7 @@ TEST_F(program_run, EchoesArgumentsInUpperCase) {
   EXPECT_NE(spool().find("NOTES.TXT\r\n"), std::string::npos) << "the header shows the name";
 }
 
-TEST_F(program_run, WalksControlFilesLineByLine) {
+TEST_F(ProgramRun, WalksControlFilesLineByLine) {
   spool_mode();
   file("A", "a\n");
   file("@C", "c\n");
@@ -141,7 +141,7 @@ TEST_F(program_run, WalksControlFilesLineByLine) {
 // Each line of a control file names one file: the bytes before a NUL,
 // without the final LF and a CR before it. A name longer than 99 bytes is
 // one file that cannot be opened, never pieces that name others.
-TEST_F(program_run, TakesEachControlFileLineWholeAsOneName) {
+TEST_F(ProgramRun, TakesEachControlFileLineWholeAsOneName) {
   const std::string y99(99, 'y'), Y99(99, 'Y');
   const auto echo = [](const std::string& name) {
     const std::string pad = name.size() < 13 ? std::string(13 - name.size(), ' ') : "";
@@ -203,7 +203,7 @@ TEST_F(program_run, TakesEachControlFileLineWholeAsOneName) {
   }
 }
 
-TEST_F(program_run, ReportsAControlFileThatCannotBeOpened) {
+TEST_F(ProgramRun, ReportsAControlFileThatCannotBeOpened) {
   spool_mode();
   EXPECT_EQ(run({"@nothing", "@"}), qv::exit_input_failed);
   EXPECT_EQ(visible(os.console),
@@ -214,7 +214,7 @@ TEST_F(program_run, ReportsAControlFileThatCannotBeOpened) {
                     "Could not open the Control file <@>..sorry!\r\n" + no_print));
 }
 
-TEST_F(program_run, HandsTheSpoolFileToAResidentPrint) {
+TEST_F(ProgramRun, HandsTheSpoolFileToAResidentPrint) {
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "/usr/bin/lp"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;
   os.memory[{0x1FF0, 0x80}] = std::string("\x08 /D:LPT1") + std::string(21, '\0');
@@ -232,7 +232,7 @@ TEST_F(program_run, HandsTheSpoolFileToAResidentPrint) {
   EXPECT_LT(closed, ran);
 }
 
-TEST_F(program_run, PrintsInOrderIntoOneStream) {
+TEST_F(ProgramRun, PrintsInOrderIntoOneStream) {
   os.statuses = {0x90};
   os.env["QV_PRINTER"] = "hp";
   file("A", "1\n");

@@ -7,7 +7,7 @@
 
 namespace {
 
-class spool_hand_off : public qvtest::scripted_run {
+class SpoolHandOff : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
@@ -25,7 +25,7 @@ class spool_hand_off : public qvtest::scripted_run {
   }
 };
 
-TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
+TEST_F(SpoolHandOff, NamesTheSpoolFileAndDecidesTheMode) {
   struct row {
     const char* name;
     const char* spool;   // nullptr: not set
@@ -55,7 +55,7 @@ TEST_F(spool_hand_off, NamesTheSpoolFileAndDecidesTheMode) {
   }
 }
 
-TEST_F(spool_hand_off, OverlongValuesAreFlaggedNotCut) {
+TEST_F(SpoolHandOff, OverlongValuesAreFlaggedNotCut) {
   os.env["QV_SPOOL"] = std::string(58, 'd');
   os.env["QV_DPRINT"] = std::string(70, 'p');
   qv::read_spool_settings(rs.get(), settings());
@@ -65,7 +65,7 @@ TEST_F(spool_hand_off, OverlongValuesAreFlaggedNotCut) {
   EXPECT_TRUE(rs->spool_mode);
 }
 
-TEST_F(spool_hand_off, DetectsAPrintThatPrintsToADevice) {
+TEST_F(SpoolHandOff, DetectsAPrintThatPrintsToADevice) {
   struct row {
     const char* tail;
     int ready;
@@ -85,7 +85,7 @@ TEST_F(spool_hand_off, DetectsAPrintThatPrintsToADevice) {
   }
 }
 
-TEST_F(spool_hand_off, TheLengthByteBoundsTheTail) {
+TEST_F(SpoolHandOff, TheLengthByteBoundsTheTail) {
   os.vectors[0x28] = os.vectors[0x2F] = 0x1000;
   std::string area = std::string(1, '\x03') + " /D:LPT1";  // only " /D" counts
   area.resize(30, '\0');
@@ -99,7 +99,7 @@ TEST_F(spool_hand_off, TheLengthByteBoundsTheTail) {
   EXPECT_EQ(qv::print_queue_ready(), 1);
 }
 
-TEST_F(spool_hand_off, ReadsNoMemoryWithoutACommonLowSegment) {
+TEST_F(SpoolHandOff, ReadsNoMemoryWithoutACommonLowSegment) {
   struct row {
     uint16_t idle, multiplex;
     int ready;
@@ -115,7 +115,7 @@ TEST_F(spool_hand_off, ReadsNoMemoryWithoutACommonLowSegment) {
   EXPECT_EQ(qv::print_queue_ready(), 1) << "3000h itself passes";
 }
 
-TEST_F(spool_hand_off, RunsTheQueueProgramWithTheSpoolName) {
+TEST_F(SpoolHandOff, RunsTheQueueProgramWithTheSpoolName) {
   os.env["QV_SPOOL"] = "C:\\SPOOL\\";
   os.env["QV_DPRINT"] = "C:\\DOS\\PRINT";
   qv::read_spool_settings(rs.get(), settings());
@@ -128,7 +128,7 @@ TEST_F(spool_hand_off, RunsTheQueueProgramWithTheSpoolName) {
   EXPECT_EQ(shown(), "\r\n Activating [C:\\DOS\\PRINT] = 0 / 3\r\n");
 }
 
-TEST_F(spool_hand_off, ReportsEveryOutcome) {
+TEST_F(SpoolHandOff, ReportsEveryOutcome) {
   struct row {
     const char* name;
     bool resident;
@@ -159,7 +159,7 @@ TEST_F(spool_hand_off, ReportsEveryOutcome) {
   }
 }
 
-TEST_F(spool_hand_off, AnOverlongQueueProgramIsNotRun) {
+TEST_F(SpoolHandOff, AnOverlongQueueProgramIsNotRun) {
   os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", std::string(80, 'q')}};
   qv::read_spool_settings(rs.get(), settings());
   resident(0x2000, " /D:LPT1");
@@ -172,7 +172,7 @@ TEST_F(spool_hand_off, AnOverlongQueueProgramIsNotRun) {
 
 namespace {
 
-class spool_creation : public qvtest::scripted_run {
+class SpoolCreation : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
@@ -195,7 +195,7 @@ class spool_creation : public qvtest::scripted_run {
   }
 };
 
-TEST_F(spool_creation, TakesTheFirstFreeNameOfTen) {
+TEST_F(SpoolCreation, TakesTheFirstFreeNameOfTen) {
   struct row {
     const char* name;
     const char* taken;  // last letters of the extensions in use
@@ -231,7 +231,7 @@ TEST_F(spool_creation, TakesTheFirstFreeNameOfTen) {
   }
 }
 
-TEST_F(spool_creation, AnotherFailureEndsTheSearchAtOnce) {
+TEST_F(SpoolCreation, AnotherFailureEndsTheSearchAtOnce) {
   os.spool_creates = false;
   EXPECT_EQ(qv::create_spool_file(rs.get()), -1);
   EXPECT_EQ(creations(), names("L"));
@@ -244,7 +244,7 @@ TEST_F(spool_creation, AnotherFailureEndsTheSearchAtOnce) {
 
 // The name the queue program gets, and the messages name, is the one the
 // host created, spelt as the host resolved it.
-TEST_F(spool_creation, TheNameUsedIsTheHostPathOfTheFileCreated) {
+TEST_F(SpoolCreation, TheNameUsedIsTheHostPathOfTheFileCreated) {
   os.taken = {"OUT\\07030905.SPL"};
   os.host_paths["OUT\\07030905.SP1"] = "out/07030905.SP1";
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;
@@ -267,7 +267,7 @@ TEST_F(spool_creation, TheNameUsedIsTheHostPathOfTheFileCreated) {
   EXPECT_NE(os.errors.find("writing to out/07030905.SP1 failed"), std::string::npos) << os.errors;
 }
 
-TEST_F(spool_creation, AllTenTakenEndsTheRunWithTheSpoolMessage) {
+TEST_F(SpoolCreation, AllTenTakenEndsTheRunWithTheSpoolMessage) {
   for (const std::string& n : names("L123456789")) os.taken.insert(n);
   EXPECT_EQ(run({"a.txt"}), qv::exit_output_failed);
   const std::string end = "Could not open the SPOOL..sorry!";

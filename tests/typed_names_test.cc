@@ -12,9 +12,9 @@ namespace {
 
 using lookup = std::pair<std::string, std::string>;
 
-class typed_names : public qvtest::scripted_run {};
+class TypedNames : public qvtest::scripted_run {};
 
-TEST_F(typed_names, EveryLookupCarriesTheSpellingAsTyped) {
+TEST_F(TypedNames, EveryLookupCarriesTheSpellingAsTyped) {
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = 0x1000;
   os.vectors[0x2F] = 0x2000;
