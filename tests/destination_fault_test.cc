@@ -3,6 +3,7 @@
 // the run is blocked writing.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -113,6 +114,26 @@ TEST(DestinationFault, FifoWhoseReaderGoesAway) {
   EXPECT_EQ(WEXITSTATUS(status), qv::exit_output_failed);
 }
 
+// Waits until the pipe behind `reader` is full and process `pid` sleeps: it
+// is blocked writing to it. False after 20 s, so that a fault fails, not hangs.
+bool blocked_on_full_pipe(pid_t pid, int reader) {
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  for (int waited = 0; waited < 20000; ++waited) {
+    int queued = 0;
+    if (capacity > 0 && ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity) {
+      // The state follows the command name in parentheses.
+      const std::string stat = read_file(stat_path);
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') {
+        return true;
+      }
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
 TEST(DestinationFault, SignalsWhileBlockedOnTheDestination) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
@@ -126,7 +147,7 @@ TEST(DestinationFault, SignalsWhileBlockedOnTheDestination) {
     char buf[4096];
     ASSERT_GT(read(reader, buf, sizeof buf), 0);
     // The run now fills the pipe and blocks; the signal finds it there.
-    usleep(50 * 1000);
+    ASSERT_TRUE(blocked_on_full_pipe(pid, reader)) << "the run never blocked on the FIFO";
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
