@@ -25,53 +25,30 @@ printer_probe parallel(int reg) { return {0, true, lp_major, reg}; }
 printer_probe usb(int status) { return {0, true, qv::host::usb_printer_major, status}; }
 printer_probe failed(int error) { return {error, true, lp_major, 0}; }
 
-TEST(HostPrinterMapping, ParallelRegisterGivesEachStateOfTheReadinessTable) {
+// One table for both drivers and the failures: the parallel port's status
+// register (the lp driver), the USB printer class's port status (usblp),
+// and the errors of the stat, open or ioctl.
+TEST(HostPrinterMapping, EveryProbeInBiosForm) {
   const struct {
     const char* state;
-    int reg;
-    uint8_t bios;
-  } rows[] = {
-      {"ready", 0xDF, 0x90},  // low bits carry no meaning
-      {"ready, low bits clear", 0xD8, 0x90},
-      {"off-line", 0x47, 0x08},
-      {"off-line, selected", 0x57, 0x18},
-      {"switched off", 0x87, 0xC8},
-      {"switched off, no ack", 0xC7, 0x88},
-      {"to be waited out", 0x8F, 0xC0},
-      {"out of paper", 0xFF, 0xB0},
-      {"busy", 0x5F, 0x10},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.state);
-    EXPECT_EQ(bios_status(parallel(row.reg)), row.bios);
-  }
-}
-
-TEST(HostPrinterMapping, UsbPortStatusIsRebuiltInBiosForm) {
-  const struct {
-    const char* state;
-    int status;
-    uint8_t bios;
-  } rows[] = {
-      {"ready", 0x18, 0x90},
-      {"ready, reserved bits set", 0xDF, 0x90},
-      {"not selected", 0x08, 0x80},
-      {"selected, error", 0x10, 0x98},
-      {"error, not selected", 0x00, 0x88},
-      {"out of paper", 0x38, 0xB0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.state);
-    EXPECT_EQ(bios_status(usb(row.status)), row.bios);
-  }
-}
-
-TEST(HostPrinterMapping, FailuresGiveNoPrinterReadyOrUndetermined) {
-  const struct {
-    const char* why;
     printer_probe probe;
     uint8_t bios;
   } rows[] = {
+      {"parallel: ready", parallel(0xDF), 0x90},  // low bits carry no meaning
+      {"parallel: ready, low bits clear", parallel(0xD8), 0x90},
+      {"parallel: off-line", parallel(0x47), 0x08},
+      {"parallel: off-line, selected", parallel(0x57), 0x18},
+      {"parallel: switched off", parallel(0x87), 0xC8},
+      {"parallel: switched off, no ack", parallel(0xC7), 0x88},
+      {"parallel: to be waited out", parallel(0x8F), 0xC0},
+      {"parallel: out of paper", parallel(0xFF), 0xB0},
+      {"parallel: busy", parallel(0x5F), 0x10},
+      {"USB: ready", usb(0x18), 0x90},
+      {"USB: ready, reserved bits set", usb(0xDF), 0x90},
+      {"USB: not selected", usb(0x08), 0x80},
+      {"USB: selected, error", usb(0x10), 0x98},
+      {"USB: error, not selected", usb(0x00), 0x88},
+      {"USB: out of paper", usb(0x38), 0xB0},
       {"no such path", failed(ENOENT), 5},
       {"a file in the path", failed(ENOTDIR), 5},
       {"no device behind the node", failed(ENXIO), 5},
@@ -84,7 +61,7 @@ TEST(HostPrinterMapping, FailuresGiveNoPrinterReadyOrUndetermined) {
       {"held by another job", failed(EBUSY), 0x00},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.why);
+    SCOPED_TRACE(row.state);
     EXPECT_EQ(bios_status(row.probe), row.bios);
   }
 }
