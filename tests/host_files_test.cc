@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "datetime/dtg.h"
 #include "driver/outcome.h"
 #include "platform/host_internal.h"
 #include "support/host_env.h"
@@ -302,7 +303,7 @@ TEST(HostStamp, PacksLocalTimeAndClampsYearsOutsideTheStampRange) {
     SCOPED_TRACE(testing::Message() << row.t.year << "-" << row.t.month << "-" << row.t.day << " "
                                     << row.t.hour << ":" << row.t.minute << ":" << row.t.second);
     qv::dir_entry entry{};
-    qv::host::pack_stamp(row.t, &entry);
+    qv::pack_file_stamp(row.t, &entry);
     EXPECT_EQ(entry.time_word, row.time_word);
     EXPECT_EQ(entry.date_word, row.date_word);
   }

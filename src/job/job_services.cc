@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datetime/dtg.h"
 #include "driver/run_state.h"
 
 namespace qv {
@@ -21,14 +22,6 @@ void note_fault(job_context* c, const char* service) {
   if (c->fault) return;
   c->fault = true;
   std::snprintf(c->fault_name, sizeof c->fault_name, "%s", service);
-}
-
-void pack_stamp(const clock_reading& t, dir_entry* entry) {
-  clock_reading c = t;
-  if (c.year < 1980) c = clock_reading{1980, 1, 1, 0, 0, 0};
-  if (c.year > 2107) c = clock_reading{2107, 12, 31, 23, 59, 58};
-  entry->time_word = static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
-  entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
 }
 
 uint8_t printer_status(void*) { return 0x90; }  // not busy, selected
@@ -54,7 +47,7 @@ uint16_t return_code(void*) { return 0; }
 // Every name is the document: its stamp is the job's creation time. Its
 // size is not known to the job (it shows on the discarded console only).
 bool find_first(void* ctx, const char*, const char*, dir_entry* entry) {
-  pack_stamp(job(ctx)->request->created, entry);
+  pack_file_stamp(job(ctx)->request->created, entry);
   entry->size = 0;
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "datetime/dtg.h"
 #include "platform/host_internal.h"
 
 namespace qv::host {
@@ -124,14 +125,6 @@ std::string resolve_name(const char* name, listing_cache* cache) {
   return path;
 }
 
-void pack_stamp(const clock_reading& t, dir_entry* entry) {
-  clock_reading c = t;
-  if (c.year < 1980) c = clock_reading{1980, 1, 1, 0, 0, 0};
-  if (c.year > 2107) c = clock_reading{2107, 12, 31, 23, 59, 58};
-  entry->time_word = static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
-  entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
-}
-
 // The path of the exact spelling is tried first: a file that is there as
 // typed needs no directory listing, so it is found also in a directory that
 // may be searched but not listed.
@@ -145,7 +138,7 @@ bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry
   }
   if (!S_ISREG(st.st_mode)) return false;
   entry->size = static_cast<int64_t>(st.st_size);
-  pack_stamp(local_reading(st.st_mtime), entry);
+  pack_file_stamp(local_reading(st.st_mtime), entry);
   return true;
 }
 

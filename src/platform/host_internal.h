@@ -84,9 +84,6 @@ std::string resolve_name(const char* name, listing_cache* cache);
 // The spelling to look a name up by: `typed` when it differs from `name` in
 // nothing but the case of a to z, else `name`.
 const char* lookup_spelling(const char* name, const char* typed);
-// Packs a local time into directory-stamp words; years before 1980 give
-// 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
-void pack_stamp(const clock_reading& t, dir_entry* entry);
 
 bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry);
 int open_read(void* ctx, const char* name, const char* typed);
