@@ -13,11 +13,6 @@ namespace {
 
 constexpr char esc = 27;
 
-void break_page(run_state* rs) {
-  page_footer(rs);
-  page_header(rs);
-}
-
 // Room in the destination for the rest of a line laid out by
 // layout_file_line: its expansion, a TAB's overrun, the CR of its LF and
 // the 64 bytes that a store may write past the text.
@@ -167,60 +162,94 @@ void page_footer(run_state* rs) {
   write_page_number(d, rs->page_number);
 }
 
-void layout_line(run_state* rs, const char* line) {
-  layout_line(rs, line, std::strlen(line));
+namespace {
+
+// A position in the destination as a number. The expansion's count and the
+// column of the tab cell are kept as differences of such numbers, so that a
+// margin or a page break written in between can be left out of them.
+inline uintptr_t at(const char* o) { return reinterpret_cast<uintptr_t>(o); }
+
+// Where the expansion stops taking bytes: `room` more of them from `p` on,
+// were they all one byte each, or the window's end.
+inline const char* stop_for(const char* p, const char* window_end, size_t produced) {
+  const size_t room = produced < limit ? limit - produced : 0;
+  return room < static_cast<size_t>(window_end - p) ? p + room : window_end;
 }
 
-void layout_line(run_state* rs, const char* line, size_t length) {
-  out_stream* d = &rs->destination;
-  if (rs->line_count > 0) emit_margin(rs);
-  const char* p = line;
-  const char* const end = line + length;
-  while (p < end) {
-    // A run of ordinary bytes goes out at once; none of them can fill a page.
-    const char* special = find_first_of3(p, end, '\n', '\r', '\f');
-    if (special != p) {
-      out_raw(d, p, static_cast<size_t>(special - p));
-      p = special;
+// The characters from `p` on that are text or two-byte sequences, up to
+// the next control byte, the byte before the window's end or the first
+// character of another kind, which is converted alone. Only for lines that
+// cannot reach the expansion limit.
+inline void convert_run(const char*& p, char*& o, const char* window_end,
+                        const charset_forms* forms) {
+  const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
+  const auto* const form = forms->form;
+  do {
+    const unsigned c0 = static_cast<unsigned char>(p[0]);
+    if (c0 < 0x80) {
+      // Text bytes up to the next control or upper byte, sixteen at a time.
+      const __m128i v = load16(p);
+      store16(o, v);
+      const size_t left = static_cast<size_t>(window_end - p);
+      unsigned special = low_controls_or_high(v);
+      if (left < 16) special |= 1u << left;
+      const unsigned k = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
+      if (k == 0) return;  // a control byte
+      p += k;
+      o += k;
       continue;
     }
-    const char c = *p;
-    if (c == '\n') {
-      out_raw(d, "\r\n", 2);
-      ++rs->line_count;
-    } else if (c == '\r') {
-      out_raw(d, "\r", 1);
-      if (p[1] != '\n') emit_margin(rs);
-    } else {  // FF
-      if (p != line || rs->line_count > 0) break_page(rs);
-      if (p[1] == '\r') {
-        ++p;
-      } else {
-        emit_margin(rs);
-      }
+    const unsigned c1 = static_cast<unsigned char>(p[1]);
+    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+      const uint32_t f = form[(c0 & 0x1F) << 6 | (c1 & 0x3F)];
+      std::memcpy(o, &f, 4);
+      o += f >> 24 & 3;
+      p += 2;
+    } else {
+      const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+      p += c.taken;
+      o += c.written;
     }
-    ++p;
-    if (rs->line_count == rs->lines_per_page) break_page(rs);
+  } while (p < run_end);
+}
+
+// Takes the characters from `p` on that convert to nothing (a byte order
+// mark, a zero-width space) while the expansion takes bytes, so that the
+// byte after them is the one that follows a CR or a FF in the text.
+inline void skip_empty(const char*& p, const char*& stop, const char* window_end,
+                       const charset_forms* forms, size_t produced) {
+  while (p < stop && static_cast<unsigned char>(*p) >= 0x80) {
+    char scratch[4];
+    const char_converted c = utf8_char_to_set(p, window_end, forms, scratch);
+    if (c.written != 0) return;
+    p += c.taken;
+    stop = stop_for(p, window_end, produced);
   }
 }
 
-line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* const text,
-                            const size_t window) {
+// layout_file_line for bytes as they are (forms == nullptr) or for UTF-8
+// converted into the set of `forms` on the way.
+template <bool utf8>
+line_taken lay_out(run_state* rs, const kept_header* kept, const char* const text,
+                   const size_t window, const charset_forms* forms) {
   out_stream* const d = &rs->destination;
   char* o = line_position(d);
   if (rs->line_count > 0) o = margin_at(rs, o);
   const char* const window_end = text + window;
   const char* p = text;
   // Bytes are taken up to `stop`: the window's end, or where the expansion
-  // reaches its limit, which only TABs bring nearer than 999 bytes.
+  // reaches its limit, which only TABs bring nearer than 999 bytes. A
+  // UTF-8 line is converted with a check at every character once the
+  // limit is within reach: the rest of the window could convert to half as
+  // many bytes again.
   const char* stop = window_end;
-  bool limited = false;
-  const char* cell = text;  // where the column of the current tab cell starts
-  size_t widening = 0;      // spaces written for TABs beyond one byte each
+  [[maybe_unused]] bool careful = false;
+  uintptr_t cell = at(o);  // the column in the tab cell is at(o) - cell
+  uintptr_t base = at(o);  // the expansion's count so far is at(o) - base
   for (;;) {
     // Sixty-four bytes go out at once; a rule byte among them is then handled
     // at its place, overwriting what was stored behind it.
-    uint64_t controls = copy64_low_controls(p, o);
+    uint64_t controls = utf8 ? copy64_low_controls_or_high(p, o) : copy64_low_controls(p, o);
     const size_t left = static_cast<size_t>(stop - p);
     if (left < 64) controls &= (uint64_t{1} << left) - 1;
     if (controls == 0) {
@@ -236,12 +265,30 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     p += k;
     o += k;
     const char c = *p;
+    if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+      if (!careful && window_end - p > 1) {
+        convert_run(p, o, window_end, forms);
+        continue;
+      }
+      const size_t produced = at(o) - base;
+      const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
+      p += converted.taken;
+      if (produced + converted.written > limit) {
+        o += limit - produced;  // the bytes the limit still takes
+        stop = p;
+      } else {
+        o += converted.written;
+        stop = stop_for(p, window_end, at(o) - base);
+      }
+      continue;
+    }
     if (c == '\n') {
       o[0] = '\r';
       o[1] = '\n';
       o += 2;
       ++p;
-      if (++rs->line_count == rs->lines_per_page) [[unlikely]] o = break_page_at(rs, kept, o);
+      if (++rs->line_count == rs->lines_per_page) [[unlikely]]
+        o = break_page_at(rs, kept, o);
       set_position(d, o);
       const size_t n = static_cast<size_t>(p - text);
       return {n, n};
@@ -249,34 +296,42 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     if (c == '\t') {
       // After the first TAB of a run every further one fills a whole cell.
       do {
-        const size_t spaces = file_tab_width - static_cast<size_t>(p - cell) % file_tab_width;
+        const size_t spaces = file_tab_width - (at(o) - cell) % file_tab_width;
         store16(o, _mm_set1_epi8(' '));
         o += spaces;
-        widening += spaces - 1;
-        cell = ++p;
-        if (window + widening > limit) [[unlikely]] {
-          const size_t count = static_cast<size_t>(p - text) + widening;
-          const size_t room = count < limit ? limit - count : 0;
-          if (room < static_cast<size_t>(stop - p)) {
-            stop = p + room;
-            limited = true;
-          }
+        cell = at(o);
+        ++p;
+        const size_t produced = at(o) - base;
+        const size_t rest = static_cast<size_t>(window_end - p);
+        if (utf8 ? careful || produced + rest + rest / 2 > limit : produced + rest > limit)
+            [[unlikely]] {
+          careful = utf8;
+          stop = stop_for(p, window_end, produced);
         }
       } while (p < stop && *p == '\t');
     } else if (c == '\r') {
+      const uintptr_t produced = at(o) - base + 1;
       ++p;
       ++o;
-      cell = p;
+      if (utf8) skip_empty(p, stop, window_end, forms, produced);
       if (!(p < stop && *p == '\n')) o = margin_at(rs, o);
+      cell = at(o);
+      base = at(o) - produced;
     } else if (c == '\f') {
-      const bool first = p == text;
+      // Not written, but a column of the text all the same.
+      const uintptr_t column = at(o) - cell + 1;
+      const uintptr_t produced = at(o) - base + 1;
       ++p;
-      if (!first || rs->line_count > 0) o = break_page_at(rs, kept, o);
+      if (produced > 1 || rs->line_count > 0) o = break_page_at(rs, kept, o);
+      if (utf8) skip_empty(p, stop, window_end, forms, produced);
       if (p < stop && *p == '\r') {
         ++p;
-        cell = p;
+        cell = at(o);
+        base = at(o) - (produced + 1);
       } else {
         o = margin_at(rs, o);
+        cell = at(o) - column;
+        base = at(o) - produced;
       }
     } else if (c == '\0') {
       set_position(d, o);
@@ -287,8 +342,16 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     }
   }
   set_position(d, o);
-  if (limited) return rest_of_line(text, stop, window_end);
+  if (stop < window_end) return rest_of_line(text, stop, window_end);
   return {window, window};
+}
+
+}  // namespace
+
+line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
+                            const charset_forms* utf8) {
+  if (utf8) return lay_out<true>(rs, kept, text, window, utf8);
+  return lay_out<false>(rs, kept, text, window, nullptr);
 }
 
 }  // namespace qv

@@ -83,18 +83,83 @@ input_encoding read_input_setting(const char* value) {
   return input_encoding::bytes;
 }
 
-int printer_byte(uint32_t code_point, int printer_type) {
+namespace {
+
+int set_byte(uint32_t code_point, character_set set) {
   if (code_point < 0x80) return static_cast<int>(code_point);
   static const reverse_table cp437 = make_reverse(cp437_high);
   static const reverse_table roman8 = make_reverse(roman8_high);
-  const reverse_table& t = printer_type == printer_hp ? roman8 : cp437;
+  const reverse_table& t = set == character_set::roman8 ? roman8 : cp437;
   if (code_point > 0xFFFF) return -1;
   const auto key = static_cast<uint16_t>(code_point);
   auto it = std::lower_bound(t.begin(), t.end(), std::pair<uint16_t, uint8_t>{key, 0});
   return it != t.end() && it->first == key ? it->second : -1;
 }
 
+// Writes the form of a valid code point of 0x80 or above in `set`; returns
+// its length, at most 3.
+size_t write_form(uint32_t code_point, character_set set, char* out) {
+  const int byte = set_byte(code_point, set);
+  if (byte >= 0) {
+    *out = static_cast<char>(byte);
+    return 1;
+  }
+  const char* plain = plain_form_of(code_point);
+  if (!plain) plain = "?";
+  const size_t k = std::strlen(plain);
+  std::memcpy(out, plain, k);
+  return k;
+}
+
+charset_forms make_forms(character_set set) {
+  charset_forms t{};
+  t.set = set;
+  for (uint32_t cp = 0x80; cp < form_table_end; ++cp) {
+    char bytes[4] = {};
+    const size_t k = write_form(cp, set, bytes);
+    uint32_t form = 1u << 31 | static_cast<uint32_t>(k) << 24;
+    for (size_t i = 0; i < k; ++i)
+      form |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    t.form[cp] = form;
+  }
+  return t;
+}
+
+}  // namespace
+
+int printer_byte(uint32_t code_point, int printer_type) {
+  return set_byte(code_point, charset_of(printer_type));
+}
+
+character_set charset_of(int printer_type) {
+  return printer_type == printer_hp ? character_set::roman8 : character_set::cp437;
+}
+
+const charset_forms* forms_of(character_set set) {
+  static const charset_forms cp437 = make_forms(character_set::cp437);
+  static const charset_forms roman8 = make_forms(character_set::roman8);
+  return set == character_set::roman8 ? &roman8 : &cp437;
+}
+
+char_converted utf8_char_to_set(const char* p, const char* end, const charset_forms* forms,
+                                char* out) {
+  const decoded d = decode(reinterpret_cast<const unsigned char*>(p),
+                           reinterpret_cast<const unsigned char*>(end));
+  if (d.length <= 0) {
+    *out = '?';
+    return {1, 1};
+  }
+  const auto taken = static_cast<uint32_t>(d.length);
+  if (d.code_point < form_table_end) {
+    const uint32_t form = forms->form[d.code_point];
+    std::memcpy(out, &form, 4);
+    return {taken, form >> 24 & 3};
+  }
+  return {taken, static_cast<uint32_t>(write_form(d.code_point, forms->set, out))};
+}
+
 size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst) {
+  const character_set set = charset_of(printer_type);
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   const auto* end = p + n;
   char* out = dst;
@@ -110,16 +175,7 @@ size_t utf8_to_printer(const char* src, size_t n, int printer_type, char* dst) {
       continue;
     }
     p += d.length;
-    const int byte = printer_byte(d.code_point, printer_type);
-    if (byte >= 0) {
-      *out++ = static_cast<char>(byte);
-      continue;
-    }
-    const char* plain = plain_form_of(d.code_point);
-    if (!plain) plain = "?";
-    const size_t k = std::strlen(plain);
-    std::memcpy(out, plain, k);
-    out += k;
+    out += write_form(d.code_point, set, out);
   }
   *out = '\0';
   return static_cast<size_t>(out - dst);

@@ -37,4 +37,35 @@ size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 // The byte of `printer_type`'s set for `code_point`, or -1 when it has none.
 int printer_byte(uint32_t code_point, int printer_type);
 
+// The one-byte character sets of the printer families.
+enum class character_set : uint8_t { cp437, roman8 };
+
+// The set that the family of `printer_type` prints.
+character_set charset_of(int printer_type);
+
+// The forms of the code points below form_table_end in one set, for
+// converting text on the way: form[cp] holds the bytes utf8_to_printer
+// writes for cp, at most three, the first in the low byte, their count in
+// bits 24 and 25, and bit 31 set. Entries below 0x80 are not used.
+inline constexpr uint32_t form_table_end = 0x2800;
+struct charset_forms {
+  character_set set;
+  uint32_t form[form_table_end];
+};
+// The table of `set`, built on the first call.
+const charset_forms* forms_of(character_set set);
+
+// One character converted: the bytes taken from the text, those written.
+struct char_converted {
+  uint32_t taken;
+  uint32_t written;
+};
+// Converts the character that starts at `p` (p < end, *p >= 0x80) as
+// utf8_to_printer does: writes its form, at most three bytes, at `out`, and
+// takes its sequence, or only the byte at `p`, written as "?", when that
+// byte does not start a valid sequence that ends by `end`. `out` must have
+// room for 4 bytes.
+char_converted utf8_char_to_set(const char* p, const char* end, const charset_forms* forms,
+                                char* out);
+
 }  // namespace qv
