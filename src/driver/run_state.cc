@@ -31,8 +31,8 @@ void reset_run_state(run_state* rs) {
   rs->date = {};
   rs->time = {};
   rs->date_text[0] = rs->time_text[0] = rs->print_dtg[0] = '\0';
-  rs->file_name[0] = rs->line_buffer[0] = rs->expansion_buffer[0] = '\0';
-  rs->shown_name[0] = rs->printer_text[0] = '\0';
+  rs->file_name[0] = '\0';
+  rs->shown_name[0] = '\0';
   rs->file_time_word = rs->file_date_word = 0;
   rs->input = input_encoding::bytes;
   rs->left_offset = 0;

@@ -1,5 +1,8 @@
 #include "pages/layout.h"
 
+#include <tmmintrin.h>
+
+#include <array>
 #include <cstring>
 
 #include "driver/settings.h"
@@ -176,6 +179,89 @@ inline const char* stop_for(const char* p, const char* window_end, size_t produc
   return room < static_cast<size_t>(window_end - p) ? p + room : window_end;
 }
 
+// Blocks of sixteen bytes with shuffles, where the processor has them.
+const bool have_shuffles = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+}();
+
+// For each set of continuation bytes among eight, the places of the other
+// bytes in order, then 0x80 (a zero byte) for the rest.
+constexpr auto compaction = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    uint64_t places = 0;
+    unsigned n = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      if (!(m >> j & 1)) places |= uint64_t{j} << (8 * n++);
+    }
+    for (; n < 8; ++n) places |= uint64_t{0x80} << (8 * n);
+    t[m] = places;
+  }
+  return t;
+}();
+
+// Converts the text from `p` on, sixteen bytes at a time, for as long as
+// each byte of a block is text (14 to 0x7F) or belongs to a two-byte
+// sequence whose form is one byte: the other bytes, continuation bytes
+// dropped, are moved together and each sequence's lead byte replaced by
+// the form. Stops before the first character that is none of these, or at
+// the window's end; returns where it stopped and moves `o` on.
+__attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p,
+                                                                   const char* window_end,
+                                                                   char** out,
+                                                                   const uint8_t* two_byte) {
+  char* o = *out;
+  for (;;) {
+    const size_t left = static_cast<size_t>(window_end - p);
+    if (left == 0) break;
+    const __m128i v = load16(p);
+    const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
+    const unsigned text =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(13))));
+    const unsigned cont =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
+    const unsigned lead = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0xDF - 0xC2)), t)));
+    // The block ends at the first byte that is not of these kinds, or that
+    // is a continuation byte without a lead before it, or that should be
+    // one and is not; a lead byte just before that end is left out.
+    const unsigned bad = (~((text | cont | lead) & inside) | (cont ^ lead << 1)) & 0xFFFF;
+    const unsigned whole = bad ? static_cast<unsigned>(__builtin_ctz(bad)) : 16;
+    unsigned n = whole - (whole > 0 && (lead >> (whole - 1) & 1));
+    const unsigned low = cont & 0xFF, high = cont >> 8 & 0xFF;
+    const __m128i first =
+        _mm_shuffle_epi8(v, _mm_cvtsi64_si128(static_cast<long long>(compaction[low])));
+    const __m128i second = _mm_shuffle_epi8(
+        v, _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(compaction[high])),
+                        _mm_set1_epi8(8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8 - __builtin_popcount(low)), second);
+    // The k-th lead byte of the block, at i, stands after k continuation
+    // bytes: its form goes to i - k.
+    bool other = false;  // a two-byte character whose form is not one byte
+    unsigned k = 0;
+    for (unsigned leads = lead & ((1u << n) - 1); leads; leads &= leads - 1, ++k) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(leads));
+      uint16_t pair;
+      std::memcpy(&pair, p + i, 2);
+      const uint8_t form = two_byte[pair & 0x3F1F];
+      if (form == 0) {
+        n = i;
+        other = true;
+        break;
+      }
+      o[i - k] = static_cast<char>(form);
+    }
+    o += n - k;
+    p += n;
+    if (other || whole < 16) break;
+  }
+  *out = o;
+  return p;
+}
+
 // The characters from `p` on that are text or two-byte sequences, up to
 // the next control byte, the byte before the window's end or the first
 // character of another kind, which is converted alone. Only for lines that
@@ -185,6 +271,10 @@ inline void convert_run(const char*& p, char*& o, const char* window_end,
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
+    if (have_shuffles) {
+      p = convert_blocks(p, window_end, &o, forms->two_byte);
+      if (p >= run_end) return;
+    }
     const unsigned c0 = static_cast<unsigned char>(p[0]);
     if (c0 < 0x80) {
       // Text bytes up to the next control or upper byte, sixteen at a time.

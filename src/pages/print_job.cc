@@ -87,7 +87,8 @@ void print_file(run_state* rs) {
     if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
     const char* const text = in->buf + in->pos;
     size_t window = got < piece ? got : piece;
-    if (utf8 && window == piece) window = utf8_whole_prefix(text, window);
+    if (utf8 && window == piece && static_cast<unsigned char>(text[window - 1]) >= 0x80)
+      window = utf8_whole_prefix(text, window);
     const line_taken line = layout_file_line(rs, &header, text, window, utf8);
     in_skip(in, line.consumed);
     total += line.counted;

@@ -121,6 +121,8 @@ charset_forms make_forms(character_set set) {
     for (size_t i = 0; i < k; ++i)
       form |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
     t.form[cp] = form;
+    if (cp < 0x800 && k == 1)
+      t.two_byte[(cp & 0x3F) << 8 | cp >> 6] = static_cast<uint8_t>(bytes[0]);
   }
   return t;
 }

@@ -47,10 +47,14 @@ character_set charset_of(int printer_type);
 // converting text on the way: form[cp] holds the bytes utf8_to_printer
 // writes for cp, at most three, the first in the low byte, their count in
 // bits 24 and 25, and bit 31 set. Entries below 0x80 are not used.
+// two_byte[w & 0x3F1F], where w is a two-byte sequence read as a
+// little-endian number, holds the sequence's form when that is one byte,
+// and 0 otherwise.
 inline constexpr uint32_t form_table_end = 0x2800;
 struct charset_forms {
   character_set set;
   uint32_t form[form_table_end];
+  uint8_t two_byte[0x4000];
 };
 // The table of `set`, built on the first call.
 const charset_forms* forms_of(character_set set);
