@@ -84,6 +84,11 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 
 }  // namespace
 
+bool utf8_blocks = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+}();
+
 void read_offset_setting(run_state* rs) {
   const char* value = os_get_env("QV_OFFSET");
   rs->left_offset = value ? parse_setting_number(value) : 0;
@@ -179,12 +184,6 @@ inline const char* stop_for(const char* p, const char* window_end, size_t produc
   return room < static_cast<size_t>(window_end - p) ? p + room : window_end;
 }
 
-// Blocks of sixteen bytes with shuffles, where the processor has them.
-const bool have_shuffles = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-}();
-
 // For each set of continuation bytes among eight, the places of the other
 // bytes in order, then 0x80 (a zero byte) for the rest.
 constexpr auto compaction = [] {
@@ -201,20 +200,22 @@ constexpr auto compaction = [] {
   return t;
 }();
 
-// Converts the text from `p` on, sixteen bytes at a time, for as long as
-// each byte of a block is text (14 to 0x7F) or belongs to a two-byte
-// sequence whose form is one byte: the other bytes, continuation bytes
-// dropped, are moved together and each sequence's lead byte replaced by
-// the form. Stops before the first character that is none of these, or at
-// the window's end; returns where it stopped and moves `o` on.
+// Converts the text from `p` on, sixteen bytes at a time where each byte
+// of a block is text (14 to 0x7F) or belongs to a two-byte sequence whose
+// form is one byte: the other bytes, continuation bytes dropped, are moved
+// together and each sequence's lead byte replaced by the form. Any other
+// character but a control byte is converted alone. Stops before a control
+// byte or the window's last byte; returns where it stopped and moves `o`
+// on.
 __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p,
                                                                    const char* window_end,
                                                                    char** out,
-                                                                   const uint8_t* two_byte) {
+                                                                   const charset_forms* forms) {
+  const uint8_t* const two_byte = forms->two_byte;
+  const char* const run_end = window_end - 1;
   char* o = *out;
-  for (;;) {
+  while (p < run_end) {
     const size_t left = static_cast<size_t>(window_end - p);
-    if (left == 0) break;
     const __m128i v = load16(p);
     const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
     const unsigned text =
@@ -247,7 +248,7 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
       uint16_t pair;
       std::memcpy(&pair, p + i, 2);
       const uint8_t form = two_byte[pair & 0x3F1F];
-      if (form == 0) {
+      if (form == 0) [[unlikely]] {
         n = i;
         other = true;
         break;
@@ -256,7 +257,12 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
     }
     o += n - k;
     p += n;
-    if (other || whole < 16) break;
+    if (whole == 16 && !other) continue;
+    if (p >= run_end || static_cast<unsigned char>(*p) < 14) break;  // a control byte
+    if (static_cast<unsigned char>(*p) < 0x80) continue;
+    const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+    p += c.taken;
+    o += c.written;
   }
   *out = o;
   return p;
@@ -271,8 +277,8 @@ inline void convert_run(const char*& p, char*& o, const char* window_end,
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
-    if (have_shuffles) {
-      p = convert_blocks(p, window_end, &o, forms->two_byte);
+    if (utf8_blocks) {
+      p = convert_blocks(p, window_end, &o, forms);
       if (p >= run_end) return;
     }
     const unsigned c0 = static_cast<unsigned char>(p[0]);

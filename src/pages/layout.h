@@ -55,6 +55,10 @@ struct line_taken {
 // write `kept`, the file's header block. `text` must be readable for 64
 // bytes past the window, as an in_stream's buffer is; the bytes there are
 // not taken.
+// UTF-8 text is converted sixteen bytes at a time where the processor has
+// SSSE3 shuffles; set to false, a character at a time (the same bytes).
+extern bool utf8_blocks;
+
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8 = nullptr);
 
