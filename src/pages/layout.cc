@@ -259,7 +259,27 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
     p += n;
     if (whole == 16 && !other) continue;
     if (p >= run_end || static_cast<unsigned char>(*p) < 14) break;  // a control byte
-    if (static_cast<unsigned char>(*p) < 0x80) continue;
+    const unsigned c0 = static_cast<unsigned char>(p[0]);
+    if (c0 < 0x80) continue;
+    // Two-byte characters, and three-byte ones below form_table_end, take
+    // their form from the table.
+    const unsigned c1 = static_cast<unsigned char>(p[1]);
+    unsigned cp = 0, taken = 0;
+    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+      cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
+      taken = 2;
+    } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
+               window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
+      cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
+      taken = cp < form_table_end ? 3 : 0;
+    }
+    if (taken) {
+      const uint32_t f = forms->form[cp];
+      std::memcpy(o, &f, 4);
+      o += f >> 24 & 3;
+      p += taken;
+      continue;
+    }
     const char_converted c = utf8_char_to_set(p, window_end, forms, o);
     p += c.taken;
     o += c.written;
