@@ -340,8 +340,12 @@ TEST_P(LineWindowDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
 
     const qv::line_taken taken =
         qv::layout_file_line(rs.get(), &kept, buffer.data(), window, forms);
+    // A UTF-8 window of 999 bytes is a piece of a longer line: it never ends
+    // inside a character.
+    const size_t whole =
+        utf8 && window == 999 ? qv::utf8_whole_prefix(bytes.data(), window) : window;
     const size_t lf = bytes.find('\n');
-    const std::string piece = bytes.substr(0, lf == std::string::npos ? window : lf + 1);
+    const std::string piece = bytes.substr(0, lf < whole ? lf + 1 : whole);
     EXPECT_EQ(taken.consumed, piece.size());
     EXPECT_EQ(taken.counted, expected.line(piece, utf8));
     if (run % 100 == 99) {

@@ -24,6 +24,7 @@ constexpr size_t line_room = expansion_limit + 128;
 constexpr long stored_margin = 64;
 static_assert(line_room + stored_margin <= stream_reserve, "out_room gives no more");
 constexpr size_t file_tab_width = 8;
+constexpr size_t line_piece = line_buffer_size - 1;
 constexpr size_t limit = expansion_limit;
 
 // The destination's write position with room for a line after it.
@@ -462,11 +463,23 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   return {window, window};
 }
 
+// The UTF-8 layout on its own, so that the byte layout's registers do not
+// pay for it.
+[[gnu::noinline]] line_taken lay_out_utf8(run_state* rs, const kept_header* kept, const char* text,
+                                          size_t window, const charset_forms* forms) {
+  // A piece of a longer line never ends inside a character: one that would
+  // straddle the cut starts the next piece.
+  if (window == line_piece && static_cast<unsigned char>(text[window - 1]) >= 0x80)
+    window = utf8_whole_prefix(text, window);
+  return lay_out<true>(rs, kept, text, window, forms);
+}
+
 }  // namespace
 
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8) {
-  if (utf8) return lay_out<true>(rs, kept, text, window, utf8);
+  if (utf8) [[unlikely]]
+    return lay_out_utf8(rs, kept, text, window, utf8);
   return lay_out<false>(rs, kept, text, window, nullptr);
 }
 

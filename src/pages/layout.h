@@ -42,7 +42,9 @@ struct line_taken {
 // the first LF among the first `window` bytes, or all of them when there
 // is none, in one pass over the bytes. With `utf8`, the text is UTF-8 and
 // each character is written in the set of `utf8` as utf8_to_printer writes
-// it; otherwise the bytes are written as they are.
+// it, and a window of 999 bytes (a piece of a longer line) that would end
+// inside a character ends before it; otherwise the bytes are written as
+// they are.
 //
 // The text ends at its first NUL. Every TAB becomes the spaces up to the
 // next stop of eight columns, columns counted in bytes written from 0 and

@@ -76,20 +76,15 @@ void print_file(run_state* rs) {
 
   // Each line is laid out where it stands in the input buffer, its TABs
   // expanded and a UTF-8 file's characters converted on the way: the bytes
-  // up to its LF, at most 999 of them. A piece of a longer UTF-8 line never
-  // ends inside a character: one that would straddle the cut starts the
-  // next piece.
+  // up to its LF, at most 999 of them.
   const charset_forms* const utf8 =
       rs->input == input_encoding::utf8 ? forms_of(charset_of(rs->printer_type)) : nullptr;
   in_stream* const in = &rs->input_file;
   for (;;) {
     const size_t got = in_fill_line(in, piece);
     if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
-    const char* const text = in->buf + in->pos;
-    size_t window = got < piece ? got : piece;
-    if (utf8 && window == piece && static_cast<unsigned char>(text[window - 1]) >= 0x80)
-      window = utf8_whole_prefix(text, window);
-    const line_taken line = layout_file_line(rs, &header, text, window, utf8);
+    const size_t window = got < piece ? got : piece;
+    const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window, utf8);
     in_skip(in, line.consumed);
     total += line.counted;
     printed = true;
