@@ -2,9 +2,11 @@
 """Writes the benchmark inputs, the same bytes on every machine.
 
 mixed.txt: source-like and manual-like text with tabs, form feeds and a few
-lines over 999 bytes; log.txt: 80-column log lines. Sizes in megabytes.
+lines over 999 bytes; log.txt: 80-column log lines; accented.txt: UTF-8
+prose whose letters are mostly accented (three in five), with curly quotes,
+dashes and ellipses, a few lines over 999 bytes. Sizes in megabytes.
 
-Usage: make-inputs.py DIR [MEGABYTES [mixed|log|both]]
+Usage: make-inputs.py DIR [MEGABYTES [mixed|log|accented|both|all]]
 """
 import random
 import sys
@@ -29,12 +31,31 @@ def mixed_line(rng):
     return "x" * rng.randint(1000, 3000)
 
 
+# Letters of the accented prose: the accented ones are drawn three times in
+# five. Some are in both printer sets, some in one, some in neither (their
+# plain form or "?" is printed).
+PLAIN = "etaoinshrdlucmfwypvbgk"
+ACCENTED = ("éèêëàâäçôöûüùîïíóúñãõåæœßÉÀÇ" "øðþýÿčšžřěůłőűćńśźżğışă")
+PUNCTUATION = (", ", ". ", "; ", " – ", " — ", "… ", " “", "” ", "’", " «", "» ")
+
+
+def accented_line(rng):
+    if rng.random() < 0.00005:
+        return "é" * rng.randint(500, 1500)
+    words = []
+    for _ in range(rng.randint(0, 12)):
+        word = "".join(rng.choice(ACCENTED) if rng.random() < 0.6 else rng.choice(PLAIN)
+                       for _ in range(rng.randint(1, 9)))
+        words.append(word + (rng.choice(PUNCTUATION) if rng.random() < 0.15 else " "))
+    return "".join(words).rstrip(" ")
+
+
 def write(path, megabytes, make_line, seed):
     rng = random.Random(seed)
     limit = megabytes * 1000 * 1000
     size = 0
     lines = 0
-    with open(path, "w", encoding="ascii", newline="\n") as f:
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
         chunk = []
         while size < limit:
             line = make_line(rng)
@@ -42,7 +63,7 @@ def write(path, megabytes, make_line, seed):
             if lines % 200 == 0 and make_line is mixed_line:
                 line = "\f" + line
             line += "\n"
-            size += len(line)
+            size += len(line.encode("utf-8"))
             chunk.append(line)
             if len(chunk) >= 10000:
                 f.write("".join(chunk))
@@ -61,7 +82,9 @@ if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
     which = sys.argv[3] if len(sys.argv) > 3 else "both"
-    if which in ("both", "mixed"):
+    if which in ("both", "all", "mixed"):
         write(out + "/mixed.txt", mb, mixed_line, 1)
-    if which in ("both", "log"):
+    if which in ("both", "all", "log"):
         write(out + "/log.txt", mb, log_line, 2)
+    if which in ("all", "accented"):
+        write(out + "/accented.txt", mb, accented_line, 3)

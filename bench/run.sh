@@ -2,11 +2,12 @@
 # Times the formatter against cat, dd and pr on the same inputs and prints
 # the medians and the ratios; see bench/README.md.
 #
-#   sh bench/run.sh [--runs N] [--big] [--micro]
+#   sh bench/run.sh [--runs N] [--pin CPUS] [--big] [--micro]
 #
-#   --runs N  timed runs of every command (default 10)
-#   --big     also a 1 GB input, generated on first use (takes minutes)
-#   --micro   also build and run the micro-benchmarks (bench/micro)
+#   --runs N    timed runs of every command (default 10)
+#   --pin CPUS  run every timed command on these cores (taskset -c CPUS)
+#   --big       also a 1 GB input, generated on first use (takes minutes)
+#   --micro     also build and run the micro-benchmarks (bench/micro)
 #
 # QUIVAN names the formatter to time (default build/quivan); QV_BENCH_DIR
 # is where inputs and outputs go (default /tmp/quivan-bench), on the disk
@@ -19,12 +20,14 @@ quivan=${QUIVAN:-$root/build/quivan}
 runs=10
 big=0
 micro=0
+pin=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
+    --pin) pin="taskset -c $2 "; shift ;;
     --big) big=1 ;;
     --micro) micro=1 ;;
-    *) echo "usage: sh bench/run.sh [--runs N] [--big] [--micro]" >&2; exit 2 ;;
+    *) echo "usage: sh bench/run.sh [--runs N] [--pin CPUS] [--big] [--micro]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -54,14 +57,15 @@ inputs() {  # DIR MEGABYTES WHICH
   fi
 }
 inputs "$work/small" 1 mixed
-inputs "$work/in" 100 both
+inputs "$work/in" 100 all
 [ $big = 1 ] && inputs "$work/big" 1000 mixed
 
 # The formatter in spool mode, the spool file next to the other outputs, no
 # print spooler to hand it to. The fixed clock fixes the spool file's name.
+# A second argument is QV_INPUT.
 formatter() {
-  echo "env SOURCE_DATE_EPOCH=1797956465 CUPS_SERVER=/nonexistent.sock QV_SPOOL=$out/" \
-       "QV_DPRINT=lp QV_OFFSET=5 $quivan $1"
+  echo "${pin}env SOURCE_DATE_EPOCH=1797956465 CUPS_SERVER=/nonexistent.sock QV_SPOOL=$out/" \
+       "QV_DPRINT=lp QV_OFFSET=5 QV_INPUT=${2:-bytes} $quivan $1"
 }
 
 # Formatter, cat, dd and pr in turn on one input; every output file is
@@ -70,9 +74,16 @@ compare() {  # NAME FILE RUNS
   hyperfine --style basic --warmup 1 --runs "$3" --prepare "rm -f $out/*" \
     --export-json "$work/$1.json" \
     -n formatter "$(formatter "$2")" \
-    -n cat "cat $2 > $out/cat.out" \
-    -n dd "dd if=$2 of=$out/dd.out bs=64K status=none" \
-    -n "pr -e8 -o5 -l85" "pr -e8 -o5 -l85 $2 > $out/pr.out" > "$work/$1.log"
+    -n cat "${pin}cat $2 > $out/cat.out" \
+    -n dd "${pin}dd if=$2 of=$out/dd.out bs=64K status=none" \
+    -n "pr -e8 -o5 -l85" "${pin}pr -e8 -o5 -l85 $2 > $out/pr.out" > "$work/$1.log"
+}
+
+# The formatter reading the same input as bytes and as UTF-8.
+modes() {  # NAME FILE RUNS
+  hyperfine --style basic --warmup 1 --runs "$3" --prepare "rm -f $out/*" \
+    --export-json "$work/$1.json" \
+    -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8)" > "$work/$1.log"
 }
 
 # The formatter with its console on a tmux pane, then on /dev/null.
@@ -97,6 +108,8 @@ peak_kib() {  # FILE
 echo "bench: $runs runs each, outputs in $out"
 compare mixed "$work/in/mixed.txt" "$runs"
 compare log "$work/in/log.txt" "$runs"
+modes mixed-modes "$work/in/mixed.txt" "$runs"
+modes accented-modes "$work/in/accented.txt" "$runs"
 [ $big = 1 ] && compare big "$work/big/mixed.txt" 3
 terminal "$work/in/mixed.txt" "$runs"
 rss_small=$(peak_kib "$work/small/mixed.txt")
@@ -123,6 +136,12 @@ for name, label in cases:
     m = medians(name)
     f, c, d, p = m["formatter"], m["cat"], m["dd"], m["pr -e8 -o5 -l85"]
     print("%-22s %9.3f %7.3f %7.3f %7.3f %8.2f %8.3f" % (label, f, c, d, p, f / c, f / p))
+
+print("\nas bytes and as UTF-8 (QV_INPUT=utf-8)")
+print("%-22s %9s %9s %8s" % ("input", "bytes", "utf-8", "ratio"))
+for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB")]:
+    m = medians(name)
+    print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
 
 tty = json.load(open(os.path.join(work, "tty.json")))["results"][0]["median"]
 null = json.load(open(os.path.join(work, "null.json")))["results"][0]["median"]

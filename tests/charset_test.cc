@@ -93,6 +93,46 @@ TEST(Charset, APieceIsNeverCutInsideASequence) {
   }
 }
 
+TEST(Charset, ConvertsOneCharacterAsWholeTextIsConverted) {
+  // Every character up to U+FFFF and some beyond, each alone: its
+  // sequence is taken whole and written as utf8_to_printer writes it.
+  std::vector<std::string> characters;
+  for (uint32_t cp = 0x80; cp < 0x110000; cp += cp < 0x10000 ? 1 : 97) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;
+    std::string s;
+    if (cp < 0x800) {
+      s = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+      s = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+      s = {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+           static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    characters.push_back(s);
+  }
+  // Broken sequences and sequences cut by the end: one byte taken, "?".
+  const std::string broken[] = {"\x80",         "\xbf",         "\xc0\xaf",         "\xc1\xbf",
+                                "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5\x80",
+                                "\xff",         "\xc3",         "\xe2\x82",         "\xf0\x9f\x98",
+                                "\xc3\x41"};
+  for (qv::charset_id family : {qv::charset_id::cp437, qv::charset_id::roman8}) {
+    SCOPED_TRACE(family == qv::charset_id::roman8 ? "Roman-8" : "code page 437");
+    const qv::charset_forms* forms = qv::forms_of(family);
+    char out[4];
+    for (const std::string& s : characters) {
+      const qv::char_converted c = qv::utf8_char_to_set(s.data(), s.data() + s.size(), forms, out);
+      ASSERT_EQ(c.taken, s.size()) << visible(s);
+      ASSERT_EQ(visible(std::string(out, c.written)), visible(to_printer(s, family)));
+    }
+    for (const std::string& s : broken) {
+      const qv::char_converted c = qv::utf8_char_to_set(s.data(), s.data() + s.size(), forms, out);
+      EXPECT_EQ(c.taken, 1u) << visible(s);
+      EXPECT_EQ(std::string(out, c.written), "?") << visible(s);
+    }
+  }
+}
+
 TEST(Charset, CleansTextForTheConsoleCountingCharacters) {
   const std::string name = "caf\xc3\xa9\xff.txt";
   std::string out(3 * name.size() + 1, '\0');

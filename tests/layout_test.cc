@@ -1,7 +1,9 @@
+#include "pages/layout.h"
+
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "pages/layout.h"
 #include "printer/profiles.h"
 #include "support/scripted_run.h"
 
@@ -37,12 +39,17 @@ class PageLayout : public qvtest::scripted_run {
   }
 
   // Lays out the lines as the print job does for one file, the end of the
-  // file included.
+  // file included. Each line is a file's line: LF at most at its end.
   std::string file(std::initializer_list<std::string> lines) {
     rs->page_number = 0;
     rs->line_count = 0;
-    qv::page_header(rs.get());
-    for (const auto& l : lines) qv::layout_line(rs.get(), l.c_str());
+    qv::kept_header kept;
+    qv::first_page_header(rs.get(), &kept);
+    for (const auto& l : lines) {
+      std::vector<char> buffer(l.begin(), l.end());
+      buffer.resize(l.size() + 64, 'X');  // what an input buffer has behind a line
+      EXPECT_EQ(qv::layout_file_line(rs.get(), &kept, buffer.data(), l.size()).consumed, l.size());
+    }
     qv::page_footer(rs.get());
     return printed();
   }
@@ -61,25 +68,25 @@ TEST_F(PageLayout, AppliesTheLineRules) {
     std::initializer_list<std::string> lines;
     std::string bytes;
   } rows[] = {
-      {"margin before every line after the first", {"a\n", "b\n"},
-       h + "a\r\n  b\r\n" + f1},
-      {"CR LF in the file goes out as CR CR LF", {"a\r\n", "b\r\n"},
-       h + "a\r\r\n  b\r\r\n" + f1},
-      {"text after a bare CR starts at the margin", {"a\n", "abc\r___\n"},
+      {"margin before every line after the first", {"a\n", "b\n"}, h + "a\r\n  b\r\n" + f1},
+      {"CR LF in the file goes out as CR CR LF", {"a\r\n", "b\r\n"}, h + "a\r\r\n  b\r\r\n" + f1},
+      {"text after a bare CR starts at the margin",
+       {"a\n", "abc\r___\n"},
        h + "a\r\n  abc\r  ___\r\n" + f1},
-      {"a piece ending in CR, then the next piece", {"a\n", "abc\r", "def\n"},
+      {"a piece ending in CR, then the next piece",
+       {"a\n", "abc\r", "def\n"},
        h + "a\r\n  abc\r    def\r\n" + f1},
-      {"FF CR LF mid page", {"a\n", "\f\r\n", "b\n"},
-       h + "a\r\n  " + f1 + h + "\r\n  b\r\n" + f2},
+      {"FF CR LF mid page", {"a\n", "\f\r\n", "b\n"}, h + "a\r\n  " + f1 + h + "\r\n  b\r\n" + f2},
       {"FF first in the file: no break, a second margin", {"\fx\n"}, h + "  x\r\n" + f1},
-      {"FF CR LF first in the file leaves one empty line", {"\f\r\n", "x\n"},
+      {"FF CR LF first in the file leaves one empty line",
+       {"\f\r\n", "x\n"},
        h + "\r\n  x\r\n" + f1},
-      {"abc FF def CR LF mid page", {"a\n", "abc\fdef\r\n"},
+      {"abc FF def CR LF mid page",
+       {"a\n", "abc\fdef\r\n"},
        h + "a\r\n  abc" + f1 + h + "  def\r\r\n" + f2},
-      {"FF first on a later line of the page breaks", {"a\n", "\fb\n"},
+      {"FF first on a later line of the page breaks",
+       {"a\n", "\fb\n"},
        h + "a\r\n  " + f1 + h + "  b\r\n" + f2},
-      {"empty line text still gets its margin", {"a\n", "", "b\n"},
-       h + "a\r\n    b\r\n" + f1},
       {"other control bytes pass", {"\x1b\b\x1a\v\n"}, h + "\x1b\b\x1a\v\r\n" + f1},
   };
   for (const auto& r : rows) {
@@ -97,10 +104,6 @@ TEST_F(PageLayout, BreaksAfterTheLineThatFillsThePage) {
       << "the page holds only its header after the last LF";
   EXPECT_EQ(visible(file({"0\n", "1\n", "2\n", "3\n", "4\n", "5\n", "6\n", "7"})),
             visible(h + eight.substr(0, eight.size() - 2) + footer(1)));
-  // Many LFs in one piece break inside it.
-  EXPECT_EQ(visible(file({"0\n1\n2\n3\n4\n5\n6\n7\n8\n"})),
-            visible(h + "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n" + footer(1) + h +
-                    "8\r\n" + footer(2)));
 }
 
 TEST_F(PageLayout, FooterCarriesAnyPageNumber) {

@@ -1,16 +1,8 @@
-// The file print job against a plain byte-at-a-time rendering of its rules,
-// on random files: the printer bytes and the console bytes must be the same.
-//
-// The rendering below reads a file in pieces of at most 999 bytes up to each
-// LF, stops at a piece that starts with SUB, cuts a piece at its first NUL,
-// expands its TABs to stops every eight columns (columns restart after CR,
-// nothing is taken once 3000 bytes are written), and lays the result out
-// byte by byte: the margin, LF as CR LF, CR and its margin, FF and its page
-// break, a page break after the LF that fills the page. Header and footer
-// are the formatted lines, the progress is printf's "%6.1f%%".
+// The file print job against a plain byte-at-a-time rendering of its rules
+// (support/reference_line_path.h), on random files read as bytes and as
+// UTF-8: the printer bytes and the console bytes must be the same.
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -20,236 +12,65 @@
 #include "pages/layout.h"
 #include "pages/print_job.h"
 #include "printer/profiles.h"
+#include "support/reference_line_path.h"
 #include "support/scripted_run.h"
 
 namespace {
 
+using qvtest::reference_job;
+using qvtest::setup_of;
 using qvtest::visible;
 
-// What the page rules take from the run, copied after the job has set the
-// file's DTG.
-struct page_setup {
-  std::string page_start, fresh_page_start, body_start, page_end, print_dtg, date_text, time_text,
-      file_name, ruler;
-  bool double_strike, fresh_files;
-  int line_width, lines_per_page, left_offset;
-};
+// What a random file holds.
+enum class content { ascii, bytes, utf8 };
 
-page_setup setup_of(const qv::run_state& rs) {
-  return {rs.page_start,
-          rs.fresh_page_start,
-          rs.body_start,
-          rs.page_end,
-          rs.print_dtg,
-          rs.date_text,
-          rs.time_text,
-          rs.file_name,
-          rs.ruler,
-          rs.family->double_strike_header,
-          rs.family->fresh_sheet_skips_ff,
-          rs.family->line_width,
-          rs.lines_per_page,
-          rs.left_offset};
-}
-
-std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_text(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return std::string(text, static_cast<size_t>(n));
-}
-
-// Which rules a file's rendering went through, to show that the random
-// files reach them.
-struct reached {
-  bool limit = false;     // a line expanded to the limit and lost bytes
-  bool piece = false;     // a line longer than 999 bytes arrived in pieces
-  bool nul = false;       // a NUL cut a line
-  bool sub = false;       // a SUB ended the file before its end
-  bool ff_break = false;  // a FF broke a page
-};
-
-class reference_job {
- public:
-  std::string destination, console;
-  reached seen;
-
-  // One file of the job: `size` is what the directory says.
-  void print(const std::string& file, int64_t size, const page_setup& setup, bool terminal) {
-    console += "Opened for printing  " + printf_text(" %6ld bytes  ", static_cast<long>(size));
-    begin(setup);
-    uint32_t total = 0;
-    float percentage = 0.0f;
-    std::string shown;
-    size_t at = 0;
-    while (at < file.size()) {
-      size_t n = 0;
-      while (n < 999 && at + n < file.size()) {
-        if (file[at + n++] == '\n') break;
-      }
-      const std::string piece = file.substr(at, n);
-      at += n;
-      if (n == 999 && piece.back() != '\n') seen.piece = true;
-      if (piece[0] == '\x1a') {
-        seen.sub = at < file.size() || n > 1;
-        break;
-      }
-      total += static_cast<uint32_t>(line(piece));
-      percentage = size > 0 ? static_cast<float>(static_cast<double>(static_cast<float>(total)) /
-                                                 static_cast<double>(size) * 100.0)
-                            : 100.0f;
-      const std::string update =
-          printf_text("%6.1f%%", static_cast<double>(percentage)) + "\b\b\b\b\b\b\b";
-      if (!terminal || update != shown) console += update;
-      shown = update;
-    }
-    footer();
-    text("\f");
-    console += printf_text("%6.1f%%  %d Pages", static_cast<double>(percentage),
-                           static_cast<int>(page_number_));
-  }
-
-  // The first page of a file.
-  void begin(const page_setup& setup) {
-    s_ = setup;
-    page_number_ = 0;
-    fresh_ = s_.fresh_files;  // then every file starts on a fresh sheet
-    line_count_ = 0;
-    header();
-  }
-  // Prints a piece read from the file; returns the bytes it counts.
-  size_t line(const std::string& piece) {
-    const std::string text = piece.substr(0, piece.find('\0'));
-    if (text.size() < piece.size()) seen.nul = true;
-    layout(expand(text));
-    return text.size();
-  }
-
- private:
-  // The destination is in text mode.
-  void text(const std::string& bytes) {
-    for (char c : bytes) {
-      if (c == '\n') destination += '\r';
-      destination += c;
-    }
-  }
-  void margin() {
-    if (s_.left_offset > 0) destination.append(static_cast<size_t>(s_.left_offset), ' ');
-  }
-  void header() {
-    ++page_number_;
-    const bool dot_matrix = s_.double_strike;
-    text(fresh_ ? s_.fresh_page_start : s_.page_start);
-    fresh_ = false;
-    if (dot_matrix) text("\x1bG");
-    text(printf_text("print dtg = %s\n file dtg = %s %s%*s\n%s\n", s_.print_dtg.c_str(),
-                     s_.date_text.c_str(), s_.time_text.c_str(), s_.line_width - 29,
-                     s_.file_name.c_str(), s_.ruler.c_str()));
-    if (dot_matrix) text("\x1bH\n");
-    text(s_.body_start);
-    line_count_ = 0;
-    margin();
-  }
-  void footer() {
-    text(s_.page_end);
-    text(printf_text("%*sPage - %lld -", s_.line_width - 12, " ",
-                     static_cast<long long>(page_number_)));
-  }
-  std::string expand(const std::string& line) {
-    std::string out;
-    int column = 0;
-    size_t i = 0;
-    for (; i < line.size() && out.size() < 3000; ++i) {
-      const char c = line[i];
-      if (c == '\t') {
-        out.append(static_cast<size_t>(8 - column), ' ');
-        column = 0;
-      } else {
-        out += c;
-        if (c == '\r') {
-          column = 0;
-        } else if (c != '\n') {
-          column = (column + 1) % 8;
-        }
-      }
-    }
-    if (i < line.size()) seen.limit = true;
-    return out;
-  }
-  void layout(const std::string& line) {
-    if (line_count_ > 0) margin();
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-      if (c == '\n') {
-        text("\n");
-        ++line_count_;
-      } else if (c == '\r') {
-        text("\r");
-        if (next != '\n') margin();
-      } else if (c == '\f') {
-        if (i > 0 || line_count_ > 0) {
-          seen.ff_break = true;
-          footer();
-          header();
-        }
-        if (next == '\r') {
-          ++i;
-        } else {
-          margin();
-        }
-      } else {
-        text(std::string(1, c));
-      }
-      if (line_count_ == s_.lines_per_page) {
-        footer();
-        header();
-      }
-    }
-  }
-
-  page_setup s_{};
-  int64_t page_number_ = 0;
-  bool fresh_ = false;
-  int line_count_ = 0;
-};
-
-// Random files: each byte drawn from a class, with weights chosen per file.
+// Random files: each byte or character drawn from a class, with weights
+// chosen per file.
 class file_maker {
  public:
   explicit file_maker(uint32_t seed) : rng_(seed) {}
 
-  std::string make(size_t length) {
-    // text, TAB, CR, LF, FF, SUB, NUL, ESC, BS, VT, high bytes
-    constexpr int classes = 11;
+  std::string make(size_t length, content kind = content::bytes) {
+    // text, TAB, CR, LF, FF, SUB, NUL, ESC, BS, VT, upper bytes; for UTF-8:
+    // two-, three- and four-byte characters, broken sequences, any
+    // character below U+3000
+    constexpr int classes = 16;
     double weights[classes];
     const int shape = pick(8);
     for (int c = 0; c < classes; ++c) weights[c] = pick_of({0.0, 0.2, 1.0, 4.0});
     weights[0] = pick_of({20.0, 60.0, 200.0});
     weights[3] = pick_of({0.05, 1.0, 6.0, 30.0});  // line length
-    if (shape == 0) {  // lines of TABs that reach the expansion limit
+    if (shape == 0) {                              // lines of TABs that reach the expansion limit
       weights[0] = 20;
       weights[1] = 80;
       weights[3] = 0.02;
       weights[5] = weights[6] = 0.01;
     } else if (shape == 1) {  // DOS text: CR LF line ends, a SUB at the end
       weights[2] = 0;
+    } else if (shape == 3 && kind == content::utf8) {  // mostly characters beyond ASCII
+      weights[11] = weights[15] = 100;
     }
+    if (kind != content::bytes) weights[10] = 0;
+    if (kind != content::utf8) std::fill(weights + 11, weights + classes, 0.0);
     std::discrete_distribution<int> byte_class(weights, weights + classes);
     std::string bytes;
     while (bytes.size() < length) {
       if (shape == 2) {
         // A line whose end, or whose expansion's end, falls near the end
-        // of a 999-byte piece: TABs first, random bytes, a line end.
+        // of a 999-byte piece: TABs first, random bytes, a line end; in
+        // UTF-8 now and then a character across the 999th byte.
         const std::string end = pick_of<const char*>({"", "\n", "\r\n", "\r", "\r\r\n"});
         const size_t tabs = pick_of<size_t>({0, 0, 284, 285, 286, 287});
         const size_t size = pick_of<size_t>({997, 998, 999, 1000, 1001, 1998}) + pick(3) - 1;
         std::string line(tabs, '\t');
+        const size_t straddle = kind == content::utf8 && pick(2) ? 996 + pick(3) : 0;
         while (line.size() + end.size() < size) {
+          if (straddle && line.size() == straddle) {
+            line += draw(11 + pick(5));
+            continue;
+          }
           const std::string b = draw(byte_class(rng_));
+          if (straddle && line.size() < straddle && line.size() + b.size() > straddle) continue;
           line += b == "\n" ? "x" : b;
         }
         bytes += line + end;
@@ -269,11 +90,55 @@ class file_maker {
   }
 
  private:
+  static std::string encode(uint32_t cp) {
+    std::string s;
+    if (cp < 0x800) {
+      s += static_cast<char>(0xC0 | cp >> 6);
+    } else {
+      s += static_cast<char>(0xE0 | cp >> 12);
+      s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+    return s;
+  }
+
   std::string draw(int byte_class) {
     static const char fixed[] = {0, '\t', '\r', '\n', '\f', '\x1a', '\0', '\x1b', '\b', '\v'};
-    if (byte_class == 0) return std::string(1, static_cast<char>(' ' + pick(95)));
-    if (byte_class == 10) return std::string(1, static_cast<char>(0x80 + pick(128)));
-    return std::string(1, fixed[byte_class]);
+    // In both sets, in one, in neither with a plain form of one to three
+    // bytes, in neither without one.
+    static const char* const two[] = {"\xc3\xa9", "\xc3\x80", "\xc2\xa9", "\xc5\xb5", "\xce\xb1",
+                                      "\xd0\x96", "\xc2\xbd", "\xc3\x9f", "\xc6\x92", "\xc2\xa0"};
+    // Dash, ellipsis, box drawing, byte order mark, zero-width space,
+    // no form at all, euro sign, a three-byte plain form.
+    static const char* const three[] = {"\xe2\x80\x94", "\xe2\x80\xa6", "\xe2\x94\x80",
+                                        "\xef\xbb\xbf", "\xe2\x80\x8b", "\xe4\xb8\xad",
+                                        "\xe2\x82\xac", "\xe2\x86\x94"};
+    static const char* const four[] = {"\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80"};
+    // Cut short, a lone continuation byte, overlong, a surrogate, beyond
+    // U+10FFFF, bytes that never start a sequence.
+    static const char* const broken[] = {
+        "\xc3",         "\xe2\x82",     "\xf0\x9f\x98",     "\x80", "\xbf", "\xc0\xaf",
+        "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5", "\xff", "\xc1"};
+    switch (byte_class) {
+      case 0:
+        return std::string(1, static_cast<char>(' ' + pick(95)));
+      case 10:
+        return std::string(1, static_cast<char>(0x80 + pick(128)));
+      case 11:
+        return two[pick(std::size(two))];
+      case 12:
+        return three[pick(std::size(three))];
+      case 13:
+        return four[pick(std::size(four))];
+      case 14:
+        return broken[pick(std::size(broken))];
+      case 15: {
+        const uint32_t cp = 0x80 + static_cast<uint32_t>(pick(0x3000 - 0x80));
+        return cp >= 0xD800 && cp < 0xE000 ? "?" : encode(cp);
+      }
+      default:
+        return std::string(1, fixed[byte_class]);
+    }
   }
 
   std::mt19937 rng_;
@@ -320,67 +185,112 @@ class LinePathDifferential : public qvtest::scripted_run {
     start_pages(family, lines, offset.c_str());
   }
 
+  // A fresh run of random settings: family, lines a page, margin, console,
+  // reads; returns them for the trace.
+  std::string start_random(file_maker& maker) {
+    const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp,
+                                       qv::family_id::ibm};
+    const qv::family_id family = families[maker.pick(3)];
+    const int lines = maker.pick(4) == 0 ? 75 : 8 + maker.pick(25);
+    const int offset_pick = maker.pick(12);
+    const std::string offset = offset_pick == 0   ? "0"
+                               : offset_pick == 1 ? "-" + std::to_string(1 + maker.pick(40))
+                               : offset_pick == 2 ? std::to_string(60 + maker.pick(300))
+                                                  : std::to_string(maker.pick(20));
+    os.terminal = maker.pick(4) == 0;
+    read_limit = maker.pick(5) == 0 ? static_cast<size_t>(1 + maker.pick(1500)) : 0;
+    start(family, lines, offset);
+    return "family " + std::string(qv::family_of(family).name) + ", " + std::to_string(lines) +
+           " lines, QV_OFFSET " + offset + (os.terminal ? ", terminal" : "") + ", reads of " +
+           std::to_string(read_limit);
+  }
+
+  // A random file as F.TXT or G.TXT, its stamp random, its directory size
+  // now and then smaller than the file (more than 100 percent). Returns the
+  // size the directory gives.
+  int64_t add_file(file_maker& maker, const std::string& name, content kind) {
+    const size_t length = maker.pick(30) == 0 ? 65000 + static_cast<size_t>(maker.pick(80000))
+                                              : static_cast<size_t>(maker.pick(4000));
+    qv::scripted_file file;
+    file.bytes = maker.make(length, kind);
+    file.entry.time_word =
+        static_cast<uint16_t>(maker.pick(24) << 11 | maker.pick(60) << 5 | maker.pick(30));
+    file.entry.date_word = static_cast<uint16_t>((maker.pick(40) << 9) | (1 << 5) | 1);
+    if (maker.pick(10) == 0) file.entry.size = 1 + maker.pick(5);
+    os.files[name] = file;
+    return file.entry.size ? file.entry.size : static_cast<int64_t>(file.bytes.size());
+  }
+
+  void print(const std::string& name) {
+    std::strcpy(rs->file_name, name.c_str());
+    qv::print_file(rs.get());
+  }
+
   qv::services chunked_{};
 };
 
 TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
-  reached all;
-  const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp, qv::family_id::ibm};
-  for (int run = 0; run < 2000; ++run) {
-    const qv::family_id family = families[maker.pick(3)];
-    const int lines = maker.pick(4) == 0 ? 75 : 8 + maker.pick(25);
-    const int offset_pick = maker.pick(12);
-    const std::string offset =
-        offset_pick == 0   ? "0"
-        : offset_pick == 1 ? "-" + std::to_string(1 + maker.pick(40))
-        : offset_pick == 2 ? std::to_string(60 + maker.pick(300))
-                           : std::to_string(maker.pick(20));
-    os.terminal = maker.pick(4) == 0;
-    read_limit = maker.pick(5) == 0 ? static_cast<size_t>(1 + maker.pick(1500)) : 0;
-    SCOPED_TRACE("run " + std::to_string(run) + ": family " + qv::family_of(family).name + ", " +
-                 std::to_string(lines) + " lines, QV_OFFSET " + offset +
-                 (os.terminal ? ", terminal" : "") + ", reads of " + std::to_string(read_limit));
-    start(family, lines, offset);
+  qvtest::reached all[2];
+  const bool blocks = qv::utf8_blocks;
+  for (int run = 0; run < 3000; ++run) {
+    // UTF-8 every second run, every fourth a character at a time.
+    const bool utf8 = run % 2 == 1;
+    qv::utf8_blocks = blocks && run % 4 != 3;
+    const std::string settings = start_random(maker);
+    SCOPED_TRACE("run " + std::to_string(run) + (utf8 ? ", UTF-8" : "") +
+                 (utf8 && !qv::utf8_blocks ? " by characters: " : ": ") + settings);
+    rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
 
     reference_job expected;
     const int files = 1 + maker.pick(2);
     for (int f = 0; f < files; ++f) {
-      const size_t length = maker.pick(30) == 0 ? 65000 + static_cast<size_t>(maker.pick(80000))
-                                                : static_cast<size_t>(maker.pick(4000));
-      qv::scripted_file file;
-      file.bytes = maker.make(length);
-      file.entry.time_word =
-          static_cast<uint16_t>(maker.pick(24) << 11 | maker.pick(60) << 5 | maker.pick(30));
-      file.entry.date_word = static_cast<uint16_t>((maker.pick(40) << 9) | (1 << 5) | 1);
-      // The directory's size, now and then smaller than the file: more
-      // than 100 percent.
-      if (maker.pick(10) == 0) file.entry.size = 1 + maker.pick(5);
       const std::string name = f == 0 ? "F.TXT" : "G.TXT";
-      os.files[name] = file;
-      std::strcpy(rs->file_name, name.c_str());
-      qv::print_file(rs.get());
-      const int64_t size =
-          file.entry.size ? file.entry.size : static_cast<int64_t>(file.bytes.size());
-      expected.print(os.files[name].bytes, size, setup_of(*rs), os.terminal);
+      const int64_t size = add_file(maker, name, utf8 ? content::utf8 : content::bytes);
+      print(name);
+      expected.print(os.files[name].bytes, size, setup_of(*rs), os.terminal, utf8);
     }
     const std::string destination = printed();
     const std::string console = shown();
     ASSERT_TRUE(destination == expected.destination)
         << difference(expected.destination, destination);
     ASSERT_TRUE(console == expected.console) << difference(expected.console, console);
-    all.limit |= expected.seen.limit;
-    all.piece |= expected.seen.piece;
-    all.nul |= expected.seen.nul;
-    all.sub |= expected.seen.sub;
-    all.ff_break |= expected.seen.ff_break;
+    qvtest::reached& r = all[utf8];
+    r.limit |= expected.seen.limit;
+    r.piece |= expected.seen.piece;
+    r.cut |= expected.seen.cut;
+    r.nul |= expected.seen.nul;
+    r.sub |= expected.seen.sub;
+    r.ff_break |= expected.seen.ff_break;
   }
-  // The random files reach every rule that cuts or breaks.
-  EXPECT_TRUE(all.limit);
-  EXPECT_TRUE(all.piece);
-  EXPECT_TRUE(all.nul);
-  EXPECT_TRUE(all.sub);
-  EXPECT_TRUE(all.ff_break);
+  qv::utf8_blocks = blocks;
+  // The random files reach every rule that cuts or breaks, in both modes.
+  for (const qvtest::reached& r : all) {
+    EXPECT_TRUE(r.limit);
+    EXPECT_TRUE(r.piece);
+    EXPECT_TRUE(r.nul);
+    EXPECT_TRUE(r.sub);
+    EXPECT_TRUE(r.ff_break);
+  }
+  EXPECT_TRUE(all[1].cut);
+}
+
+TEST_F(LinePathDifferential, PrintsAsciiFilesAlikeAsBytesAndAsUtf8) {
+  file_maker maker(1224);
+  for (int run = 0; run < 300; ++run) {
+    const std::string settings = start_random(maker);
+    SCOPED_TRACE("run " + std::to_string(run) + ": " + settings);
+    add_file(maker, "F.TXT", content::ascii);
+    std::string destination[2], console[2];
+    for (int utf8 = 0; utf8 < 2; ++utf8) {
+      rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
+      print("F.TXT");
+      destination[utf8] = printed();
+      console[utf8] = shown();
+    }
+    ASSERT_TRUE(destination[1] == destination[0]) << difference(destination[0], destination[1]);
+    ASSERT_TRUE(console[1] == console[0]) << difference(console[0], console[1]);
+  }
 }
 
 TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
@@ -396,8 +306,8 @@ TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   std::string lines;
   for (size_t got; (got = qv::in_fill_line(in.get(), 999)) > 0;) {
     const char* line = in->buf + in->pos;
-    const size_t n = static_cast<size_t>(
-        static_cast<const char*>(std::memchr(line, '\n', got)) - line + 1);
+    const size_t n =
+        static_cast<size_t>(static_cast<const char*>(std::memchr(line, '\n', got)) - line + 1);
     lines += std::string(line, n) + "|" + std::to_string(reads) + " ";
     qv::in_skip(in.get(), n);
   }
@@ -405,30 +315,40 @@ TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   qv::in_close(in.get());
 }
 
-TEST_F(LinePathDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
+class LineWindowDifferential : public LinePathDifferential,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LineWindowDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
   // Lines laid out one by one from windows of every length, with control
-  // bytes behind each window that must not be taken.
+  // bytes and continuation bytes behind each window that must not be taken.
   file_maker maker(1222);
-  start(qv::family_id::ibm, 8, "3");
+  const bool utf8 = GetParam();
+  start(utf8 ? qv::family_id::hp : qv::family_id::ibm, 8, "3");
+  const qv::charset_forms* forms = utf8 ? qv::forms_of(rs->family->charset) : nullptr;
   qv::kept_header kept;
   qv::first_page_header(rs.get(), &kept);
   reference_job expected;
   expected.begin(setup_of(*rs));
-  const char behind[] = {'\n', '\t', '\r', '\f', '\0', 'x'};
+  const char behind[] = {'\n', '\t', '\r', '\f', '\0', 'x', '\x80', '\xbf'};
   std::vector<char> buffer(1200 + 64);
   for (int run = 0; run < 8000; ++run) {
     const size_t window = run < 1100 ? 1 + static_cast<size_t>(run) : 1 + maker.pick(1100);
-    std::string bytes = maker.make(window).substr(0, window);
+    std::string bytes = maker.make(window, utf8 ? content::utf8 : content::bytes).substr(0, window);
     if (maker.pick(2)) std::replace(bytes.begin(), bytes.end(), '\n', 'x');
     std::memcpy(buffer.data(), bytes.data(), window);
-    for (size_t i = window; i < buffer.size(); ++i) buffer[i] = behind[maker.pick(6)];
+    for (size_t i = window; i < buffer.size(); ++i) buffer[i] = behind[maker.pick(8)];
     SCOPED_TRACE("run " + std::to_string(run) + ": " + visible(bytes.substr(0, 200)));
 
-    const qv::line_taken taken = qv::layout_file_line(rs.get(), &kept, buffer.data(), window);
+    const qv::line_taken taken =
+        qv::layout_file_line(rs.get(), &kept, buffer.data(), window, forms);
+    // A UTF-8 window of 999 bytes is a piece of a longer line: it never ends
+    // inside a character.
+    const size_t whole =
+        utf8 && window == 999 ? qv::utf8_whole_prefix(bytes.data(), window) : window;
     const size_t lf = bytes.find('\n');
-    const std::string piece = bytes.substr(0, lf == std::string::npos ? window : lf + 1);
+    const std::string piece = bytes.substr(0, lf < whole ? lf + 1 : whole);
     EXPECT_EQ(taken.consumed, piece.size());
-    EXPECT_EQ(taken.counted, expected.line(piece));
+    EXPECT_EQ(taken.counted, expected.line(piece, utf8));
     if (run % 100 == 99) {
       const std::string destination = printed();
       ASSERT_TRUE(destination == expected.destination)
@@ -437,5 +357,8 @@ TEST_F(LinePathDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BytesAndUtf8, LineWindowDifferential, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Utf8" : "Bytes"; });
 
 }  // namespace

@@ -173,13 +173,15 @@ TEST(Progress, OnATerminalWritesOnlyChangedText) {
   auto console = std::make_unique<qv::out_stream>();
   qv::out_attach(console.get(), qv::console_handle);
   qv::progress_display p;
-  qv::progress_begin(&p, true);
-  for (float v : {10.0f, 10.01f, 10.04f, 10.2f, 10.2f}) qv::progress_update(&p, console.get(), v);
+  // 10.0, 10.01, 10.04, 10.2 and 10.2 percent of 10000 bytes.
+  qv::progress_begin(&p, true, 10000);
+  for (uint64_t total : {1000, 1001, 1004, 1020, 1020})
+    qv::progress_after_line(&p, console.get(), total);
   qv::out_flush(console.get());
   EXPECT_EQ(os.console, pct("  10.0") + pct("  10.2"));
   os.console.clear();
-  qv::progress_begin(&p, false);
-  for (float v : {10.0f, 10.01f}) qv::progress_update(&p, console.get(), v);
+  qv::progress_begin(&p, false, 10000);
+  for (uint64_t total : {1000, 1001}) qv::progress_after_line(&p, console.get(), total);
   qv::out_flush(console.get());
   EXPECT_EQ(os.console, pct("  10.0") + pct("  10.0")) << "elsewhere every update is written";
 }

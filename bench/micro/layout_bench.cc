@@ -1,5 +1,6 @@
-// Page layout of lines without TABs: the one-pass layout of file lines, and
-// layout_line on the same lines.
+// Page layout of lines without TABs in one pass: plain lines as bytes and
+// as UTF-8, lines of mostly accented letters as UTF-8 sixteen bytes and one
+// character at a time, and the same lines as bytes.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,40 +10,49 @@
 
 namespace {
 
-using qvbench::bench_run;
-
-struct plain_lines {
-  std::string text = qvbench::prose_text(1 << 20);
-  std::vector<size_t> starts = qvbench::line_starts(text);
-  plain_lines() { text.append(64, '\0'); }
+struct lines {
+  std::string text;
+  std::vector<size_t> starts;
+  explicit lines(std::string t) : text(std::move(t)), starts(qvbench::line_starts(text)) {
+    text.append(64, '\0');  // what a stream buffer has behind its bytes
+  }
 };
 
-const plain_lines& corpus() {
-  static const plain_lines c;
+const lines& plain() {
+  static const lines c(qvbench::prose_text(1 << 20));
+  return c;
+}
+const lines& accented() {
+  static const lines c(qvbench::accented_text(1 << 20));
   return c;
 }
 
 void LayOutFileLines(benchmark::State& state) {
-  const auto& c = corpus();
-  qvbench::lay_out_file_lines(state, c.text, c.starts);
+  qvbench::lay_out_file_lines(state, plain().text, plain().starts);
 }
 BENCHMARK(LayOutFileLines);
 
-void LayOutExpandedLines(benchmark::State& state) {
-  const auto& c = corpus();
-  bench_run run;
-  std::vector<std::string> lines;
-  for (size_t i = 0; i + 1 < c.starts.size(); ++i)
-    lines.push_back(c.text.substr(c.starts[i], c.starts[i + 1] - c.starts[i]));
-  size_t i = 0, bytes = 0;
-  for (auto _ : state) {
-    qv::layout_line(run.rs.get(), lines[i].c_str(), lines[i].size());
-    bytes += lines[i].size();
-    if (++i == lines.size()) i = 0;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+void LayOutFileLinesAsUtf8(benchmark::State& state) {
+  qvbench::lay_out_file_lines(state, plain().text, plain().starts, true);
 }
-BENCHMARK(LayOutExpandedLines);
+BENCHMARK(LayOutFileLinesAsUtf8);
+
+void LayOutAccentedLinesAsBytes(benchmark::State& state) {
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts);
+}
+BENCHMARK(LayOutAccentedLinesAsBytes);
+
+void LayOutAccentedLinesAsUtf8(benchmark::State& state) {
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true);
+}
+BENCHMARK(LayOutAccentedLinesAsUtf8);
+
+void LayOutAccentedLinesByCharacters(benchmark::State& state) {
+  const bool blocks = qv::utf8_blocks;
+  qv::utf8_blocks = false;
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true);
+  qv::utf8_blocks = blocks;
+}
+BENCHMARK(LayOutAccentedLinesByCharacters);
 
 }  // namespace

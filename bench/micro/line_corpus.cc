@@ -54,6 +54,27 @@ std::string prose_text(size_t bytes) {
   return text;
 }
 
+std::string accented_text(size_t bytes) {
+  static const char* const plain[] = {"e", "t", "a", "o", "i", "n", "s", "h", "r", "d", "l"};
+  static const char* const accented[] = {"\xc3\xa9", "\xc3\xa8", "\xc3\xaa", "\xc3\xa0",
+                                         "\xc3\xa7", "\xc3\xb4", "\xc3\xbc", "\xc3\xb6",
+                                         "\xc3\x9f", "\xc3\xb1", "\xc5\x93", "\xc5\x99",
+                                         "\xc5\xa1", "\xc4\x8d", "\xc5\x82", "\xc3\xb8"};
+  static const char* const punctuation[] = {
+      ", ", ". ", " \xe2\x80\x93 ", "\xe2\x80\x99", " \xe2\x80\x9c", "\xe2\x80\x9d "};
+  lcg g{3};
+  std::string text;
+  while (text.size() < bytes) {
+    for (uint32_t w = 0, words = g.next(13); w < words; ++w) {
+      for (uint32_t i = 0, n = 1 + g.next(9); i < n; ++i)
+        text += g.next(5) < 3 ? accented[g.next(16)] : plain[g.next(11)];
+      text += g.next(7) == 0 ? punctuation[g.next(6)] : " ";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 std::vector<size_t> line_starts(const std::string& text) {
   std::vector<size_t> starts{0};
   for (size_t i = 0; i < text.size(); ++i) {
@@ -87,13 +108,15 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
 }
 
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
-                        const std::vector<size_t>& starts) {
+                        const std::vector<size_t>& starts, bool utf8) {
   bench_run run;
+  const qv::charset_forms* forms =
+      utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
   size_t i = 0, bytes = 0;
   for (auto _ : state) {
     const size_t n = starts[i + 1] - starts[i];
     benchmark::DoNotOptimize(
-        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + starts[i], n));
+        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + starts[i], n, forms));
     bytes += n;
     if (++i + 1 == starts.size()) i = 0;
   }

@@ -19,6 +19,9 @@ namespace qvbench {
 std::string source_text(size_t bytes);
 // Manual-like lines of words, no TABs.
 std::string prose_text(size_t bytes);
+// UTF-8 lines of words whose letters are mostly accented, with curly quotes
+// and dashes now and then, as bench/make-inputs.py writes them.
+std::string accented_text(size_t bytes);
 // Where each line of `text` starts, and its end.
 std::vector<size_t> line_starts(const std::string& text);
 
@@ -33,8 +36,9 @@ struct bench_run {
 };
 
 // Lays out the lines of `text` (starts as line_starts gives them) one an
-// iteration, in one pass each, round and round.
+// iteration, in one pass each, round and round; as UTF-8 in the Epson
+// family's set with `utf8`.
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
-                        const std::vector<size_t>& starts);
+                        const std::vector<size_t>& starts, bool utf8 = false);
 
 }  // namespace qvbench

@@ -1,6 +1,6 @@
 // The percentage after every line of a 100 MB file of 34-byte lines: the
-// display that builds text only where the value changes, the update from a
-// value, and the formatting alone against printf.
+// display that builds text only where the value changes, and the
+// formatting alone against printf.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,19 +27,6 @@ void ProgressAfterLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(ProgressAfterLine)->ArgName("terminal")->Arg(0)->Arg(1);
-
-void ProgressUpdateFromValue(benchmark::State& state) {
-  bench_run run;
-  qv::progress_display p;
-  qv::progress_begin(&p, false);
-  uint64_t total = 0;
-  for (auto _ : state) {
-    total = total < file_size ? total + line_length : 0;
-    qv::progress_update(&p, &run.rs->console, qv::percentage_of(total, file_size));
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
-BENCHMARK(ProgressUpdateFromValue);
 
 void FormatPercentage(benchmark::State& state) {
   char text[48];

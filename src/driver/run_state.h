@@ -17,7 +17,6 @@ namespace qv {
 inline constexpr int ruler_length = 145;
 inline constexpr int line_buffer_size = 1000;       // a line: 999 bytes + NUL
 inline constexpr int expansion_limit = 3000;        // bytes a line expands to
-inline constexpr int expansion_buffer_size = 3009;  // the limit, a TAB's overrun, NUL
 
 struct run_state {
   // Driver.
@@ -31,15 +30,12 @@ struct run_state {
   char print_dtg[30];       // "MM/DD/YY HH:MM:SS" of the run's start
   char file_name[100];      // the file being printed
   char typed_name[100];     // file_name or the argument as typed, before upper-casing
-  char line_buffer[line_buffer_size];
   input_encoding input;     // how printed files and their names are read
   run_outcome outcome;      // what the exit code must tell
 
   // File print job.
   in_stream input_file;
   char shown_name[3 * 99 + 1];  // file_name as the headers show it
-  char printer_text[3 * (line_buffer_size - 1) + 1];  // a UTF-8 line in the printer's set
-  char expansion_buffer[expansion_buffer_size];
 
   // Page layout.
   int16_t left_offset;      // margin in columns; <= 0 means none

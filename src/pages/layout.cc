@@ -1,5 +1,8 @@
 #include "pages/layout.h"
 
+#include <tmmintrin.h>
+
+#include <array>
 #include <cstring>
 
 #include "pages/scan.h"
@@ -12,11 +15,6 @@ namespace {
 
 constexpr char esc = 27;
 
-void break_page(run_state* rs) {
-  page_footer(rs);
-  page_header(rs);
-}
-
 // Room in the destination for the rest of a line laid out by
 // layout_file_line: its expansion, a TAB's overrun, the CR of its LF and
 // the 64 bytes that a store may write past the text.
@@ -25,6 +23,7 @@ constexpr size_t line_room = expansion_limit + 128;
 constexpr long stored_margin = 64;
 static_assert(line_room + stored_margin <= stream_reserve, "out_room gives no more");
 constexpr size_t file_tab_width = 8;
+constexpr size_t line_piece = line_buffer_size - 1;
 constexpr size_t limit = expansion_limit;
 
 // The destination's write position with room for a line after it.
@@ -85,6 +84,11 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 }
 
 }  // namespace
+
+bool utf8_blocks = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+}();
 
 void write_page_start(run_state* rs) {
   write_page_string(&rs->destination, rs->fresh_sheet ? rs->fresh_page_start : rs->page_start);
@@ -168,60 +172,202 @@ void page_footer(run_state* rs) {
   write_page_number(d, rs->page_number);
 }
 
-void layout_line(run_state* rs, const char* line) {
-  layout_line(rs, line, std::strlen(line));
+namespace {
+
+// A position in the destination as a number. The expansion's count and the
+// column of the tab cell are kept as differences of such numbers, so that a
+// margin or a page break written in between can be left out of them.
+inline uintptr_t at(const char* o) { return reinterpret_cast<uintptr_t>(o); }
+
+// Where the expansion stops taking bytes: `room` more of them from `p` on,
+// were they all one byte each, or the window's end.
+inline const char* stop_for(const char* p, const char* window_end, size_t produced) {
+  const size_t room = produced < limit ? limit - produced : 0;
+  return room < static_cast<size_t>(window_end - p) ? p + room : window_end;
 }
 
-void layout_line(run_state* rs, const char* line, size_t length) {
-  out_stream* d = &rs->destination;
-  if (rs->line_count > 0) emit_margin(rs);
-  const char* p = line;
-  const char* const end = line + length;
-  while (p < end) {
-    // A run of ordinary bytes goes out at once; none of them can fill a page.
-    const char* special = find_first_of3(p, end, '\n', '\r', '\f');
-    if (special != p) {
-      out_raw(d, p, static_cast<size_t>(special - p));
-      p = special;
+// For each set of continuation bytes among eight, the places of the other
+// bytes in order, then 0x80 (a zero byte) for the rest.
+constexpr auto compaction = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    uint64_t places = 0;
+    unsigned n = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      if (!(m >> j & 1)) places |= uint64_t{j} << (8 * n++);
+    }
+    for (; n < 8; ++n) places |= uint64_t{0x80} << (8 * n);
+    t[m] = places;
+  }
+  return t;
+}();
+
+// Converts the text from `p` on, sixteen bytes at a time where each byte
+// of a block is text (14 to 0x7F) or belongs to a two-byte sequence whose
+// form is one byte: the other bytes, continuation bytes dropped, are moved
+// together and each sequence's lead byte replaced by the form. Any other
+// character but a control byte is converted alone. Stops before a control
+// byte or the window's last byte; returns where it stopped and moves `o`
+// on.
+__attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p,
+                                                                   const char* window_end,
+                                                                   char** out,
+                                                                   const charset_forms* forms) {
+  const uint8_t* const two_byte = forms->two_byte;
+  const char* const run_end = window_end - 1;
+  char* o = *out;
+  while (p < run_end) {
+    const size_t left = static_cast<size_t>(window_end - p);
+    const __m128i v = load16(p);
+    const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
+    const unsigned text =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(13))));
+    const unsigned cont =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
+    const unsigned lead = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0xDF - 0xC2)), t)));
+    // The block ends at the first byte that is not of these kinds, or that
+    // is a continuation byte without a lead before it, or that should be
+    // one and is not; a lead byte just before that end is left out.
+    const unsigned bad = (~((text | cont | lead) & inside) | (cont ^ lead << 1)) & 0xFFFF;
+    const unsigned whole = bad ? static_cast<unsigned>(__builtin_ctz(bad)) : 16;
+    unsigned n = whole - (whole > 0 && (lead >> (whole - 1) & 1));
+    const unsigned low = cont & 0xFF, high = cont >> 8 & 0xFF;
+    const __m128i first =
+        _mm_shuffle_epi8(v, _mm_cvtsi64_si128(static_cast<long long>(compaction[low])));
+    const __m128i second = _mm_shuffle_epi8(
+        v, _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(compaction[high])),
+                        _mm_set1_epi8(8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8 - __builtin_popcount(low)), second);
+    // The k-th lead byte of the block, at i, stands after k continuation
+    // bytes: its form goes to i - k.
+    bool other = false;  // a two-byte character whose form is not one byte
+    unsigned k = 0;
+    for (unsigned leads = lead & ((1u << n) - 1); leads; leads &= leads - 1, ++k) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(leads));
+      uint16_t pair;
+      std::memcpy(&pair, p + i, 2);
+      const uint8_t form = two_byte[pair & 0x3F1F];
+      if (form == 0) [[unlikely]] {
+        n = i;
+        other = true;
+        break;
+      }
+      o[i - k] = static_cast<char>(form);
+    }
+    o += n - k;
+    p += n;
+    if (whole == 16 && !other) continue;
+    if (p >= run_end || static_cast<unsigned char>(*p) < 14) break;  // a control byte
+    const unsigned c0 = static_cast<unsigned char>(p[0]);
+    if (c0 < 0x80) continue;
+    // Two-byte characters, and three-byte ones below form_table_end, take
+    // their form from the table.
+    const unsigned c1 = static_cast<unsigned char>(p[1]);
+    unsigned cp = 0, taken = 0;
+    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+      cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
+      taken = 2;
+    } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
+               window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
+      cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
+      taken = cp < form_table_end ? 3 : 0;
+    }
+    if (taken) {
+      const uint32_t f = forms->form[cp];
+      std::memcpy(o, &f, 4);
+      o += f >> 24 & 3;
+      p += taken;
       continue;
     }
-    const char c = *p;
-    if (c == '\n') {
-      out_raw(d, "\r\n", 2);
-      ++rs->line_count;
-    } else if (c == '\r') {
-      out_raw(d, "\r", 1);
-      if (p[1] != '\n') emit_margin(rs);
-    } else {  // FF
-      if (p != line || rs->line_count > 0) break_page(rs);
-      if (p[1] == '\r') {
-        ++p;
-      } else {
-        emit_margin(rs);
-      }
+    const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+    p += c.taken;
+    o += c.written;
+  }
+  *out = o;
+  return p;
+}
+
+// The characters from `p` on that are text or two-byte sequences, up to
+// the next control byte, the byte before the window's end or the first
+// character of another kind, which is converted alone. Only for lines that
+// cannot reach the expansion limit.
+inline void convert_run(const char*& p, char*& o, const char* window_end,
+                        const charset_forms* forms) {
+  const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
+  const auto* const form = forms->form;
+  do {
+    if (utf8_blocks) {
+      p = convert_blocks(p, window_end, &o, forms);
+      if (p >= run_end) return;
     }
-    ++p;
-    if (rs->line_count == rs->lines_per_page) break_page(rs);
+    const unsigned c0 = static_cast<unsigned char>(p[0]);
+    if (c0 < 0x80) {
+      // Text bytes up to the next control or upper byte, sixteen at a time.
+      const __m128i v = load16(p);
+      store16(o, v);
+      const size_t left = static_cast<size_t>(window_end - p);
+      unsigned special = low_controls_or_high(v);
+      if (left < 16) special |= 1u << left;
+      const unsigned k = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
+      if (k == 0) return;  // a control byte
+      p += k;
+      o += k;
+      continue;
+    }
+    const unsigned c1 = static_cast<unsigned char>(p[1]);
+    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+      const uint32_t f = form[(c0 & 0x1F) << 6 | (c1 & 0x3F)];
+      std::memcpy(o, &f, 4);
+      o += f >> 24 & 3;
+      p += 2;
+    } else {
+      const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+      p += c.taken;
+      o += c.written;
+    }
+  } while (p < run_end);
+}
+
+// Takes the characters from `p` on that convert to nothing (a byte order
+// mark, a zero-width space) while the expansion takes bytes, so that the
+// byte after them is the one that follows a CR or a FF in the text.
+inline void skip_empty(const char*& p, const char*& stop, const char* window_end,
+                       const charset_forms* forms, size_t produced) {
+  while (p < stop && static_cast<unsigned char>(*p) >= 0x80) {
+    char scratch[4];
+    const char_converted c = utf8_char_to_set(p, window_end, forms, scratch);
+    if (c.written != 0) return;
+    p += c.taken;
+    stop = stop_for(p, window_end, produced);
   }
 }
 
-line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* const text,
-                            const size_t window) {
+// layout_file_line for bytes as they are (forms == nullptr) or for UTF-8
+// converted into the set of `forms` on the way.
+template <bool utf8>
+line_taken lay_out(run_state* rs, const kept_header* kept, const char* const text,
+                   const size_t window, const charset_forms* forms) {
   out_stream* const d = &rs->destination;
   char* o = line_position(d);
   if (rs->line_count > 0) o = margin_at(rs, o);
   const char* const window_end = text + window;
   const char* p = text;
   // Bytes are taken up to `stop`: the window's end, or where the expansion
-  // reaches its limit, which only TABs bring nearer than 999 bytes.
+  // reaches its limit, which only TABs bring nearer than 999 bytes. A
+  // UTF-8 line is converted with a check at every character once the
+  // limit is within reach: the rest of the window could convert to half as
+  // many bytes again.
   const char* stop = window_end;
-  bool limited = false;
-  const char* cell = text;  // where the column of the current tab cell starts
-  size_t widening = 0;      // spaces written for TABs beyond one byte each
+  [[maybe_unused]] bool careful = false;
+  uintptr_t cell = at(o);  // the column in the tab cell is at(o) - cell
+  uintptr_t base = at(o);  // the expansion's count so far is at(o) - base
   for (;;) {
     // Sixty-four bytes go out at once; a rule byte among them is then handled
     // at its place, overwriting what was stored behind it.
-    uint64_t controls = copy64_low_controls(p, o);
+    uint64_t controls = utf8 ? copy64_low_controls_or_high(p, o) : copy64_low_controls(p, o);
     const size_t left = static_cast<size_t>(stop - p);
     if (left < 64) controls &= (uint64_t{1} << left) - 1;
     if (controls == 0) {
@@ -237,12 +383,30 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     p += k;
     o += k;
     const char c = *p;
+    if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+      if (!careful && window_end - p > 1) {
+        convert_run(p, o, window_end, forms);
+        continue;
+      }
+      const size_t produced = at(o) - base;
+      const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
+      p += converted.taken;
+      if (produced + converted.written > limit) {
+        o += limit - produced;  // the bytes the limit still takes
+        stop = p;
+      } else {
+        o += converted.written;
+        stop = stop_for(p, window_end, at(o) - base);
+      }
+      continue;
+    }
     if (c == '\n') {
       o[0] = '\r';
       o[1] = '\n';
       o += 2;
       ++p;
-      if (++rs->line_count == rs->lines_per_page) [[unlikely]] o = break_page_at(rs, kept, o);
+      if (++rs->line_count == rs->lines_per_page) [[unlikely]]
+        o = break_page_at(rs, kept, o);
       set_position(d, o);
       const size_t n = static_cast<size_t>(p - text);
       return {n, n};
@@ -250,34 +414,42 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     if (c == '\t') {
       // After the first TAB of a run every further one fills a whole cell.
       do {
-        const size_t spaces = file_tab_width - static_cast<size_t>(p - cell) % file_tab_width;
+        const size_t spaces = file_tab_width - (at(o) - cell) % file_tab_width;
         store16(o, _mm_set1_epi8(' '));
         o += spaces;
-        widening += spaces - 1;
-        cell = ++p;
-        if (window + widening > limit) [[unlikely]] {
-          const size_t count = static_cast<size_t>(p - text) + widening;
-          const size_t room = count < limit ? limit - count : 0;
-          if (room < static_cast<size_t>(stop - p)) {
-            stop = p + room;
-            limited = true;
-          }
+        cell = at(o);
+        ++p;
+        const size_t produced = at(o) - base;
+        const size_t rest = static_cast<size_t>(window_end - p);
+        if (utf8 ? careful || produced + rest + rest / 2 > limit : produced + rest > limit)
+            [[unlikely]] {
+          careful = utf8;
+          stop = stop_for(p, window_end, produced);
         }
       } while (p < stop && *p == '\t');
     } else if (c == '\r') {
+      const uintptr_t produced = at(o) - base + 1;
       ++p;
       ++o;
-      cell = p;
+      if (utf8) skip_empty(p, stop, window_end, forms, produced);
       if (!(p < stop && *p == '\n')) o = margin_at(rs, o);
+      cell = at(o);
+      base = at(o) - produced;
     } else if (c == '\f') {
-      const bool first = p == text;
+      // Not written, but a column of the text all the same.
+      const uintptr_t column = at(o) - cell + 1;
+      const uintptr_t produced = at(o) - base + 1;
       ++p;
-      if (!first || rs->line_count > 0) o = break_page_at(rs, kept, o);
+      if (produced > 1 || rs->line_count > 0) o = break_page_at(rs, kept, o);
+      if (utf8) skip_empty(p, stop, window_end, forms, produced);
       if (p < stop && *p == '\r') {
         ++p;
-        cell = p;
+        cell = at(o);
+        base = at(o) - (produced + 1);
       } else {
         o = margin_at(rs, o);
+        cell = at(o) - column;
+        base = at(o) - produced;
       }
     } else if (c == '\0') {
       set_position(d, o);
@@ -288,8 +460,28 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
     }
   }
   set_position(d, o);
-  if (limited) return rest_of_line(text, stop, window_end);
+  if (stop < window_end) return rest_of_line(text, stop, window_end);
   return {window, window};
+}
+
+// The UTF-8 layout on its own, so that the byte layout's registers do not
+// pay for it.
+[[gnu::noinline]] line_taken lay_out_utf8(run_state* rs, const kept_header* kept, const char* text,
+                                          size_t window, const charset_forms* forms) {
+  // A piece of a longer line never ends inside a character: one that would
+  // straddle the cut starts the next piece.
+  if (window == line_piece && static_cast<unsigned char>(text[window - 1]) >= 0x80)
+    window = utf8_whole_prefix(text, window);
+  return lay_out<true>(rs, kept, text, window, forms);
+}
+
+}  // namespace
+
+line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
+                            const charset_forms* utf8) {
+  if (utf8) [[unlikely]]
+    return lay_out_utf8(rs, kept, text, window, utf8);
+  return lay_out<false>(rs, kept, text, window, nullptr);
 }
 
 }  // namespace qv

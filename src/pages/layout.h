@@ -10,6 +10,7 @@
 #pragma once
 
 #include "driver/run_state.h"
+#include "printer/charset.h"
 
 namespace qv {
 
@@ -34,12 +35,6 @@ void first_page_header(run_state* rs, kept_header* kept);
 void page_footer(run_state* rs);
 // Writes left_offset spaces, or nothing when it is 0 or less.
 void emit_margin(run_state* rs);
-// Writes one tab-expanded line (NUL-terminated) behind the margin, breaking
-// pages where they fall.
-void layout_line(run_state* rs, const char* line);
-// The same for a line of `length` bytes, none of them NUL, with a NUL after.
-void layout_line(run_state* rs, const char* line, size_t length);
-
 // What laying out a line of file text took from the file.
 struct line_taken {
   size_t consumed;  // bytes the line spans: up to and including its LF
@@ -47,13 +42,28 @@ struct line_taken {
 };
 // Lays out the line of file text at `text`: its bytes up to and including
 // the first LF among the first `window` bytes, or all of them when there
-// is none. The destination receives what layout_line writes for that line
-// once expand_tabs has expanded it with a tab_width of 8, TABs, the
-// expansion limit and a NUL's end of the text included, in one pass over
-// the bytes. Its page breaks write `kept`, the file's header block. `text`
-// must be readable for 64 bytes past the window, as an in_stream's buffer
-// is; the bytes there are not taken.
-line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text,
-                            size_t window);
+// is none, in one pass over the bytes. With `utf8`, the text is UTF-8 and
+// each character is written in the set of `utf8` as utf8_to_printer writes
+// it, and a window of 999 bytes (a piece of a longer line) that would end
+// inside a character ends before it; otherwise the bytes are written as
+// they are.
+//
+// The text ends at its first NUL. Every TAB becomes the spaces up to the
+// next stop of eight columns, columns counted in bytes written from 0 and
+// from 0 again after each CR; no byte of the text is taken once its TABs
+// and characters have made 3000 bytes (a TAB taken below that writes all
+// its spaces). The result goes behind the margin by the line rules: LF as
+// CR LF, a margin after a CR that no LF follows, a FF as a page break
+// (unless it begins the line's text while line_count is 0), then a margin,
+// or its CR skipped; a page break after the LF that fills the page. Its page breaks
+// write `kept`, the file's header block. `text` must be readable for 64
+// bytes past the window, as an in_stream's buffer is; the bytes there are
+// not taken.
+// UTF-8 text is converted sixteen bytes at a time where the processor has
+// SSSE3 shuffles; set to false, a character at a time (the same bytes).
+extern bool utf8_blocks;
+
+line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
+                            const charset_forms* utf8 = nullptr);
 
 }  // namespace qv

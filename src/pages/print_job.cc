@@ -6,9 +6,8 @@
 #include "datetime/dtg.h"
 #include "pages/layout.h"
 #include "pages/progress.h"
-#include "pages/tabs.h"
-#include "printer/charset.h"
 #include "platform/services.h"
+#include "printer/charset.h"
 
 namespace qv {
 
@@ -32,36 +31,6 @@ void take_file_dtg(run_state* rs, bool found, const dir_entry& entry) {
 }
 
 constexpr size_t piece = line_buffer_size - 1;
-
-// The lines of a UTF-8 file: each piece of at most 999 bytes, never cut
-// inside a sequence, is written in the printer's set before its TABs are
-// expanded, so that columns count printed characters.
-void print_utf8_lines(run_state* rs, progress_display* progress, uint64_t* total,
-                      bool* printed) {
-  char* const line = rs->line_buffer;
-  char carried[4];
-  size_t carry = 0;  // bytes of a sequence that the last piece's end cut
-  for (;;) {
-    std::memcpy(line, carried, carry);
-    size_t got = carry + in_read_line(&rs->input_file, line + carry, piece - carry);
-    carry = 0;
-    if (got == 0 || line[0] == sub || rs->destination.failed) break;
-    if (got == piece && line[got - 1] != '\n') {
-      const size_t whole = utf8_whole_prefix(line, got);
-      carry = got - whole;
-      std::memcpy(carried, line + whole, carry);
-      got = whole;
-      line[got] = '\0';
-    }
-    const size_t length = std::strlen(line);
-    *total += length;
-    *printed = true;
-    utf8_to_printer(line, length, rs->family->charset, rs->printer_text);
-    const size_t expanded = expand_tabs(rs->expansion_buffer, rs->printer_text, 8);
-    layout_line(rs, rs->expansion_buffer, expanded);
-    progress_after_line(progress, &rs->console, *total);
-  }
-}
 
 // The file's name as its page headers show it.
 void take_shown_name(run_state* rs) {
@@ -113,22 +82,21 @@ void print_file(run_state* rs) {
   kept_header header;
   first_page_header(rs, &header);
 
-  if (rs->input == input_encoding::utf8) {
-    print_utf8_lines(rs, &progress, &total, &printed);
-  } else {
-    // Each line is laid out where it stands in the input buffer, its TABs
-    // expanded on the way: the bytes up to its LF, at most 999 of them.
-    in_stream* const in = &rs->input_file;
-    for (;;) {
-      const size_t got = in_fill_line(in, piece);
-      if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
-      const size_t window = got < piece ? got : piece;
-      const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window);
-      in_skip(in, line.consumed);
-      total += line.counted;
-      printed = true;
-      progress_after_line(&progress, console, total);
-    }
+  // Each line is laid out where it stands in the input buffer, its TABs
+  // expanded and a UTF-8 file's characters converted on the way: the bytes
+  // up to its LF, at most 999 of them.
+  const charset_forms* const utf8 =
+      rs->input == input_encoding::utf8 ? forms_of(rs->family->charset) : nullptr;
+  in_stream* const in = &rs->input_file;
+  for (;;) {
+    const size_t got = in_fill_line(in, piece);
+    if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
+    const size_t window = got < piece ? got : piece;
+    const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window, utf8);
+    in_skip(in, line.consumed);
+    total += line.counted;
+    printed = true;
+    progress_after_line(&progress, console, total);
   }
   const float percentage = printed ? percentage_of(total, size) : 0.0f;
 

@@ -90,13 +90,6 @@ void progress_begin(progress_display* p, bool terminal, int64_t size) {
   p->next_total = 0;
 }
 
-void progress_update(progress_display* p, out_stream* console, float value) {
-  // Lines follow each other far faster than the text changes: build the
-  // text only when the value shown changes.
-  set_text(p, value);
-  progress_show(p, console);
-}
-
 void progress_retext(progress_display* p, uint64_t total) {
   set_text(p, percentage_of(total, p->size));
   p->next_total = next_change(total, p->size, p->tenths);

@@ -40,8 +40,6 @@ size_t format_percentage(char* text, float value);
 
 // Starts a file's display for a file of `size` bytes: nothing is shown yet.
 void progress_begin(progress_display* p, bool terminal, int64_t size = 0);
-// Shows `value` after a line.
-void progress_update(progress_display* p, out_stream* console, float value);
 
 // Builds `text` for a byte total of the file and finds the next total that
 // changes it.
@@ -49,8 +47,8 @@ void progress_retext(progress_display* p, uint64_t total);
 // Writes `text` by the rule for the console.
 void progress_show(progress_display* p, out_stream* console);
 
-// Shows the percentage of `total` bytes of the file after a line: the same
-// bytes as progress_update with percentage_of(total, size).
+// Shows the percentage of `total` bytes of the file, percentage_of(total,
+// size), after a line.
 inline void progress_after_line(progress_display* p, out_stream* console, uint64_t total) {
   if (total >= p->next_total) progress_retext(p, total);
   if (!p->terminal && p->length <= 16 && console->used + 16 <= stream_buffer_size) {

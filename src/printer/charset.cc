@@ -82,7 +82,9 @@ input_encoding read_input_setting(const char* value) {
   return input_encoding::bytes;
 }
 
-int printer_byte(uint32_t code_point, charset_id set) {
+namespace {
+
+int set_byte(uint32_t code_point, charset_id set) {
   if (code_point < 0x80) return static_cast<int>(code_point);
   static const reverse_table cp437 = make_reverse(cp437_high);
   static const reverse_table roman8 = make_reverse(roman8_high);
@@ -91,6 +93,64 @@ int printer_byte(uint32_t code_point, charset_id set) {
   const auto key = static_cast<uint16_t>(code_point);
   auto it = std::lower_bound(t.begin(), t.end(), std::pair<uint16_t, uint8_t>{key, 0});
   return it != t.end() && it->first == key ? it->second : -1;
+}
+
+// Writes the form of a valid code point of 0x80 or above in `set`; returns
+// its length, at most 3.
+size_t write_form(uint32_t code_point, charset_id set, char* out) {
+  const int byte = set_byte(code_point, set);
+  if (byte >= 0) {
+    *out = static_cast<char>(byte);
+    return 1;
+  }
+  const char* plain = plain_form_of(code_point);
+  if (!plain) plain = "?";
+  const size_t k = std::strlen(plain);
+  std::memcpy(out, plain, k);
+  return k;
+}
+
+charset_forms make_forms(charset_id set) {
+  charset_forms t{};
+  t.set = set;
+  for (uint32_t cp = 0x80; cp < form_table_end; ++cp) {
+    char bytes[4] = {};
+    const size_t k = write_form(cp, set, bytes);
+    uint32_t form = 1u << 31 | static_cast<uint32_t>(k) << 24;
+    for (size_t i = 0; i < k; ++i)
+      form |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    t.form[cp] = form;
+    if (cp < 0x800 && k == 1)
+      t.two_byte[(cp & 0x3F) << 8 | cp >> 6] = static_cast<uint8_t>(bytes[0]);
+  }
+  return t;
+}
+
+}  // namespace
+
+int printer_byte(uint32_t code_point, charset_id set) { return set_byte(code_point, set); }
+
+const charset_forms* forms_of(charset_id set) {
+  static const charset_forms cp437 = make_forms(charset_id::cp437);
+  static const charset_forms roman8 = make_forms(charset_id::roman8);
+  return set == charset_id::roman8 ? &roman8 : &cp437;
+}
+
+char_converted utf8_char_to_set(const char* p, const char* end, const charset_forms* forms,
+                                char* out) {
+  const decoded d = decode(reinterpret_cast<const unsigned char*>(p),
+                           reinterpret_cast<const unsigned char*>(end));
+  if (d.length <= 0) {
+    *out = '?';
+    return {1, 1};
+  }
+  const auto taken = static_cast<uint32_t>(d.length);
+  if (d.code_point < form_table_end) {
+    const uint32_t form = forms->form[d.code_point];
+    std::memcpy(out, &form, 4);
+    return {taken, form >> 24 & 3};
+  }
+  return {taken, static_cast<uint32_t>(write_form(d.code_point, forms->set, out))};
 }
 
 size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst) {
@@ -109,16 +169,7 @@ size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst) {
       continue;
     }
     p += d.length;
-    const int byte = printer_byte(d.code_point, set);
-    if (byte >= 0) {
-      *out++ = static_cast<char>(byte);
-      continue;
-    }
-    const char* plain = plain_form_of(d.code_point);
-    if (!plain) plain = "?";
-    const size_t k = std::strlen(plain);
-    std::memcpy(out, plain, k);
-    out += k;
+    out += write_form(d.code_point, set, out);
   }
   *out = '\0';
   return static_cast<size_t>(out - dst);

@@ -39,4 +39,33 @@ size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 // The byte of the set `set` for `code_point`, or -1 when it has none.
 int printer_byte(uint32_t code_point, charset_id set);
 
+// The forms of the code points below form_table_end in one set, for
+// converting text on the way: form[cp] holds the bytes utf8_to_printer
+// writes for cp, at most three, the first in the low byte, their count in
+// bits 24 and 25, and bit 31 set. Entries below 0x80 are not used.
+// two_byte[w & 0x3F1F], where w is a two-byte sequence read as a
+// little-endian number, holds the sequence's form when that is one byte,
+// and 0 otherwise.
+inline constexpr uint32_t form_table_end = 0x2800;
+struct charset_forms {
+  charset_id set;
+  uint32_t form[form_table_end];
+  uint8_t two_byte[0x4000];
+};
+// The table of `set`, built on the first call.
+const charset_forms* forms_of(charset_id set);
+
+// One character converted: the bytes taken from the text, those written.
+struct char_converted {
+  uint32_t taken;
+  uint32_t written;
+};
+// Converts the character that starts at `p` (p < end, *p >= 0x80) as
+// utf8_to_printer does: writes its form, at most three bytes, at `out`, and
+// takes its sequence, or only the byte at `p`, written as "?", when that
+// byte does not start a valid sequence that ends by `end`. `out` must have
+// room for 4 bytes.
+char_converted utf8_char_to_set(const char* p, const char* end, const charset_forms* forms,
+                                char* out);
+
 }  // namespace qv
