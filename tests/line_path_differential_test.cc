@@ -232,14 +232,14 @@ class LinePathDifferential : public qvtest::scripted_run {
 TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
   qvtest::reached all[2];
-  const bool blocks = qv::utf8_blocks;
+  const bool blocks = qv::converts_in_blocks();
   for (int run = 0; run < 3000; ++run) {
     // UTF-8 every second run, every fourth a character at a time.
     const bool utf8 = run % 2 == 1;
-    qv::utf8_blocks = blocks && run % 4 != 3;
     const std::string settings = start_random(maker);
+    rs->utf8_blocks = blocks && run % 4 != 3;
     SCOPED_TRACE("run " + std::to_string(run) + (utf8 ? ", UTF-8" : "") +
-                 (utf8 && !qv::utf8_blocks ? " by characters: " : ": ") + settings);
+                 (utf8 && !rs->utf8_blocks ? " by characters: " : ": ") + settings);
     rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
 
     reference_job expected;
@@ -263,7 +263,6 @@ TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
     r.sub |= expected.seen.sub;
     r.ff_break |= expected.seen.ff_break;
   }
-  qv::utf8_blocks = blocks;
   // The random files reach every rule that cuts or breaks, in both modes.
   for (const qvtest::reached& r : all) {
     EXPECT_TRUE(r.limit);

@@ -48,10 +48,7 @@ void LayOutAccentedLinesAsUtf8(benchmark::State& state) {
 BENCHMARK(LayOutAccentedLinesAsUtf8);
 
 void LayOutAccentedLinesByCharacters(benchmark::State& state) {
-  const bool blocks = qv::utf8_blocks;
-  qv::utf8_blocks = false;
-  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true);
-  qv::utf8_blocks = blocks;
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true, false);
 }
 BENCHMARK(LayOutAccentedLinesByCharacters);
 

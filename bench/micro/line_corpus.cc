@@ -108,8 +108,9 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
 }
 
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
-                        const std::vector<size_t>& starts, bool utf8) {
+                        const std::vector<size_t>& starts, bool utf8, bool blocks) {
   bench_run run;
+  run.rs->utf8_blocks = blocks && run.rs->utf8_blocks;
   const qv::charset_forms* forms =
       utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
   size_t i = 0, bytes = 0;

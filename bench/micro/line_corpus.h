@@ -38,7 +38,10 @@ struct bench_run {
 // Lays out the lines of `text` (starts as line_starts gives them) one an
 // iteration, in one pass each, round and round; as UTF-8 in the Epson
 // family's set with `utf8`.
+// With `blocks` false, a character at a time even where the processor
+// converts blocks.
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
-                        const std::vector<size_t>& starts, bool utf8 = false);
+                        const std::vector<size_t>& starts, bool utf8 = false,
+                        bool blocks = true);
 
 }  // namespace qvbench

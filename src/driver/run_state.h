@@ -31,6 +31,7 @@ struct run_state {
   char file_name[100];      // the file being printed
   char typed_name[100];     // file_name or the argument as typed, before upper-casing
   input_encoding input;     // how printed files and their names are read
+  bool utf8_blocks;         // UTF-8 text converted sixteen bytes at a time
   run_outcome outcome;      // what the exit code must tell
 
   // File print job.

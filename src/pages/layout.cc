@@ -85,10 +85,10 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 
 }  // namespace
 
-bool utf8_blocks = [] {
+bool converts_in_blocks() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-}();
+}
 
 void write_page_start(run_state* rs) {
   write_page_string(&rs->destination, rs->fresh_sheet ? rs->fresh_page_start : rs->page_start);
@@ -295,11 +295,11 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
 // character of another kind, which is converted alone. Only for lines that
 // cannot reach the expansion limit.
 inline void convert_run(const char*& p, char*& o, const char* window_end,
-                        const charset_forms* forms) {
+                        const charset_forms* forms, bool blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
-    if (utf8_blocks) {
+    if (blocks) {
       p = convert_blocks(p, window_end, &o, forms);
       if (p >= run_end) return;
     }
@@ -385,7 +385,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
     const char c = *p;
     if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
       if (!careful && window_end - p > 1) {
-        convert_run(p, o, window_end, forms);
+        convert_run(p, o, window_end, forms, rs->utf8_blocks);
         continue;
       }
       const size_t produced = at(o) - base;

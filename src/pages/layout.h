@@ -59,9 +59,11 @@ struct line_taken {
 // write `kept`, the file's header block. `text` must be readable for 64
 // bytes past the window, as an in_stream's buffer is; the bytes there are
 // not taken.
-// UTF-8 text is converted sixteen bytes at a time where the processor has
-// SSSE3 shuffles; set to false, a character at a time (the same bytes).
-extern bool utf8_blocks;
+// UTF-8 text is converted sixteen bytes at a time when rs->utf8_blocks,
+// else a character at a time (the same bytes).
+
+// True when the processor has the SSSE3 shuffles that block conversion uses.
+bool converts_in_blocks();
 
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8 = nullptr);
