@@ -80,12 +80,24 @@ bool update_status(pappl_printer_t* printer) {
   return true;
 }
 
-// The dot-matrix printers sound their bell.
-void identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char*) {
-  if (!(actions & PAPPL_IDENTIFY_ACTIONS_SOUND)) return;
+// The dot-matrix printers sound their bell; the LaserJet shows the message
+// (or its name) on its panel, by PJL's ready message.
+void identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message) {
+  const bool sound = actions & PAPPL_IDENTIFY_ACTIONS_SOUND;
+  const bool display = actions & PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  if (!sound && !display) return;
   pappl_device_t* device = papplPrinterOpenDevice(printer);
   if (!device) return;
-  papplDeviceWrite(device, "\a", 1);
+  if (sound) papplDeviceWrite(device, "\a", 1);
+  if (display) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s",
+                  message && *message ? message : papplPrinterGetName(printer));
+    for (char* c = text; *c; ++c) {
+      if (*c == '"' || static_cast<unsigned char>(*c) < 0x20) *c = ' ';
+    }
+    papplDevicePrintf(device, "\x1b%%-12345X@PJL RDYMSG DISPLAY=\"%s\"\r\n\x1b%%-12345X", text);
+  }
   papplPrinterCloseDevice(printer);
 }
 
@@ -165,11 +177,9 @@ bool driver_callback(pappl_system_t*, const char* driver_name, const char*, cons
   data->rendpage_cb = refuse_raster_page;
   data->rwriteline_cb = refuse_raster_line;
   data->status_cb = update_status;
-  if (!laser) {
-    data->identify_cb = identify;
-    data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
-    data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
-  }
+  data->identify_cb = identify;
+  data->identify_supported = laser ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
+  data->identify_default = data->identify_supported;
 
   data->format = native_format(*family);
   for (const pappl_pr_driver_t& d : drivers) {

@@ -17,13 +17,6 @@ namespace qv::papp {
 
 namespace {
 
-constexpr const char* strings_en =
-    "\"quivan-body-lines\" = \"Body lines per page\";\n"
-    "\"quivan-left-margin\" = \"Left margin (columns)\";\n"
-    "\"quivan-input-text\" = \"Input text\";\n"
-    "\"quivan-input-text.utf-8\" = \"UTF-8\";\n"
-    "\"quivan-input-text.bytes\" = \"Bytes as they are\";\n";
-
 struct server_option {
   const char* name;
   pappl_soptions_t bit;
@@ -142,7 +135,6 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
                              nullptr);
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
-  papplSystemAddStringsData(system, "/en.strings", "en", strings_en);
   return system;
 }
 
