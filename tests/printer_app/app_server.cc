@@ -112,9 +112,11 @@ void app_server::stop() {
 // in the test's directory: PAPPL puts them in SNAP_COMMON (as root) or
 // under TMPDIR and XDG_CONFIG_HOME (as a user).
 std::vector<std::string> app_server::env() const {
-  std::vector<std::string> e = {
-      "SNAP_COMMON=" + dir_, "TMPDIR=" + dir_, "XDG_CONFIG_HOME=" + dir_, "HOME=" + dir_, "TZ=UTC",
-      "PATH=/usr/bin:/bin",  "LANG=C"};
+  std::vector<std::string> e = {"SNAP_COMMON=" + dir_, "TMPDIR=" + dir_, "XDG_CONFIG_HOME=" + dir_,
+                                "HOME=" + dir_, "TZ=UTC", "PATH=/usr/bin:/bin", "LANG=C",
+                                // PAPPL 1.3's main loop keeps the options it parsed until the end.
+                                "LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR
+                                "/tests/printer_app/lsan.supp"};
   return e;
 }
 
