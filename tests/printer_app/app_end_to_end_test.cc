@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "app_server.h"
 #include "job/job_run.h"
@@ -201,6 +204,32 @@ TEST_F(PrinterApp, NativeStreamsPassUnchanged) {
   const job_outcome untyped = print("lx300", escp, "untyped", {}, "application/octet-stream");
   ASSERT_EQ(untyped.state, IPP_JSTATE_COMPLETED) << untyped.message;
   EXPECT_EQ(output("lx300", "untyped"), escp);
+}
+
+// The parallel-port scheme on a stand-in for /dev/lp0: a plain file, which
+// the status reading takes as a printer that is ready; once the port is
+// gone, every client sees the printer offline.
+TEST_F(PrinterApp, ParallelPortSchemeTakesTheJob) {
+  const std::string port = dir_.file("lp0");
+  qvtest::write_file(port, "");
+  const auto r =
+      server_->app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "parallel://" + port});
+  ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
+  const job_outcome job = print("lx300", notes, "on-the-port");
+  ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+  EXPECT_EQ(qvtest::read_file(port), direct_run(notes, "on-the-port", job, {"epson"}));
+  const auto ready = server_->app({"status", "-d", "lx300"});
+  EXPECT_EQ(ready.exit_code, 0) << ready.err;
+  EXPECT_EQ(ready.out.find("offline"), std::string::npos) << ready.out;
+
+  std::remove(port.c_str());
+  std::string shown;
+  // PAPPL reads a printer's status at most once a second or so.
+  for (int i = 0; i < 20 && shown.find("offline") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    shown = server_->app({"status", "-d", "lx300"}).out;
+  }
+  EXPECT_NE(shown.find("offline"), std::string::npos) << shown;
 }
 
 TEST_F(PrinterApp, UnsupportedOptionValuesFailTheJobWithAReason) {
