@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, where missing.
 # As root it installs them; otherwise it names them and stops.
 set -e
-packages="cmake g++ libgtest-dev libcups2-dev libcairo2-dev pkgconf fonts-dejavu-core
+packages="cmake g++ libgtest-dev libcups2-dev libcairo2-dev pkgconf fonts-dejavu-core cups-ppdc
 poppler-utils cups-daemon cups-client libpappl-dev cups-ipp-utils"
 missing=""
 for p in $packages; do

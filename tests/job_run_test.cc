@@ -15,47 +15,12 @@
 #include "driver/run.h"
 #include "driver/run_state.h"
 #include "platform/scripted.h"
+#include "support/memory_job.h"
 #include "support/scripted_run.h"
 
 namespace {
 
-// A job's input and output in memory.
-struct memory_job {
-  std::string input;
-  size_t pos = 0;
-  bool fail_reads = false;
-  bool can_rewind = true;
-  long accept = -1;  // output bytes taken before writes fail; -1: all
-  std::string output;
-  int reads = 0;
-
-  qv::job_io io() {
-    qv::job_io io{};
-    io.ctx = this;
-    io.read = [](void* c, void* buf, size_t n) -> long {
-      auto* j = static_cast<memory_job*>(c);
-      ++j->reads;
-      if (j->fail_reads) return -1;
-      const size_t k = std::min(n, j->input.size() - j->pos);
-      j->input.copy(static_cast<char*>(buf), k, j->pos);
-      j->pos += k;
-      return static_cast<long>(k);
-    };
-    io.rewind = [](void* c) {
-      auto* j = static_cast<memory_job*>(c);
-      j->pos = 0;
-      return j->can_rewind;
-    };
-    io.write = [](void* c, const void* buf, size_t n) -> long {
-      auto* j = static_cast<memory_job*>(c);
-      if (j->accept >= 0 && j->output.size() + n > static_cast<size_t>(j->accept)) return -1;
-      j->output.append(static_cast<const char*>(buf), n);
-      return static_cast<long>(n);
-    };
-    io.last_error = [](void*) { return "No space left on device"; };
-    return io;
-  }
-};
+using qvtest::memory_job;
 
 const qv::clock_reading processing{2026, 12, 22, 16, 21, 5};
 const qv::clock_reading created{2025, 3, 4, 5, 6, 7};

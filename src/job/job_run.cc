@@ -45,12 +45,11 @@ std::vector<char> argument_for(const job_request& request) {
   return argument;
 }
 
-// Puts the services back that were installed before, on every way out.
+// Puts the services back that were installed before (or none), on every
+// way out, so that the job's record never outlives the job.
 struct services_restorer {
   const services* before;
-  ~services_restorer() {
-    if (before) install_services(before);
-  }
+  ~services_restorer() { install_services(before); }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/host_scheduler.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -8,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace qvtest {
 
 namespace {
 
 const char* const cupsd = "/usr/sbin/cupsd";
 const char* const cups_exec = "/usr/lib/cups/daemon/cups-exec";
+const char* const cups_driverd = "/usr/lib/cups/daemon/cups-driverd";
 const char* const lpadmin = "/usr/sbin/lpadmin";
 const char* const lpstat = "/usr/bin/lpstat";
 const char* const lp = "/usr/bin/lp";
@@ -30,8 +34,14 @@ const char* const copy_backend =
     "if [ $# -ge 6 ]; then cp \"$6\" \"$to.part\"; else cat > \"$to.part\"; fi || exit 1\n"
     "mv \"$to.part\" \"$to\"\n";
 
-std::string files_conf(const std::string& d) {
-  return "ServerRoot " + d + "/etc\n" + "ServerBin " + d + "/lib\n" + "RequestRoot " + d +
+std::string files_conf(const std::string& d, const scheduler_setup& setup) {
+  std::string set_env;
+  if (!setup.data_dir.empty()) set_env += "DataDir " + setup.data_dir + "\n";
+  for (const std::string& e : setup.filter_env) {
+    const size_t eq = e.find('=');
+    set_env += "SetEnv " + e.substr(0, eq) + " " + e.substr(eq + 1) + "\n";
+  }
+  return set_env + "ServerRoot " + d + "/etc\n" + "ServerBin " + d + "/lib\n" + "RequestRoot " + d +
          "/spool\n" + "TempDir " + d + "/spool/tmp\n" + "CacheDir " + d + "/cache\n" + "StateDir " +
          d + "/run\n" + "Printcap " + d + "/printcap\n" + "AccessLog " + d + "/log/access_log\n" +
          "ErrorLog " + d + "/log/error_log\n" + "PageLog " + d + "/log/page_log\n" +
@@ -65,7 +75,16 @@ std::string private_scheduler::unavailable() {
   return "";
 }
 
-private_scheduler::private_scheduler() {
+std::string private_scheduler::drivers_unavailable() {
+  const std::string why = unavailable();
+  if (!why.empty()) return why;
+  if (access(cups_driverd, X_OK) != 0) {
+    return std::string(cups_driverd) + " is not installed (Debian package cups)";
+  }
+  return "";
+}
+
+private_scheduler::private_scheduler(const scheduler_setup& setup) {
   if (!unavailable().empty()) return;
   const std::string& d = dir_.path;
   socket_ = d + "/run/cups.sock";
@@ -75,12 +94,17 @@ private_scheduler::private_scheduler() {
     mkdir((d + "/" + sub).c_str(), 0755);
   }
   if (symlink(cups_exec, (d + "/lib/daemon/cups-exec").c_str()) != 0) return;
+  // The driver daemon lists and makes the PPDs of the data directory.
+  if (access(cups_driverd, X_OK) == 0 &&
+      symlink(cups_driverd, (d + "/lib/daemon/cups-driverd").c_str()) != 0) {
+    return;
+  }
   for (const char* scheme : {"qvcopy", "parallel"}) {
     const std::string backend = d + "/lib/backend/" + scheme;
     write_file(backend, copy_backend);
     chmod(backend.c_str(), 0700);
   }
-  write_file(d + "/etc/cups-files.conf", files_conf(d));
+  write_file(d + "/etc/cups-files.conf", files_conf(d, setup));
   write_file(d + "/etc/cupsd.conf", daemon_conf(socket_));
 
   const std::string conf = d + "/etc/cupsd.conf", files = d + "/etc/cups-files.conf";
@@ -131,19 +155,50 @@ std::vector<std::string> private_scheduler::client_env() const {
           "CUPS_SERVERROOT=" + dir_.path + "/client", "HOME=" + dir_.path + "/home"};
 }
 
-run_result private_scheduler::client(const std::string& program,
-                                     std::vector<std::string> args) const {
+run_result private_scheduler::run_client(const std::string& program, std::vector<std::string> args,
+                                         const std::string& input) const {
   run_options o;
   o.program = program;
   o.args = std::move(args);
   o.env = client_env();
+  o.input = input;
   return run_program(o);
+}
+
+bool private_scheduler::add_filter(const std::string& name, const std::string& program) {
+  const std::string filter = dir_.path + "/lib/filter/" + name;
+  write_file(filter, read_file(program));
+  // User lp runs it: the way there must be open to it.
+  return chmod(filter.c_str(), 0755) == 0 && chmod(dir_.path.c_str(), 0755) == 0;
+}
+
+bool private_scheduler::add_queue_with_ppd(const std::string& name, const std::string& device_uri,
+                                           const std::string& ppd) {
+  return client(lpadmin, {"-p", name, "-E", "-v", device_uri, "-P", ppd}).exit_code == 0;
 }
 
 bool private_scheduler::add_queue(const std::string& name, const std::string& device_uri,
                                   bool make_default) {
   if (client(lpadmin, {"-p", name, "-E", "-v", device_uri}).exit_code != 0) return false;
   return !make_default || client(lpadmin, {"-d", name}).exit_code == 0;
+}
+
+int private_scheduler::job_state(const std::string& id) const {
+  const size_t dash = id.rfind('-');
+  if (dash == std::string::npos) return -1;
+  const int number = std::atoi(id.c_str() + dash + 1);
+  http_t* http = httpConnect2(socket_.c_str(), 631, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
+                              patience_ms, nullptr);
+  if (!http) return -1;
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  int state = -1;
+  for (int i = 0; i < count; ++i) {
+    if (jobs[i].id == number) state = jobs[i].state;
+  }
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  return state;
 }
 
 bool private_scheduler::wait_until_idle() {

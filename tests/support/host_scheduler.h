@@ -12,13 +12,23 @@
 
 namespace qvtest {
 
+// How a private scheduler differs from the plain one.
+struct scheduler_setup {
+  std::vector<std::string> filter_env;  // NAME=value each, set for every filter
+  // The print system's data directory (its drivers, MIME types, PPD
+  // compiler definitions), "" for the system's.
+  std::string data_dir;
+};
+
 class private_scheduler {
  public:
   // Why no scheduler can run here (not root, CUPS not installed), or "".
   static std::string unavailable();
+  // Why the scheduler cannot make PPDs from driver sources here, or "".
+  static std::string drivers_unavailable();
 
   // Starts it and waits until it answers; ok() tells whether it did.
-  private_scheduler();
+  explicit private_scheduler(const scheduler_setup& setup = {});
   ~private_scheduler();
   private_scheduler(const private_scheduler&) = delete;
   private_scheduler& operator=(const private_scheduler&) = delete;
@@ -32,13 +42,28 @@ class private_scheduler {
   // both of which copy every job's file to PATH (complete, by rename), and
   // makes it the default when asked.
   bool add_queue(const std::string& name, const std::string& device_uri, bool make_default);
+  // Makes a copy of `program` the scheduler's filter `name`, which a PPD's
+  // *cupsFilter names; filters run as user lp.
+  bool add_filter(const std::string& name, const std::string& program);
+  // Adds an enabled queue with the PPD file `ppd` on `device_uri`.
+  bool add_queue_with_ppd(const std::string& name, const std::string& device_uri,
+                          const std::string& ppd);
+  // Runs a client program of the scheduler, e.g. /usr/bin/lp, feeding it
+  // `input` on standard input.
+  run_result run_client(const std::string& program, std::vector<std::string> args,
+                        const std::string& input = "") const;
+  // The IPP state of job `id` (as lp names it, "queue-N"): 9 completed,
+  // 8 aborted, 7 canceled, and so on; -1 when the scheduler has no such job.
+  int job_state(const std::string& id) const;
   // Waits until no job is left; false when they do not finish.
   bool wait_until_idle();
   // The scheduler's error log, to show when something failed.
   std::string log() const;
 
  private:
-  run_result client(const std::string& program, std::vector<std::string> args) const;
+  run_result client(const std::string& program, std::vector<std::string> args) const {
+    return run_client(program, std::move(args));
+  }
 
   temp_dir dir_;
   std::string socket_;

@@ -1,0 +1,212 @@
+#include "cups/filter_options.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+void copy_value(char* dst, size_t size, const char* begin, const char* end) {
+  size_t n = static_cast<size_t>(end - begin);
+  if (n >= size) n = size - 1;
+  std::memcpy(dst, begin, n);
+  dst[n] = '\0';
+}
+
+// A PPD line "*Keyword: value" or "*Keyword: "value"": the value without
+// its quotes and surrounding blanks.
+bool line_value(const char* line, const char* end, const char* keyword, char* dst, size_t size) {
+  const size_t k = std::strlen(keyword);
+  if (static_cast<size_t>(end - line) < k + 2 || line[0] != '*' ||
+      std::strncmp(line + 1, keyword, k) != 0 || line[k + 1] != ':') {
+    return false;
+  }
+  const char* v = line + k + 2;
+  while (v < end && (*v == ' ' || *v == '\t')) ++v;
+  const char* e = end;
+  while (e > v && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
+  if (e - v >= 2 && *v == '"' && e[-1] == '"') {
+    ++v;
+    --e;
+  }
+  copy_value(dst, size, v, e);
+  return true;
+}
+
+// A whole decimal number from `low` to `high`, after an optional "Custom.".
+bool number_value(const char* text, long low, long high, int16_t* out) {
+  if (std::strncmp(text, "Custom.", 7) == 0) text += 7;
+  if (*text == '\0') return false;
+  long value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9' || value > high) return false;
+    value = value * 10 + (*p - '0');
+  }
+  if (value < low || value > high) return false;
+  *out = static_cast<int16_t>(value);
+  return true;
+}
+
+bool input_value(const char* text, input_encoding* out) {
+  if (std::strcmp(text, "bytes") == 0) {
+    *out = input_encoding::bytes;
+    return true;
+  }
+  for (const char* name : {"utf-8", "UTF-8", "utf8"}) {
+    if (std::strcmp(text, name) == 0) {
+      *out = input_encoding::utf8;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct job_options_list {
+  int count = 0;
+  cups_option_t* options = nullptr;
+  explicit job_options_list(const char* text) {
+    count = cupsParseOptions(text ? text : "", 0, &options);
+  }
+  ~job_options_list() { cupsFreeOptions(count, options); }
+  const char* get(const char* name) const { return cupsGetOption(name, count, options); }
+};
+
+// The value in force: the job's, else the PPD's default, else `builtin`;
+// `from` tells where it came from, for messages.
+const char* value_in_force(const job_options_list& job, const char* name, const char* ppd,
+                           const char* builtin, const char** from) {
+  if (const char* v = job.get(name)) {
+    *from = "the job's option";
+    return v;
+  }
+  if (*ppd) {
+    *from = "the PPD's default";
+    return ppd;
+  }
+  *from = "the built-in default";
+  return builtin;
+}
+
+bool epoch_seconds(const char* text, time_t* out) {
+  if (!text || !*text) return false;
+  int64_t seconds = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9' || seconds > (INT64_MAX - 9) / 10) return false;
+    seconds = seconds * 10 + (*p - '0');
+  }
+  *out = static_cast<time_t>(seconds);
+  return true;
+}
+
+clock_reading local_reading(time_t moment) {
+  struct tm t {};
+  localtime_r(&moment, &t);
+  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                       t.tm_hour,        t.tm_min,     t.tm_sec > 59 ? 59 : t.tm_sec};
+}
+
+}  // namespace
+
+void parse_ppd_settings(const char* text, size_t n, ppd_settings* out) {
+  *out = ppd_settings{};
+  const char* end = text + n;
+  for (const char* line = text; line < end;) {
+    const char* eol = static_cast<const char*>(std::memchr(line, '\n', end - line));
+    if (!eol) eol = end;
+    line_value(line, eol, "QuivanFamily", out->family, sizeof out->family) ||
+        line_value(line, eol, "DefaultQuivanLines", out->lines, sizeof out->lines) ||
+        line_value(line, eol, "DefaultQuivanMargin", out->margin, sizeof out->margin) ||
+        line_value(line, eol, "DefaultQuivanInput", out->input, sizeof out->input);
+    line = eol + 1;
+  }
+}
+
+bool read_ppd_settings(const char* path, ppd_settings* out, char* message, size_t size) {
+  *out = ppd_settings{};
+  if (!path || !*path) {
+    std::snprintf(message, size, "no PPD file is given (PPD is not set)");
+    return false;
+  }
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::snprintf(message, size, "cannot read the PPD file %s: %s", path, std::strerror(errno));
+    return false;
+  }
+  std::string text;
+  char buf[8192];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+  std::fclose(f);
+  parse_ppd_settings(text.data(), text.size(), out);
+  if (out->family[0] == '\0') {
+    std::snprintf(message, size, "the PPD file %s names no *QuivanFamily", path);
+    return false;
+  }
+  return true;
+}
+
+bool map_filter_options(const char* job_options, const ppd_settings& ppd, run_settings* out,
+                        char* message, size_t size) {
+  *out = run_settings{};
+  out->family = family_by_name(ppd.family);
+  out->first_sheet_fresh = true;
+  if (!out->family) {
+    std::snprintf(message, size, "unknown printer family \"%s\" in the PPD", ppd.family);
+    return false;
+  }
+  const job_options_list job(job_options);
+  const char* from;
+  const char* lines = value_in_force(job, lines_option, ppd.lines, "75", &from);
+  if (!number_value(lines, 8, 32767, &out->lines_per_page)) {
+    std::snprintf(message, size, "bad %s \"%s\" (%s): body lines per page must be 8 to 32767",
+                  lines_option, lines, from);
+    return false;
+  }
+  const char* margin = value_in_force(job, margin_option, ppd.margin, "0", &from);
+  if (!number_value(margin, 0, 999, &out->left_offset)) {
+    std::snprintf(message, size, "bad %s \"%s\" (%s): the left margin must be 0 to 999 columns",
+                  margin_option, margin, from);
+    return false;
+  }
+  const char* input = value_in_force(job, input_option, ppd.input, "utf-8", &from);
+  if (!input_value(input, &out->input)) {
+    std::snprintf(message, size, "bad %s \"%s\" (%s): the input text must be utf-8 or bytes",
+                  input_option, input, from);
+    return false;
+  }
+  return true;
+}
+
+void job_document_name(const char* job_options, const char* title, char* store, size_t size) {
+  const job_options_list job(job_options);
+  const char* name = job.get("document-name-supplied");
+  if (!name || !*name) name = title ? title : "";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+  copy_value(store, size, name, name + std::strlen(name));
+}
+
+void job_dates(const char* job_options, const char* source_date_epoch, time_t now,
+               clock_reading* processing, clock_reading* created) {
+  time_t fixed;
+  if (epoch_seconds(source_date_epoch, &fixed)) {
+    *processing = *created = local_reading(fixed);
+    return;
+  }
+  const job_options_list job(job_options);
+  time_t at;
+  *processing = local_reading(epoch_seconds(job.get("time-at-processing"), &at) ? at : now);
+  *created = local_reading(epoch_seconds(job.get("time-at-creation"), &at) ? at : now);
+}
+
+int job_copies(const char* text) {
+  int16_t copies = 0;
+  if (!text || std::strncmp(text, "Custom.", 7) == 0) return 0;
+  return number_value(text, 1, 9999, &copies) ? copies : 0;
+}
+
+}  // namespace qv

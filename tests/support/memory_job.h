@@ -1,0 +1,59 @@
+// A print job's input and output in memory, and the stream a job gives for
+// a document, for tests of the job layer and of the print system's filter.
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+#include "job/job_run.h"
+
+namespace qvtest {
+
+struct memory_job {
+  std::string input;
+  size_t pos = 0;
+  bool fail_reads = false;
+  bool can_rewind = true;
+  long accept = -1;  // output bytes taken before writes fail; -1: all
+  std::string output;
+  int reads = 0;
+
+  qv::job_io io() {
+    qv::job_io io{};
+    io.ctx = this;
+    io.read = [](void* c, void* buf, size_t n) -> long {
+      auto* j = static_cast<memory_job*>(c);
+      ++j->reads;
+      if (j->fail_reads) return -1;
+      const size_t k = std::min(n, j->input.size() - j->pos);
+      j->input.copy(static_cast<char*>(buf), k, j->pos);
+      j->pos += k;
+      return static_cast<long>(k);
+    };
+    io.rewind = [](void* c) {
+      auto* j = static_cast<memory_job*>(c);
+      j->pos = 0;
+      return j->can_rewind;
+    };
+    io.write = [](void* c, const void* buf, size_t n) -> long {
+      auto* j = static_cast<memory_job*>(c);
+      if (j->accept >= 0 && j->output.size() + n > static_cast<size_t>(j->accept)) return -1;
+      j->output.append(static_cast<const char*>(buf), n);
+      return static_cast<long>(n);
+    };
+    io.last_error = [](void*) { return "No space left on device"; };
+    return io;
+  }
+};
+
+// The stream of `request` over `document`; its result in *result when given.
+inline std::string job_stream(const qv::job_request& request, const std::string& document,
+                              qv::job_result* result = nullptr) {
+  memory_job job;
+  job.input = document;
+  const qv::job_result r = qv::run_print_job(request, job.io());
+  if (result) *result = r;
+  return job.output;
+}
+
+}  // namespace qvtest
