@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -63,11 +64,16 @@ bool open_port(pappl_device_t* device, const char* device_uri, const char*) {
     papplDeviceError(device, "Bad parallel port URI '%s'.", device_uri);
     return false;
   }
-  const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting, so that the lp driver lets a printer that is
+  // out of paper or off line be opened and asked for its status; writes
+  // then wait for the printer as usual.
+  const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     papplDeviceError(device, "Unable to open '%s': %s", path, std::strerror(errno));
     return false;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   port* p = new port;
   p->fd = fd;
   papplDeviceSetData(device, p);
@@ -100,7 +106,12 @@ ssize_t write_port(pappl_device_t* device, const void* buffer, size_t bytes) {
   while (left > 0) {
     const ssize_t n = ::write(p->fd, at, left);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd writable{p->fd, POLLOUT, 0};
+        poll(&writable, 1, 1000);
+        continue;
+      }
       papplDeviceError(device, "Unable to write to the parallel port: %s", std::strerror(errno));
       return -1;
     }

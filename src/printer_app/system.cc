@@ -83,8 +83,7 @@ const char* text_type(const unsigned char* header, size_t size, void*) {
   for (size_t i = 0; i < size; ++i) {
     const unsigned char c = header[i];
     if (c >= 0x20 && c != 0x7F) continue;
-    if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\b') continue;
-    if (c == 0 && i + 1 == size) continue;  // the end of a short header
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\b' || c == 0x1A) continue;
     return nullptr;
   }
   return "text/plain";

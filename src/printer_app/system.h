@@ -19,8 +19,8 @@ inline constexpr const char* app_name = "quivan-printer-app";
 pappl_system_t* make_system(int num_options, cups_option_t* options, void* data);
 
 // The MIME type of a document from its first bytes: text/plain for text
-// (printable bytes, TAB, CR, LF, FF, BS and bytes of 0x80 and above),
-// nullptr for anything else.
+// (printable bytes, TAB, CR, LF, FF, BS, the SUB that ends DOS files, and
+// bytes of 0x80 and above), nullptr for anything else (an ESC, a NUL).
 const char* text_type(const unsigned char* header, size_t size, void* data);
 
 }  // namespace qv::papp
