@@ -241,6 +241,7 @@ bool print_raw(pappl_job_t* job, pappl_device_t* device, void*) {
     ok = lseek(fd, 0, SEEK_SET) == 0 && copy_document(job, device, fd);
   }
   ::close(fd);
+  papplDeviceFlush(device);  // on the device before the job counts as done
   return ok;
 }
 

@@ -135,6 +135,8 @@ bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
     result = run_print_job(request, io);
   }
   ::close(channel.fd);
+  // The stream reaches the device before the job counts as done.
+  papplDeviceFlush(device);
   papplJobSetImpressions(job, static_cast<int>(result.pages));
   papplJobSetImpressionsCompleted(job, static_cast<int>(result.pages));
   if (result.code != 0) {

@@ -237,18 +237,16 @@ TEST_F(PrinterApp, ParallelPortSchemeTakesTheJob) {
   const job_outcome job = print("lx300", notes, "on-the-port");
   ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
   EXPECT_EQ(qvtest::read_file(port), direct_run(notes, "on-the-port", job, {"epson"}));
-  const auto ready = server_->app({"status", "-d", "lx300"});
-  EXPECT_EQ(ready.exit_code, 0) << ready.err;
-  EXPECT_EQ(ready.out.find("offline"), std::string::npos) << ready.out;
+  EXPECT_EQ(qvtest::state_reasons(*server_, "lx300"), "none");
 
   std::remove(port.c_str());
   std::string shown;
   // PAPPL reads a printer's status at most once a second or so.
-  for (int i = 0; i < 20 && shown.find("offline") == std::string::npos; ++i) {
+  for (int i = 0; i < 40 && shown != "offline"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    shown = server_->app({"status", "-d", "lx300"}).out;
+    shown = qvtest::state_reasons(*server_, "lx300");
   }
-  EXPECT_NE(shown.find("offline"), std::string::npos) << shown;
+  EXPECT_EQ(shown, "offline");
 }
 
 TEST_F(PrinterApp, UnsupportedOptionValuesFailTheJobWithAReason) {

@@ -199,6 +199,23 @@ void wait_for_job(const app_server& server, const std::string& printer, job_outc
   httpClose(http);
 }
 
+std::string state_reasons(const app_server& server, const std::string& printer) {
+  http_t* http = connect_to(server);
+  if (!http) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-state-reasons");
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  char reasons[256] = "";
+  ippAttributeString(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD), reasons,
+                     sizeof reasons);
+  ippDelete(response);
+  httpClose(http);
+  return reasons;
+}
+
 ipp_status_t set_default(const app_server& server, const std::string& printer,
                          const job_attribute& attribute) {
   http_t* http = connect_to(server);
