@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "printer_app/drivers.h"
-#include "printer_app/job_options.h"
 #include "printer_app/text_filter.h"
 
 namespace qv::papp {
@@ -35,19 +35,20 @@ constexpr server_option server_options[] = {
     {"no-tls", PAPPL_SOPTIONS_NO_TLS, true},
 };
 
+// A comma-separated list of PAPPL's server option names, read as PAPPL's
+// own server reads it: from the usual options, in order, unknown names
+// skipped.
 pappl_soptions_t read_server_options(const char* value) {
   pappl_soptions_t options = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE;
-  std::string list = value ? value : "";
-  size_t at = 0;
-  while (at <= list.size() && !list.empty()) {
-    const size_t comma = list.find(',', at);
-    const std::string word = list.substr(at, comma == std::string::npos ? comma : comma - at);
+  std::string_view rest = value ? value : "";
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view word = rest.substr(0, comma);
     if (word == "none") options = PAPPL_SOPTIONS_NONE;
     for (const server_option& o : server_options) {
       if (word == o.name) options = o.on ? (options | o.bit) : (options & ~o.bit);
     }
-    if (comma == std::string::npos) break;
-    at = comma + 1;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   return options;
 }
