@@ -10,7 +10,9 @@
 
 int main(int argc, char* argv[]) {
   qv::papp::add_parallel_scheme();
-  return papplMainloop(argc, argv, QV_APP_VERSION, nullptr, qv::family_count, qv::papp::drivers,
-                       qv::papp::autoadd_callback, qv::papp::driver_callback, nullptr, nullptr,
-                       qv::papp::make_system, nullptr, nullptr);
+  // The web interface needs a footer: PAPPL 1.3 looks up a missing one as
+  // a string and fails every page.
+  return papplMainloop(argc, argv, QV_APP_VERSION, "QUIVAN " QV_APP_VERSION, qv::family_count,
+                       qv::papp::drivers, qv::papp::autoadd_callback, qv::papp::driver_callback,
+                       nullptr, nullptr, qv::papp::make_system, nullptr, nullptr);
 }

@@ -206,6 +206,21 @@ TEST_F(PrinterApp, NativeStreamsPassUnchanged) {
   EXPECT_EQ(output("lx300", "untyped"), escp);
 }
 
+// The web interface shows whole pages, the printer's options among its
+// defaults.
+TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsOptions) {
+  add("lx300", "quivan_epson");
+  const std::string home = qvtest::web_page(*server_, "/");
+  EXPECT_NE(home.find("lx300"), std::string::npos);
+  EXPECT_NE(home.find("</html>"), std::string::npos) << home.substr(home.size() - 200);
+  const std::string defaults = qvtest::web_page(*server_, "/lx300/printing");
+  EXPECT_NE(defaults.find("</html>"), std::string::npos);
+  for (const char* name : {"quivan-body-lines", "quivan-left-margin", "quivan-input-text"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(defaults.find(std::string("name=\"") + name + "\""), std::string::npos);
+  }
+}
+
 // Page images go through PAPPL's raster path, which these text drivers
 // refuse: the job ends with a reason and the printer gets nothing.
 TEST_F(PrinterApp, PageImagesAreRefusedWithAReason) {
