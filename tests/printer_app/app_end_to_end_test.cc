@@ -89,7 +89,15 @@ class PrinterApp : public ::testing::Test {
     if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
     start();
   }
+  void TearDown() override { stop_cleanly(); }
+  // A server that crashed or leaked fails the test.
+  void stop_cleanly() {
+    if (server_ && server_->ok()) {
+      EXPECT_TRUE(server_->stop()) << server_->log();
+    }
+  }
   void start() {
+    stop_cleanly();
     server_.reset();
     server_ = std::make_unique<app_server>(dir_.path);
     ASSERT_TRUE(server_->ok()) << server_->log();

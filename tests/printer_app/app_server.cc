@@ -92,31 +92,32 @@ app_server::app_server(const std::string& dir) : dir_(dir) {
 
 app_server::~app_server() { stop(); }
 
-void app_server::stop() {
-  if (pid_ <= 0) return;
+bool app_server::stop() {
+  if (pid_ <= 0) return false;
   kill(pid_, SIGTERM);
   for (int i = 0; i < 100; ++i) {  // ten seconds, then it is killed
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return;
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     std::this_thread::sleep_for(100ms);
   }
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+  return false;
 }
 
 // The state, spool and socket of the server and its sub-commands all lie
 // in the test's directory: PAPPL puts them in SNAP_COMMON (as root) or
 // under TMPDIR and XDG_CONFIG_HOME (as a user).
 std::vector<std::string> app_server::env() const {
-  std::vector<std::string> e = {"SNAP_COMMON=" + dir_, "TMPDIR=" + dir_, "XDG_CONFIG_HOME=" + dir_,
-                                "HOME=" + dir_, "TZ=UTC", "PATH=/usr/bin:/bin", "LANG=C",
-                                // PAPPL 1.3's main loop keeps the options it parsed until the end.
-                                "LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR
-                                "/tests/printer_app/lsan.supp"};
+  std::vector<std::string> e = {
+      "SNAP_COMMON=" + dir_, "TMPDIR=" + dir_, "XDG_CONFIG_HOME=" + dir_, "HOME=" + dir_, "TZ=UTC",
+      "PATH=/usr/bin:/bin", "LANG=C",
+      // Leaks of PAPPL 1.3 itself, each named with its reason in the file.
+      "LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR "/tests/printer_app/lsan.supp"};
   return e;
 }
 

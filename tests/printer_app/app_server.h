@@ -25,8 +25,9 @@ class app_server {
 
   bool ok() const { return pid_ > 0; }
   int port() const { return port_; }
-  // Stops it by its process id and waits (bounded) until it has ended.
-  void stop();
+  // Stops it by its process id and waits (bounded) until it has ended;
+  // true when it then exited with status 0 (no crash, no sanitizer report).
+  bool stop();
 
   // Runs a sub-command of the application against this server, bounded.
   run_result app(std::vector<std::string> args) const;
