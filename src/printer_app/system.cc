@@ -118,6 +118,9 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
   // No papplSystemSetHostName: as root it renames the machine itself
   // (/etc/hostname and the kernel's name), which a printer application on
   // a desktop or server must never do. The name is the machine's own.
+  if (option("server-hostname"))
+    std::fprintf(stderr, "%s: 'server-hostname' is not taken: it would rename the machine.\n",
+                 app_name);
   const char* listen = option("listen-hostname");
   if (!listen) listen = "localhost";
   if (!option("private-server")) {
