@@ -1,0 +1,248 @@
+#include "printer_app/drivers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "printer_app/job_options.h"
+#include "printer_app/parallel_device.h"
+
+namespace qv::papp {
+
+pappl_pr_driver_t drivers[family_count] = {
+    {"quivan_epson", "Epson ESC/P dot-matrix (QUIVAN text)", "CMD:ESC/P;", nullptr},
+    {"quivan_hp", "HP LaserJet PCL (QUIVAN text)", "CMD:PCL;", nullptr},
+    {"quivan_ibm", "IBM Proprinter (QUIVAN text)", "CMD:PPR;", nullptr},
+};
+
+namespace {
+
+constexpr const char* letter = "na_letter_8.5x11in";
+constexpr const char* a4 = "iso_a4_210x297mm";
+// Fanfold paper on the tractor, the dot-matrix printers' usual feed.
+constexpr const char* continuous = "custom_continuous_8.5x11in";
+
+// The job's document, for the raw copy.
+bool copy_document(pappl_job_t* job, pappl_device_t* device, int fd) {
+  char buffer[65536];
+  ssize_t bytes;
+  while ((bytes = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (bytes < 0) {
+      if (errno == EINTR) continue;
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the document: %s",
+                  std::strerror(errno));
+      return false;
+    }
+    if (papplDeviceWrite(device, buffer, static_cast<size_t>(bytes)) < 0) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to send %d bytes to the printer.",
+                  static_cast<int>(bytes));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool print_raw_file(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+  return print_raw(job, device, nullptr);
+}
+
+// The drivers print text, not page images: a raster job fails with a reason.
+bool refuse_raster(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
+  papplJobSetMessage(job, "This printer prints text; page images are not supported.");
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster documents are not supported.");
+  return false;
+}
+bool refuse_raster_page(pappl_job_t*, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+  return false;
+}
+bool refuse_raster_line(pappl_job_t*, pappl_pr_options_t*, pappl_device_t*, unsigned,
+                        const unsigned char*) {
+  return false;
+}
+
+// Only the parallel port tells its state; other devices are asked nothing,
+// so that a status request never opens a file or a network printer.
+bool update_status(pappl_printer_t* printer) {
+  const char* uri = papplPrinterGetDeviceURI(printer);
+  if (!uri || std::strncmp(uri, "parallel:", 9) != 0) return true;
+  pappl_device_t* device = papplPrinterOpenDevice(printer);
+  if (!device) {
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE,
+                           parallel_managed_reasons() & ~PAPPL_PREASON_OFFLINE);
+    return true;
+  }
+  const pappl_preason_t reasons = papplDeviceGetStatus(device);
+  papplPrinterCloseDevice(printer);
+  papplPrinterSetReasons(printer, reasons, parallel_managed_reasons() & ~reasons);
+  return true;
+}
+
+// The dot-matrix printers sound their bell; the LaserJet shows the message
+// (or its name) on its panel, by PJL's ready message.
+void identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message) {
+  const bool sound = actions & PAPPL_IDENTIFY_ACTIONS_SOUND;
+  const bool display = actions & PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  if (!sound && !display) return;
+  pappl_device_t* device = papplPrinterOpenDevice(printer);
+  if (!device) return;
+  if (sound) papplDeviceWrite(device, "\a", 1);
+  if (display) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s",
+                  message && *message ? message : papplPrinterGetName(printer));
+    for (char* c = text; *c; ++c) {
+      if (*c == '"' || static_cast<unsigned char>(*c) < 0x20) *c = ' ';
+    }
+    papplDevicePrintf(device, "\x1b%%-12345X@PJL RDYMSG DISPLAY=\"%s\"\r\n\x1b%%-12345X", text);
+  }
+  papplPrinterCloseDevice(printer);
+}
+
+void set_media(pappl_pr_driver_data_t* data, const char* default_media) {
+  const bool dot_matrix = std::strcmp(default_media, continuous) == 0;
+  data->num_media = 0;
+  data->media[data->num_media++] = letter;
+  data->media[data->num_media++] = a4;
+  if (dot_matrix) data->media[data->num_media++] = continuous;
+  data->num_source = 1;
+  data->source[0] = dot_matrix ? "tractor" : "main";
+  data->left_right = 0;
+  data->bottom_top = 0;
+  pappl_media_col_t& ready = data->media_ready[0];
+  std::snprintf(ready.size_name, sizeof ready.size_name, "%s", default_media);
+  std::snprintf(ready.source, sizeof ready.source, "%s", data->source[0]);
+  std::snprintf(ready.type, sizeof ready.type, "%s", "stationery");
+  if (pwg_media_t* pwg = pwgMediaForPWG(default_media)) {
+    ready.size_width = pwg->width;
+    ready.size_length = pwg->length;
+  }
+  data->num_type = 1;
+  data->type[0] = "stationery";
+  data->media_default = ready;
+}
+
+void add_vendor_attributes(pappl_pr_driver_data_t* data, ipp_t* attrs) {
+  data->num_vendor = 3;
+  data->vendor[0] = lines_attribute;
+  data->vendor[1] = margin_attribute;
+  data->vendor[2] = input_attribute;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s-supported", lines_attribute);
+  ippAddRange(attrs, IPP_TAG_PRINTER, name, lines_lowest, lines_highest);
+  std::snprintf(name, sizeof name, "%s-default", lines_attribute);
+  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name, lines_default);
+  std::snprintf(name, sizeof name, "%s-supported", margin_attribute);
+  ippAddRange(attrs, IPP_TAG_PRINTER, name, 0, margin_highest);
+  std::snprintf(name, sizeof name, "%s-default", margin_attribute);
+  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name, margin_default);
+  const char* inputs[] = {input_utf8, input_bytes};
+  std::snprintf(name, sizeof name, "%s-supported", input_attribute);
+  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), name, 2, nullptr, inputs);
+  std::snprintf(name, sizeof name, "%s-default", input_attribute);
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), name, nullptr, input_utf8);
+}
+
+}  // namespace
+
+const char* native_format(const printer_family& family) {
+  switch (family.id) {
+    case family_id::hp:
+      return "application/vnd.hp-PCL";
+    case family_id::ibm:
+      return "application/vnd.quivan.proprinter";
+    case family_id::epson:
+      break;
+  }
+  return "application/vnd.quivan.escp";
+}
+
+const printer_family* family_of_driver(const char* driver_name) {
+  if (!driver_name || std::strncmp(driver_name, "quivan_", 7) != 0) return nullptr;
+  return family_by_name(driver_name + 7);
+}
+
+bool driver_callback(pappl_system_t*, const char* driver_name, const char*, const char*,
+                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
+  const printer_family* family = family_of_driver(driver_name);
+  if (!family) return false;
+  const bool laser = family->id == family_id::hp;
+
+  data->printfile_cb = print_raw_file;
+  data->rstartjob_cb = refuse_raster;
+  data->rendjob_cb = refuse_raster;
+  data->rstartpage_cb = refuse_raster_page;
+  data->rendpage_cb = refuse_raster_page;
+  data->rwriteline_cb = refuse_raster_line;
+  data->status_cb = update_status;
+  data->identify_cb = identify;
+  data->identify_supported = laser ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
+  data->identify_default = data->identify_supported;
+
+  data->format = native_format(*family);
+  for (const pappl_pr_driver_t& d : drivers) {
+    if (std::strcmp(d.name, driver_name) == 0)
+      std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", d.description);
+  }
+  data->ppm = laser ? 8 : 2;
+  data->kind = PAPPL_KIND_DOCUMENT;
+  data->color_supported = PAPPL_COLOR_MODE_MONOCHROME;
+  data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+  data->content_default = PAPPL_CONTENT_TEXT;
+  data->quality_default = IPP_QUALITY_NORMAL;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
+  data->sides_supported = PAPPL_SIDES_ONE_SIDED;
+  data->sides_default = PAPPL_SIDES_ONE_SIDED;
+  // The raster settings PAPPL asks of every driver; the raster callbacks
+  // refuse the job.
+  data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1;
+  data->num_resolution = 1;
+  data->x_resolution[0] = data->x_default = laser ? 300 : 60;
+  data->y_resolution[0] = data->y_default = laser ? 300 : 72;
+
+  set_media(data, laser ? letter : continuous);
+
+  *attrs = ippNew();
+  add_vendor_attributes(data, *attrs);
+  return true;
+}
+
+const char* autoadd_callback(const char*, const char*, const char* device_id, void*) {
+  cups_option_t* pairs = nullptr;
+  const int n = papplDeviceParseID(device_id, &pairs);
+  const char* cmd = cupsGetOption("COMMAND SET", n, pairs);
+  if (!cmd) cmd = cupsGetOption("CMD", n, pairs);
+  const char* driver = nullptr;
+  if (cmd) {
+    if (std::strstr(cmd, "PCL"))
+      driver = "quivan_hp";
+    else if (std::strstr(cmd, "ESC/P") || std::strstr(cmd, "ESCP"))
+      driver = "quivan_epson";
+    else if (std::strstr(cmd, "PPR") || std::strstr(cmd, "PROPRINTER"))
+      driver = "quivan_ibm";
+  }
+  cupsFreeOptions(n, pairs);
+  return driver;
+}
+
+bool print_raw(pappl_job_t* job, pappl_device_t* device, void*) {
+  const int fd = ::open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the document: %s", std::strerror(errno));
+    return false;
+  }
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 0, false);
+  const int copies = options && options->copies > 0 ? options->copies : 1;
+  papplJobDeletePrintOptions(options);
+  bool ok = true;
+  for (int copy = 0; ok && copy < copies; ++copy) {
+    ok = lseek(fd, 0, SEEK_SET) == 0 && copy_document(job, device, fd);
+  }
+  ::close(fd);
+  papplDeviceFlush(device);  // on the device before the job counts as done
+  return ok;
+}
+
+}  // namespace qv::papp

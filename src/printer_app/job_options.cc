@@ -1,0 +1,55 @@
+#include "printer_app/job_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::papp {
+
+namespace {
+
+// A whole decimal integer from lowest to highest, as IPP sends it as text.
+bool read_integer(const char* text, int lowest, int highest, int* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < lowest || value > highest) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool refuse(const char* name, const char* value, char* why, size_t why_size) {
+  std::snprintf(why, why_size, "Unsupported value '%s' for '%s'.", value, name);
+  return false;
+}
+
+}  // namespace
+
+bool job_settings(const printer_family& family, const option_values& v, run_settings* s, char* why,
+                  size_t why_size) {
+  int lines = lines_default;
+  int margin = margin_default;
+  if (v.lines && !read_integer(v.lines, lines_lowest, lines_highest, &lines))
+    return refuse(lines_attribute, v.lines, why, why_size);
+  if (v.margin && !read_integer(v.margin, 0, margin_highest, &margin))
+    return refuse(margin_attribute, v.margin, why, why_size);
+  input_encoding input = input_encoding::utf8;
+  if (v.input) {
+    if (std::strcmp(v.input, input_bytes) == 0)
+      input = input_encoding::bytes;
+    else if (std::strcmp(v.input, input_utf8) != 0)
+      return refuse(input_attribute, v.input, why, why_size);
+  }
+  s->family = &family;
+  s->lines_per_page = static_cast<int16_t>(lines);
+  s->left_offset = static_cast<int16_t>(margin);
+  s->input = input;
+  s->spool_dir = nullptr;
+  s->queue_program = nullptr;
+  s->first_sheet_fresh = true;
+  return true;
+}
+
+}  // namespace qv::papp

@@ -1,0 +1,144 @@
+#include "printer_app/system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "printer_app/drivers.h"
+#include "printer_app/text_filter.h"
+
+namespace qv::papp {
+
+namespace {
+
+struct server_option {
+  const char* name;
+  pappl_soptions_t bit;
+  bool on;  // the name sets the bit, else clears it
+};
+constexpr server_option server_options[] = {
+    {"dnssd-host", PAPPL_SOPTIONS_DNSSD_HOST, true},
+    {"no-multi-queue", PAPPL_SOPTIONS_MULTI_QUEUE, false},
+    {"raw-socket", PAPPL_SOPTIONS_RAW_SOCKET, true},
+    {"usb-printer", PAPPL_SOPTIONS_USB_PRINTER, true},
+    {"no-web-interface", PAPPL_SOPTIONS_WEB_INTERFACE, false},
+    {"web-log", PAPPL_SOPTIONS_WEB_LOG, true},
+    {"web-network", PAPPL_SOPTIONS_WEB_NETWORK, true},
+    {"web-remote", PAPPL_SOPTIONS_WEB_REMOTE, true},
+    {"web-security", PAPPL_SOPTIONS_WEB_SECURITY, true},
+    {"no-tls", PAPPL_SOPTIONS_NO_TLS, true},
+};
+
+// A comma-separated list of PAPPL's server option names, read as PAPPL's
+// own server reads it: from the usual options, in order, unknown names
+// skipped.
+pappl_soptions_t read_server_options(const char* value) {
+  pappl_soptions_t options = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE;
+  std::string_view rest = value ? value : "";
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view word = rest.substr(0, comma);
+    if (word == "none") options = PAPPL_SOPTIONS_NONE;
+    for (const server_option& o : server_options) {
+      if (word == o.name) options = o.on ? (options | o.bit) : (options & ~o.bit);
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return options;
+}
+
+pappl_loglevel_t read_log_level(const char* value) {
+  if (!value) return PAPPL_LOGLEVEL_WARN;
+  if (!std::strcmp(value, "fatal")) return PAPPL_LOGLEVEL_FATAL;
+  if (!std::strcmp(value, "error")) return PAPPL_LOGLEVEL_ERROR;
+  if (!std::strcmp(value, "info")) return PAPPL_LOGLEVEL_INFO;
+  if (!std::strcmp(value, "debug")) return PAPPL_LOGLEVEL_DEBUG;
+  return PAPPL_LOGLEVEL_WARN;
+}
+
+// The spool directory where PAPPL's own server keeps it: in a snap's data
+// directory, /var/spool/NAME for root, ~/.config/NAME.d for a user, else
+// the temporary directory.
+std::string default_spool_directory() {
+  if (const char* snap = std::getenv("SNAP_COMMON"))
+    return std::string(snap) + "/" + app_name + ".d";
+  if (getuid() == 0 && (mkdir("/var/spool", 0755) == 0 || errno == EEXIST))
+    return std::string("/var/spool/") + app_name;
+  if (const char* home = std::getenv("HOME")) {
+    const std::string config = std::string(home) + "/.config";
+    if (mkdir(config.c_str(), 0700) == 0 || errno == EEXIST) return config + "/" + app_name + ".d";
+  }
+  return std::string(papplGetTempDir()) + "/" + app_name + std::to_string(getuid()) + ".d";
+}
+
+}  // namespace
+
+const char* text_type(const unsigned char* header, size_t size, void*) {
+  if (size == 0) return nullptr;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = header[i];
+    if (c >= 0x20 && c != 0x7F) continue;
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\b' || c == 0x1A) continue;
+    return nullptr;
+  }
+  return "text/plain";
+}
+
+pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
+  auto option = [&](const char* name) { return cupsGetOption(name, num_options, options); };
+
+  int port = 0;
+  if (const char* value = option("server-port")) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (errno != 0 || *end != '\0' || n < 0 || n > 65535) {
+      std::fprintf(stderr, "%s: Bad 'server-port' value.\n", app_name);
+      return nullptr;
+    }
+    port = static_cast<int>(n);
+  }
+  const char* spool = option("spool-directory");
+  const std::string spool_default = spool ? std::string() : default_spool_directory();
+
+  pappl_system_t* system = papplSystemCreate(
+      read_server_options(option("server-options")), app_name, port, "_print,_universal",
+      spool ? spool : spool_default.c_str(), option("log-file"),
+      read_log_level(option("log-level")), option("auth-service"), false);
+  if (!system) return nullptr;
+
+  if (const char* group = option("admin-group")) papplSystemSetAdminGroup(system, group);
+
+  // No papplSystemSetHostName: as root it renames the machine itself
+  // (/etc/hostname and the kernel's name), which a printer application on
+  // a desktop or server must never do. The name is the machine's own.
+  if (option("server-hostname"))
+    std::fprintf(stderr, "%s: 'server-hostname' is not taken: it would rename the machine.\n",
+                 app_name);
+  const char* listen = option("listen-hostname");
+  if (!listen) listen = "localhost";
+  if (!option("private-server")) {
+    if (!papplSystemAddListeners(system, std::strcmp(listen, "*") ? listen : nullptr)) {
+      std::fprintf(stderr, "%s: Unable to listen on '%s'.\n", app_name, listen);
+      papplSystemDelete(system);
+      return nullptr;
+    }
+  }
+
+  for (const printer_family& family : families) {
+    papplSystemAddMIMEFilter(system, "text/plain", native_format(family), print_text,
+                             const_cast<printer_family*>(&family));
+    papplSystemAddMIMEFilter(system, "application/octet-stream", native_format(family), print_raw,
+                             nullptr);
+  }
+  papplSystemSetMIMECallback(system, text_type, nullptr);
+  return system;
+}
+
+}  // namespace qv::papp

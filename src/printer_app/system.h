@@ -1,0 +1,26 @@
+// The printer application's system: PAPPL's usual server options, listening
+// on localhost unless told otherwise, with the text filter and the raw
+// pass-through registered for each family's native format.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <cstddef>
+
+namespace qv::papp {
+
+inline constexpr const char* app_name = "quivan-printer-app";
+
+// The main loop's system callback. Options as PAPPL's own server takes them
+// (-o name=value): log-file, log-level, server-options, server-port,
+// spool-directory, admin-group, auth-service, private-server, and
+// listen-hostname: "localhost" when not given, "*" for every address of the
+// machine. server-hostname is not taken: PAPPL would rename the machine.
+pappl_system_t* make_system(int num_options, cups_option_t* options, void* data);
+
+// The MIME type of a document from its first bytes: text/plain for text
+// (printable bytes, TAB, CR, LF, FF, BS, the SUB that ends DOS files, and
+// bytes of 0x80 and above), nullptr for anything else (an ESC, a NUL).
+const char* text_type(const unsigned char* header, size_t size, void* data);
+
+}  // namespace qv::papp

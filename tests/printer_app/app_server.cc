@@ -1,0 +1,261 @@
+#include "app_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace qvtest {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port nothing listens on now.
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+bool answers(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+http_t* connect_to(const app_server& server) {
+  return httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000,
+                      nullptr);
+}
+
+std::string resource_of(const std::string& printer) { return "/ipp/print/" + printer; }
+
+}  // namespace
+
+app_server::app_server(const std::string& dir) : dir_(dir) {
+  port_ = free_port();
+  std::vector<std::string> args = {QV_PRINTER_APP, "server",
+                                   "-o",           "server-port=" + std::to_string(port_),
+                                   "-o",           "listen-hostname=127.0.0.1",
+                                   "-o",           "log-level=debug",
+                                   "-o",           "log-file=" + dir_ + "/server.log"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> e = env();
+  std::vector<char*> envp;
+  for (auto& s : e) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, (dir_ + "/server.out").c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, QV_PRINTER_APP, &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return;
+  pid_ = pid;
+  for (int i = 0; i < 100; ++i) {  // ten seconds at most
+    if (answers(port_)) return;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  stop();
+}
+
+app_server::~app_server() { stop(); }
+
+bool app_server::stop() {
+  if (pid_ <= 0) return false;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 100; ++i) {  // ten seconds, then it is killed
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return false;
+}
+
+// The state, spool and socket of the server and its sub-commands all lie
+// in the test's directory: PAPPL puts them in SNAP_COMMON (as root) or
+// under TMPDIR and XDG_CONFIG_HOME (as a user).
+std::vector<std::string> app_server::env() const {
+  std::vector<std::string> e = {
+      "SNAP_COMMON=" + dir_, "TMPDIR=" + dir_, "XDG_CONFIG_HOME=" + dir_, "HOME=" + dir_, "TZ=UTC",
+      "PATH=/usr/bin:/bin", "LANG=C",
+      // Leaks of PAPPL 1.3 itself, each named with its reason in the file.
+      "LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR "/tests/printer_app/lsan.supp"};
+  return e;
+}
+
+run_result app_server::app(std::vector<std::string> args) const {
+  run_options o;
+  o.program = "/usr/bin/timeout";
+  o.args = {"30", QV_PRINTER_APP};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.env = env();
+  o.cwd = dir_;
+  return run_program(o);
+}
+
+std::string app_server::printer_uri(const std::string& printer) const {
+  return "ipp://127.0.0.1:" + std::to_string(port_) + resource_of(printer);
+}
+
+std::string app_server::log() const {
+  return read_file(dir_ + "/server.out") + read_file(dir_ + "/server.log");
+}
+
+job_outcome print_job(const app_server& server, const std::string& printer,
+                      const std::string& document, const std::string& format,
+                      const std::string& job_name, const std::vector<job_attribute>& attributes) {
+  job_outcome job;
+  http_t* http = connect_to(server);
+  if (!http) return job;
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               format.c_str());
+  for (const job_attribute& a : attributes) {
+    if (a.integer)
+      ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, a.name.c_str(),
+                    std::atoi(a.value.c_str()));
+    else
+      ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, a.name.c_str(), nullptr, a.value.c_str());
+  }
+  const std::string resource = resource_of(printer);
+  if (cupsSendRequest(http, request, resource.c_str(), ippLength(request) + document.size()) ==
+          HTTP_STATUS_CONTINUE &&
+      cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE) {
+    ipp_t* response = cupsGetResponse(http, resource.c_str());
+    job.status = cupsLastError();
+    job.id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+    ippDelete(response);
+  } else {
+    job.status = cupsLastError();
+  }
+  ippDelete(request);
+  httpClose(http);
+  return job;
+}
+
+void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job) {
+  http_t* http = connect_to(server);
+  if (!http) return;
+  for (int i = 0; i < 200; ++i) {  // twenty seconds at most
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 server.printer_uri(printer).c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job->id);
+    ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+    job->state = static_cast<ipp_jstate_t>(
+        ippGetInteger(ippFindAttribute(response, "job-state", IPP_TAG_ENUM), 0));
+    const char* message =
+        ippGetString(ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT), 0, nullptr);
+    job->message = message ? message : "";
+    if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-creation", IPP_TAG_DATE))
+      job->created = ippDateToTime(ippGetDate(a, 0));
+    if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-processing", IPP_TAG_DATE))
+      job->processed = ippDateToTime(ippGetDate(a, 0));
+    ippDelete(response);
+    if (job->state >= IPP_JSTATE_CANCELED) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  httpClose(http);
+}
+
+std::string web_page(const app_server& server, const std::string& path) {
+  http_t* http = connect_to(server);
+  if (!http) return "";
+  std::string body;
+  httpClearFields(http);
+  httpSetField(http, HTTP_FIELD_HOST, ("127.0.0.1:" + std::to_string(server.port())).c_str());
+  if (httpGet(http, path.c_str()) == 0) {
+    http_status_t status;
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+    if (status == HTTP_STATUS_OK) {
+      char buffer[8192];
+      ssize_t n;
+      while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
+        body.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  httpClose(http);
+  return body;
+}
+
+std::string state_reasons(const app_server& server, const std::string& printer) {
+  http_t* http = connect_to(server);
+  if (!http) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-state-reasons");
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  char reasons[256] = "";
+  ippAttributeString(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD), reasons,
+                     sizeof reasons);
+  ippDelete(response);
+  httpClose(http);
+  return reasons;
+}
+
+ipp_status_t set_default(const app_server& server, const std::string& printer,
+                         const job_attribute& attribute) {
+  http_t* http = connect_to(server);
+  if (!http) return IPP_STATUS_ERROR_INTERNAL;
+  ipp_t* request = ippNewRequest(IPP_OP_SET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  const std::string name = attribute.name + "-default";
+  if (attribute.integer)
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name.c_str(),
+                  std::atoi(attribute.value.c_str()));
+  else
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name.c_str(), nullptr,
+                 attribute.value.c_str());
+  ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
+  httpClose(http);
+  return cupsLastError();
+}
+
+}  // namespace qvtest

@@ -1,0 +1,78 @@
+// The printer application as a user runs it, for end-to-end tests: a server
+// with its state, spool, socket and log in one temporary directory, on a
+// free loopback port, started and stopped by its process id; its own
+// sub-commands run against it; IPP requests sent to it with libcups.
+#pragma once
+
+#include <cups/cups.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace qvtest {
+
+class app_server {
+ public:
+  // A server in `dir` (kept by the caller, so that a restart finds the
+  // state). ok() tells whether it answers.
+  explicit app_server(const std::string& dir);
+  ~app_server();
+  app_server(const app_server&) = delete;
+  app_server& operator=(const app_server&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+  int port() const { return port_; }
+  // Stops it by its process id and waits (bounded) until it has ended;
+  // true when it then exited with status 0 (no crash, no sanitizer report).
+  bool stop();
+
+  // Runs a sub-command of the application against this server, bounded.
+  run_result app(std::vector<std::string> args) const;
+  // The printer's IPP URI.
+  std::string printer_uri(const std::string& printer) const;
+  // The server's log, to show when something failed.
+  std::string log() const;
+
+ private:
+  std::vector<std::string> env() const;
+
+  std::string dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// One job's outcome as the server reports it.
+struct job_outcome {
+  ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;  // of the Print-Job request
+  int id = 0;
+  ipp_jstate_t state = IPP_JSTATE_PENDING;  // once it has ended, or the last seen
+  std::string message;                      // job-state-message
+  time_t created = 0;
+  time_t processed = 0;
+};
+
+// Extra attributes of a Print-Job request.
+struct job_attribute {
+  std::string name;
+  std::string value;
+  bool integer;
+};
+
+// Sends a Print-Job request; the job's id in the outcome when accepted.
+job_outcome print_job(const app_server& server, const std::string& printer,
+                      const std::string& document, const std::string& format,
+                      const std::string& job_name, const std::vector<job_attribute>& attributes);
+// Waits (bounded) until the job has ended and fills in its state and times.
+void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job);
+// The body of a page of the web interface, "" when it cannot be had.
+std::string web_page(const app_server& server, const std::string& path);
+// The printer's printer-state-reasons, joined by commas.
+std::string state_reasons(const app_server& server, const std::string& printer);
+// Sets one integer or keyword default of the printer; the request's status.
+ipp_status_t set_default(const app_server& server, const std::string& printer,
+                         const job_attribute& attribute);
+
+}  // namespace qvtest
