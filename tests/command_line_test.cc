@@ -16,9 +16,12 @@ using qvtest::write_file;
 
 // An environment whose printer and spool directory must stay untouched.
 std::vector<std::string> untouched_env(const temp_dir& dir) {
-  return {"PATH=/usr/bin:/bin",          "TZ=UTC",
-          "SOURCE_DATE_EPOCH=1766420465", "QV_PRN=" + dir.file("printer"),
-          "QV_SPOOL=" + dir.file("spool/"), "QV_DPRINT=/bin/true",
+  return {"PATH=/usr/bin:/bin",
+          "TZ=UTC",
+          "SOURCE_DATE_EPOCH=1766420465",
+          "QV_PRN=" + dir.file("printer"),
+          "QV_SPOOL=" + dir.file("spool/"),
+          "QV_DPRINT=/bin/true",
           "CUPS_SERVER=/nonexistent/cups.sock"};
 }
 
@@ -51,9 +54,9 @@ TEST(CommandLine, HelpAndVersionAsTheOnlyArgument) {
   o.args = {"--help"};
   o.env = untouched_env(dir);
   const std::string usage = run_program(o).out;
-  for (const char* word : {"QV_PRINTER", "QV_LINES", "QV_OFFSET", "QV_SPOOL", "QV_DPRINT",
-                           "QV_INPUT", "QV_PRN", "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  255 ",
-                           "quivan(1)"}) {
+  for (const char* word :
+       {"QV_PRINTER", "QV_LINES", "QV_OFFSET", "QV_SPOOL", "QV_DPRINT", "QV_INPUT", "QV_PRN",
+        "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  255 ", "quivan(1)"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
@@ -79,8 +82,8 @@ TEST(CommandLine, PrinterStreamOnStandardOutput) {
   temp_dir dir;
   write_file(dir.file("notes.txt"), "one\ttwo\nthree\n");
   write_file(dir.file("device"), "");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
-                                  "SOURCE_DATE_EPOCH=1766420465", "QV_PRINTER=hp"};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "SOURCE_DATE_EPOCH=1766420465",
+                                  "QV_PRINTER=hp"};
   // The same run with a file standing in for the printer gives the bytes
   // expected of the stream and of the console.
   run_options o;

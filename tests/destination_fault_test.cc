@@ -3,10 +3,10 @@
 // the run is blocked writing.
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,7 +43,8 @@ qvtest::run_result spool_run(const temp_dir& dir, const std::string& file,
 
 std::string big_text() {
   std::string s;
-  for (int i = 0; i < 20000; ++i) s += "line " + std::to_string(i) + " of a file too big for a pipe\n";
+  for (int i = 0; i < 20000; ++i)
+    s += "line " + std::to_string(i) + " of a file too big for a pipe\n";
   return s;
 }
 

@@ -1,8 +1,8 @@
+#include "datetime/dtg.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "datetime/dtg.h"
 
 namespace {
 

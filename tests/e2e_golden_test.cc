@@ -48,9 +48,11 @@ const std::vector<input_file> inputs = {
     {"caf\xc3\xa9.txt",
      "Caf\xc3\xa9\tprix\tqt\xc3\xa9\n"
      "na\xc3\xafve\t\xe2\x80\x94\t\xe2\x80\x9cquoted\xe2\x80\x9d\tend\n"
-     "Stra\xc3\x9f" "e\t\xe2\x86\x92\t\xe2\x80\xa6\tend\n"
+     "Stra\xc3\x9f"
+     "e\t\xe2\x86\x92\t\xe2\x80\xa6\tend\n"
      "\xc5\xb5\xc3\x80\t\xe4\xb8\xad\t\xff\xfe bad\tend\n"},
-    {"lines.txt", [] {
+    {"lines.txt",
+     [] {
        std::string s;
        for (int i = 1; i <= 25; ++i) s += "line " + std::to_string(i) + "\n";
        return s;
@@ -81,12 +83,21 @@ const std::vector<golden_case> cases = {
      {"lines.txt"},
      0,
      "prn.out"},
-    {"utf8_epson", {"QV_INPUT=utf-8", "QV_PRN=prn.out", "QV_OFFSET=2"},
-     {"caf\xc3\xa9.txt", "notes.txt"}, 0, "prn.out"},
-    {"utf8_hp", {"QV_INPUT=utf-8", "QV_PRINTER=hp", "QV_PRN=prn.out"},
-     {"caf\xc3\xa9.txt"}, 0, "prn.out"},
+    {"utf8_epson",
+     {"QV_INPUT=utf-8", "QV_PRN=prn.out", "QV_OFFSET=2"},
+     {"caf\xc3\xa9.txt", "notes.txt"},
+     0,
+     "prn.out"},
+    {"utf8_hp",
+     {"QV_INPUT=utf-8", "QV_PRINTER=hp", "QV_PRN=prn.out"},
+     {"caf\xc3\xa9.txt"},
+     0,
+     "prn.out"},
     {"no_printer", {"QV_PRN=missing/lp0"}, {"notes.txt"}, 1, nullptr},
-    {"too_few_lines", {"QV_SPOOL=", "QV_DPRINT=lp", "QV_LINES=7"}, {"notes.txt"}, 255,
+    {"too_few_lines",
+     {"QV_SPOOL=", "QV_DPRINT=lp", "QV_LINES=7"},
+     {"notes.txt"},
+     255,
      "12221621.SPL"},
 };
 
@@ -102,8 +113,9 @@ std::string first_difference(const std::string& got, const std::string& want) {
   if (at == got.size() && at == want.size()) return "";
   const size_t from = at < 8 ? 0 : at - 8;
   return "first difference at offset " + std::to_string(at) + " (lengths " +
-         std::to_string(got.size()) + " and " + std::to_string(want.size()) + ")\n  got:  " +
-         visible(got.substr(from, 32)) + "\n  want: " + visible(want.substr(from, 32));
+         std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ")\n  got:  " + visible(got.substr(from, 32)) +
+         "\n  want: " + visible(want.substr(from, 32));
 }
 
 void check_golden(const std::string& name, const std::string& got) {
@@ -138,7 +150,8 @@ TEST(GoldenRun, DestinationAndConsoleBytes) {
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.err, "");
     check_golden(std::string(c.name) + ".console", r.out);
-    if (c.destination) check_golden(std::string(c.name) + ".dest", read_file(dir.file(c.destination)));
+    if (c.destination)
+      check_golden(std::string(c.name) + ".dest", read_file(dir.file(c.destination)));
   }
 }
 

@@ -14,8 +14,7 @@ namespace {
 using qvtest::run_options;
 using qvtest::temp_dir;
 
-run_options in(const temp_dir& dir, std::vector<std::string> args,
-               std::vector<std::string> env) {
+run_options in(const temp_dir& dir, std::vector<std::string> args, std::vector<std::string> env) {
   run_options o;
   o.cwd = dir.path;
   o.args = std::move(args);

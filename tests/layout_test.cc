@@ -35,7 +35,9 @@ class PageLayout : public qvtest::scripted_run {
            std::string(62, ' ') + "A.TXT\r\n" + ruler96 + "\r\n\x1bH\r\n\v\x1b" + "3\xff  ";
   }
   static std::string footer(int page) {
-    return "\x1b" "0\v\r" + std::string(84, ' ') + "Page - " + std::to_string(page) + " -";
+    return "\x1b"
+           "0\v\r" +
+           std::string(84, ' ') + "Page - " + std::to_string(page) + " -";
   }
 
   // Lays out the lines as the print job does for one file, the end of the
@@ -109,10 +111,16 @@ TEST_F(PageLayout, BreaksAfterTheLineThatFillsThePage) {
 TEST_F(PageLayout, FooterCarriesAnyPageNumber) {
   rs->page_number = 12;
   qv::page_footer(rs.get());
-  EXPECT_EQ(printed(), "\x1b" "0\v\r" + std::string(84, ' ') + "Page - 12 -");
+  EXPECT_EQ(printed(),
+            "\x1b"
+            "0\v\r" +
+                std::string(84, ' ') + "Page - 12 -");
   rs->page_number = 40000;
   qv::page_footer(rs.get());
-  EXPECT_EQ(printed(), "\x1b" "0\v\r" + std::string(84, ' ') + "Page - 40000 -");
+  EXPECT_EQ(printed(),
+            "\x1b"
+            "0\v\r" +
+                std::string(84, ' ') + "Page - 40000 -");
 }
 
 TEST_F(PageLayout, LongNamesAndTheHpHeader) {

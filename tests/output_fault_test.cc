@@ -18,8 +18,7 @@ TEST_F(OutputFault, StopsAndHandsNothingToTheQueue) {
   os.files["B"].bytes = "b\n";
   os.fail_writes_after = 1000;
   EXPECT_EQ(run({"a", "b"}), qv::exit_output_failed);
-  EXPECT_EQ(os.errors,
-            "\nquivan: writing to OUT/12221621.SPL failed: No space left on device\n");
+  EXPECT_EQ(os.errors, "\nquivan: writing to OUT/12221621.SPL failed: No space left on device\n");
   EXPECT_TRUE(os.runs.empty());
   EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "vector_segment"), 0)
       << "no hand-off is even considered";

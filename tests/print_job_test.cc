@@ -1,8 +1,9 @@
+#include "pages/print_job.h"
+
 #include <cstring>
 #include <string>
 
 #include "pages/layout.h"
-#include "pages/print_job.h"
 #include "pages/progress.h"
 #include "printer/profiles.h"
 #include "support/scripted_run.h"
@@ -54,7 +55,9 @@ TEST_F(PrintJob, ShowsSizeProgressAndSummary) {
     std::string console;
   } rows[] = {
       {"empty file", "", "Opened for printing        0 bytes     0.0%  1 Pages"},
-      {"SUB first: real size", "\x1a" "abc\n",
+      {"SUB first: real size",
+       "\x1a"
+       "abc\n",
        "Opened for printing        5 bytes     0.0%  1 Pages"},
       {"two lines", "ab\ncd\n",
        "Opened for printing        6 bytes  " + pct("  50.0") + pct(" 100.0") + " 100.0%  1 Pages"},
@@ -74,7 +77,8 @@ TEST_F(PrintJob, ShowsSizeProgressAndSummary) {
 
 TEST_F(PrintJob, DosFileOfAThousandBytesStopsShortAtItsSub) {
   std::string file;
-  while (file.size() < 999) file += std::string(std::min<size_t>(97, 997 - file.size()), 'x') + "\r\n";
+  while (file.size() < 999)
+    file += std::string(std::min<size_t>(97, 997 - file.size()), 'x') + "\r\n";
   ASSERT_EQ(file.size(), 999u);
   const std::string console = print(file + "\x1a");
   EXPECT_NE(console.find("   1000 bytes  "), std::string::npos);
@@ -87,8 +91,8 @@ TEST_F(PrintJob, ALongLineArrivesInPiecesWithMargins) {
   print("a\n" + line);
   const std::string out = printed();
   const std::string m(3, ' ');
-  const std::string body = m + "a\r\n" + m + std::string(999, 'x') + m + std::string(999, 'x') +
-                           m + std::string(500, 'x') + "\r\r\n";
+  const std::string body = m + "a\r\n" + m + std::string(999, 'x') + m + std::string(999, 'x') + m +
+                           std::string(500, 'x') + "\r\r\n";
   EXPECT_NE(out.find(body), std::string::npos);
   // On a fresh page a piece without LF leaves line_count at 0: no margin.
   print(line);
@@ -150,8 +154,8 @@ TEST(Percentage, ComputesInSinglePrecisionLikeTheRuleSays) {
 
 TEST(Percentage, FormatsExactlyAsPrintfDoes) {
   // Every tenth boundary and its neighbours, and values printf rounds to even.
-  std::vector<float> values = {0.0f, 0.05f, 0.15f, 0.25f, 99.95f, 99.94999f, 100.0f,
-                               9999.9f, 9999.95f, 10000.0f, 123456.7f, 1e9f};
+  std::vector<float> values = {0.0f,   0.05f,   0.15f,    0.25f,    99.95f,    99.94999f,
+                               100.0f, 9999.9f, 9999.95f, 10000.0f, 123456.7f, 1e9f};
   uint32_t seed = 12345;
   for (int i = 0; i < 200000; ++i) {
     seed = seed * 1664525u + 1013904223u;

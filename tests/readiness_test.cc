@@ -1,6 +1,7 @@
+#include "printer/readiness.h"
+
 #include <string>
 
-#include "printer/readiness.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -9,8 +10,8 @@ TEST(ReadinessCode, ComparesTheWholeByte) {
   struct row {
     uint8_t status;
     int code;
-  } rows[] = {{0x90, 1}, {0x08, 2}, {0x18, 2}, {0xC8, 3}, {0x88, 3}, {0xC0, 4},
-              {0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}, {0x04, 4}, {0x05, 5},
+  } rows[] = {{0x90, 1},   {0x08, 2},   {0x18, 2},   {0xC8, 3},  {0x88, 3}, {0xC0, 4},
+              {0x00, 0},   {0x01, 1},   {0x02, 2},   {0x03, 3},  {0x04, 4}, {0x05, 5},
               {0xD0, 208}, {0x91, 145}, {0x98, 152}, {0xFF, 255}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.status);
@@ -46,10 +47,16 @@ TEST_F(ReadinessCheck, FollowsThePortAndTheKeyboard) {
       {"switched off and a key", {0xC8, 0x90}, {true}, switched_off, 1},
       {"switched off, key, still off", {0xC8, 0xC8}, {true}, switched_off, 0},
       {"off-line turning switched off stays one message",
-       {0x08, 0xC8, 0xC8, 0x90, 0x90}, {false, false, false}, off_line, 1},
+       {0x08, 0xC8, 0xC8, 0x90, 0x90},
+       {false, false, false},
+       off_line,
+       1},
       {"0xC0 then ready: silent", {0xC0, 0xC0, 0x90, 0x90}, {false}, "", 1},
       {"0xC0 then off-line: prompt after it leaves 0xC0",
-       {0xC0, 0x08, 0x08, 0xC8}, {true}, off_line, 0},
+       {0xC0, 0x08, 0x08, 0xC8},
+       {true},
+       off_line,
+       0},
       {"a key ends the 0xC0 wait", {0xC0, 0xC0, 0xC0, 0xC0}, {false, true}, "", 0},
       {"no printer", {0x05}, {}, no_printer, 0},
       {"status 0: undetermined", {0x00, 0x00}, {true}, undetermined(0), 0},

@@ -8,7 +8,12 @@ namespace {
 using qvtest::visible;
 
 const std::string banner = "QUIVAN( 8.2) -- printing to a EPSON printer\r\n\r\n";
-const std::string epson_setup = std::string("\x1b" "0\x1bM\x1b" "CX\x1b" "B\x06V\0", 12);
+const std::string epson_setup = std::string(
+    "\x1b"
+    "0\x1bM\x1b"
+    "CX\x1b"
+    "B\x06V\0",
+    12);
 const std::string no_print =
     "It does not appear that background PRINT is installed.\r\n"
     "The file(s) have been spooled, as directed.\r\n";
@@ -23,9 +28,7 @@ class ProgramRun : public qvtest::scripted_run {
     os.vectors[0x2F] = 0x2000;
   }
   std::string spool() { return os.created["OUT/12221621.SPL"]; }
-  void file(const std::string& name, const std::string& bytes) {
-    os.files[name].bytes = bytes;
-  }
+  void file(const std::string& name, const std::string& bytes) { os.files[name].bytes = bytes; }
   // The console's record of one file printed in full: `size` bytes, one line.
   static std::string one_line_file(const std::string& size) {
     return "Opened for printing   " + size + " bytes  " + " 100.0%\b\b\b\b\b\b\b" +
@@ -206,12 +209,12 @@ TEST_F(ProgramRun, TakesEachControlFileLineWholeAsOneName) {
 TEST_F(ProgramRun, ReportsAControlFileThatCannotBeOpened) {
   spool_mode();
   EXPECT_EQ(run({"@nothing", "@"}), qv::exit_input_failed);
-  EXPECT_EQ(visible(os.console),
-            visible(banner + "Printer spool initialized\r\n" +
-                    "\r\n @NOTHING     Control file\r\n"
-                    "Could not open the Control file <@NOTHING>..sorry!\r\n" +
-                    "\r\n @            Control file\r\n"
-                    "Could not open the Control file <@>..sorry!\r\n" + no_print));
+  EXPECT_EQ(visible(os.console), visible(banner + "Printer spool initialized\r\n" +
+                                         "\r\n @NOTHING     Control file\r\n"
+                                         "Could not open the Control file <@NOTHING>..sorry!\r\n" +
+                                         "\r\n @            Control file\r\n"
+                                         "Could not open the Control file <@>..sorry!\r\n" +
+                                         no_print));
 }
 
 TEST_F(ProgramRun, HandsTheSpoolFileToAResidentPrint) {

@@ -1,8 +1,9 @@
+#include "spool/spool.h"
+
 #include <cstring>
 #include <string>
 
 #include "driver/outcome.h"
-#include "spool/spool.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -70,9 +71,17 @@ TEST_F(SpoolHandOff, DetectsAPrintThatPrintsToADevice) {
     const char* tail;
     int ready;
   } rows[] = {
-      {" /D:LPT1", 1},  {" /D:lpt1", 1},  {" /D:Com2", 1},  {" /D:PRN", 1},
-      {" /Q:5 /D:AUX", 1}, {"/D:LPT1", 1}, {" /D:NUL", 0},  {" /D:LP", 0},
-      {" /d:lpt1", 0},  {" /B:512", 0},   {"", 0},
+      {" /D:LPT1", 1},
+      {" /D:lpt1", 1},
+      {" /D:Com2", 1},
+      {" /D:PRN", 1},
+      {" /Q:5 /D:AUX", 1},
+      {"/D:LPT1", 1},
+      {" /D:NUL", 0},
+      {" /D:LP", 0},
+      {" /d:lpt1", 0},
+      {" /B:512", 0},
+      {"", 0},
       // Only the first 29 bytes of the tail count.
       {" /Q:32 /B:4096 /M:2 /U:/D:LPT1", 1},  // "LPT" ends at byte 29
       {" /Q:32 /B:4096 /M:2 /U:1/D:LPT1", 0},
@@ -123,8 +132,8 @@ TEST_F(SpoolHandOff, RunsTheQueueProgramWithTheSpoolName) {
   os.programs = {{0, 0x0003}};
   qv::hand_off_spool(rs.get());
   ASSERT_EQ(os.runs.size(), 1u);
-  EXPECT_EQ(os.runs[0], (std::vector<std::string>{"C:\\DOS\\PRINT", "dummy",
-                                                   "C:\\SPOOL\\07030905.SPL"}));
+  EXPECT_EQ(os.runs[0],
+            (std::vector<std::string>{"C:\\DOS\\PRINT", "dummy", "C:\\SPOOL\\07030905.SPL"}));
   EXPECT_EQ(shown(), "\r\n Activating [C:\\DOS\\PRINT] = 0 / 3\r\n");
 }
 
@@ -135,7 +144,9 @@ TEST_F(SpoolHandOff, ReportsEveryOutcome) {
     qv::scripted_program program;
     const char* console;
   } rows[] = {
-      {"no resident PRINT", false, {},
+      {"no resident PRINT",
+       false,
+       {},
        "It does not appear that background PRINT is installed.\r\n"
        "The file(s) have been spooled, as directed.\r\n"},
       {"program not found", true, {-1, 0}, "\r\n Activating [lp] = -1 / 0\r\n"},

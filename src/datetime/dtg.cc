@@ -30,8 +30,8 @@ char* format_time(char* text, const time_record& time) {
   return three_fields(text, time.hour, time.minute, time.second, ':');
 }
 
-void unpack_file_stamp(uint16_t time_word, uint16_t date_word,
-                       date_record* date, time_record* time) {
+void unpack_file_stamp(uint16_t time_word, uint16_t date_word, date_record* date,
+                       time_record* time) {
   date->years_since_1980 = static_cast<uint8_t>(date_word >> 9);
   date->month = static_cast<uint8_t>((date_word >> 5) & 0x0F);
   date->day = static_cast<uint8_t>(date_word & 0x1F);
@@ -48,8 +48,7 @@ void pack_file_stamp(const clock_reading& t, dir_entry* entry) {
   entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
 }
 
-void fill_from_clock(const clock_reading& now, date_record* date,
-                     time_record* time) {
+void fill_from_clock(const clock_reading& now, date_record* date, time_record* time) {
   int years = now.year - 1980;
   if (years < 0 || years > 255) years = ((years % 100) + 100) % 100;
   date->years_since_1980 = static_cast<uint8_t>(years);

@@ -32,8 +32,8 @@ char* format_date(char* text, const date_record& date);
 char* format_time(char* text, const time_record& time);
 
 // Unpacks a directory stamp. The hundredths of `time` are left as they are.
-void unpack_file_stamp(uint16_t time_word, uint16_t date_word,
-                       date_record* date, time_record* time);
+void unpack_file_stamp(uint16_t time_word, uint16_t date_word, date_record* date,
+                       time_record* time);
 
 // Packs a local time into directory-stamp words; years before 1980 give
 // 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58, the
@@ -43,7 +43,6 @@ void pack_file_stamp(const clock_reading& t, dir_entry* entry);
 // Fills the records from a clock reading; hundredths become 0. A year
 // outside 1980..2235, which the record cannot hold, is stored as the year
 // inside that range with the same last two digits, so the text stays right.
-void fill_from_clock(const clock_reading& now, date_record* date,
-                     time_record* time);
+void fill_from_clock(const clock_reading& now, date_record* date, time_record* time);
 
 }  // namespace qv

@@ -19,14 +19,14 @@
 namespace qv {
 
 struct progress_display {
-  bool terminal = false;     // the console is a terminal
-  double tenths = -1;        // the value of `text`, in tenths of a percent
-  char text[56] = {};        // the last update's text, BS included
+  bool terminal = false;  // the console is a terminal
+  double tenths = -1;     // the value of `text`, in tenths of a percent
+  char text[56] = {};     // the last update's text, BS included
   size_t length = 0;
-  bool shown = false;        // `text` is what the terminal shows
+  bool shown = false;  // `text` is what the terminal shows
   uint64_t last_flush_ms = 0;
-  int64_t size = 0;          // the file's size, for progress_after_line
-  uint64_t next_total = 0;   // the least byte total whose value is not `text`'s
+  int64_t size = 0;         // the file's size, for progress_after_line
+  uint64_t next_total = 0;  // the least byte total whose value is not `text`'s
 };
 
 // The percentage of `total` bytes of a file of `size` bytes, computed as a

@@ -8,9 +8,7 @@ namespace {
 
 scripted_platform& self(void* ctx) { return *static_cast<scripted_platform*>(ctx); }
 
-void missing(scripted_platform& p, const std::string& what) {
-  p.unexpected.push_back(what);
-}
+void missing(scripted_platform& p, const std::string& what) { p.unexpected.push_back(what); }
 
 uint8_t printer_status(void* ctx) {
   auto& p = self(ctx);

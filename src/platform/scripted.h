@@ -19,8 +19,8 @@ namespace qv {
 
 struct scripted_file {
   std::string bytes;
-  bool normal = true;    // found by the directory search
-  dir_entry entry{};     // its stamp; size is taken from bytes when 0
+  bool normal = true;       // found by the directory search
+  dir_entry entry{};        // its stamp; size is taken from bytes when 0
   bool fail_reads = false;  // every read fails
   long fail_after = -1;     // reads fail once this many bytes have been read
   std::string identity;     // the file this name reaches when it is another's,
@@ -74,8 +74,8 @@ struct scripted_platform {
 
   // Internal state of open handles.
   struct open_handle {
-    std::string name;   // file name, "PRN" or the console
-    size_t pos = 0;     // next byte to read
+    std::string name;  // file name, "PRN" or the console
+    size_t pos = 0;    // next byte to read
     bool reading = false;
   };
   std::map<int, open_handle> handles;

@@ -56,14 +56,12 @@ struct services {
   // Segment part of interrupt vector `vector`.
   uint16_t (*vector_segment)(void* ctx, uint8_t vector);
   // Copies `count` bytes of memory at segment:offset into `dst`.
-  void (*far_read)(void* ctx, uint16_t segment, uint16_t offset, uint8_t* dst,
-                   size_t count);
+  void (*far_read)(void* ctx, uint16_t segment, uint16_t offset, uint8_t* dst, size_t count);
 
   // Runs `program` with args[1..nargs-1] as its command tail (args[0] stands
   // for the program's own name and is not passed) and waits until it ends.
   // 0 when it ran, -1 when it could not be started.
-  int (*run_program)(void* ctx, const char* program, const char* const* args,
-                     size_t nargs);
+  int (*run_program)(void* ctx, const char* program, const char* const* args, size_t nargs);
   // Exit-status word of the program that ran last: how it ended * 256 +
   // exit code (0 normal, 1 interrupted, 2 other abnormal end).
   uint16_t (*return_code)(void* ctx);
@@ -143,13 +141,11 @@ inline uint16_t os_vector_segment(uint8_t vector) {
   const services& s = installed_services();
   return s.vector_segment(s.ctx, vector);
 }
-inline void os_far_read(uint16_t segment, uint16_t offset, uint8_t* dst,
-                        size_t count) {
+inline void os_far_read(uint16_t segment, uint16_t offset, uint8_t* dst, size_t count) {
   const services& s = installed_services();
   s.far_read(s.ctx, segment, offset, dst, count);
 }
-inline int os_run_program(const char* program, const char* const* args,
-                          size_t nargs) {
+inline int os_run_program(const char* program, const char* const* args, size_t nargs) {
   const services& s = installed_services();
   return s.run_program(s.ctx, program, args, nargs);
 }

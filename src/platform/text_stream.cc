@@ -75,8 +75,7 @@ void out_attach(out_stream* s, int handle) {
 void out_text(out_stream* s, const char* p, size_t n) {
   const char* end = p + n;
   while (p < end) {
-    const char* lf =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (!lf) {
       put(s, p, static_cast<size_t>(end - p));
       return;

@@ -28,22 +28,22 @@ inline constexpr size_t stream_reserve = 8 * 1024;
 inline constexpr size_t stream_slack = 64;
 
 struct out_stream {
-  int handle = -1;        // -1 while closed
-  bool failed = false;    // a write or the close failed
-  char reason[128] = {};  // the system's reason for the failure
-  size_t used = 0;        // bytes waiting in buf
-  uint64_t written = 0;   // bytes handed to the handle so far
+  int handle = -1;         // -1 while closed
+  bool failed = false;     // a write or the close failed
+  char reason[128] = {};   // the system's reason for the failure
+  size_t used = 0;         // bytes waiting in buf
+  uint64_t written = 0;    // bytes handed to the handle so far
   bool line_open = false;  // the last byte handed over was not an LF
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
 struct in_stream {
-  int handle = -1;     // -1 while closed
-  bool at_end = false; // end of file or a failed read seen
-  bool failed = false;    // a read failed: the bytes before it are all there are
-  char reason[128] = {};  // the system's reason for the failure
-  size_t pos = 0;      // next byte in buf
-  size_t len = 0;      // bytes in buf
+  int handle = -1;          // -1 while closed
+  bool at_end = false;      // end of file or a failed read seen
+  bool failed = false;      // a read failed: the bytes before it are all there are
+  char reason[128] = {};    // the system's reason for the failure
+  size_t pos = 0;           // next byte in buf
+  size_t len = 0;           // bytes in buf
   bool short_read = false;  // the last read gave less than was asked
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };

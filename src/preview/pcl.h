@@ -10,12 +10,11 @@
 // wrap is on, a character that starts at or past the logical page's right
 // edge is dropped, and so is one that would cross a right margin set inside
 // the page; one that starts inside the page and straddles its right edge is
-// printed, as the printer prints it (with wrap on, it goes to the next line); a line feed below the text area (the top margin
-// plus the text length, half an inch above the bottom by default) ejects the
-// page while perforation skip is on; cursor moves beyond the logical page
-// stop at its edge. Only what lies on the printable area, 1/6 inch in from
-// each edge of the paper, reaches the paper. A form feed always ejects a
-// sheet; a reset ejects it only when something was printed on it.
+// printed, as the printer prints it (with wrap on, it goes to the next line); a line feed below the
+// text area (the top margin plus the text length, half an inch above the bottom by default) ejects
+// the page while perforation skip is on; cursor moves beyond the logical page stop at its edge.
+// Only what lies on the printable area, 1/6 inch in from each edge of the paper, reaches the paper.
+// A form feed always ejects a sheet; a reset ejects it only when something was printed on it.
 #pragma once
 
 #include <string_view>

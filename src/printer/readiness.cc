@@ -24,15 +24,20 @@ uint8_t read_printer_status() { return os_printer_status(); }
 
 int readiness_code(uint8_t status) {
   switch (status) {
-    case 0x90: return state_ready;
+    case 0x90:
+      return state_ready;
     case 0x08:
-    case 0x18: return state_off_line;
+    case 0x18:
+      return state_off_line;
     case 0xC8:
-    case 0x88: return state_switched_off;
-    case 0xC0: return state_wait;
+    case 0x88:
+      return state_switched_off;
+    case 0xC0:
+      return state_wait;
     // A byte outside the table is its own code, so the bytes 1 to 5 act as
     // the codes of those values: the byte 1 reads as ready.
-    default: return status;
+    default:
+      return status;
   }
 }
 
@@ -77,8 +82,8 @@ int check_printer(out_stream* console) {
         return 0;
       default: {
         char text[64];
-        int n = std::snprintf(text, sizeof text,
-                              "The printer is in an UNDETERMINED state (%d)\n", code);
+        int n = std::snprintf(text, sizeof text, "The printer is in an UNDETERMINED state (%d)\n",
+                              code);
         out_text(console, text, static_cast<size_t>(n));
         out_text(console, "please correct the situation, or\n");
         out_text(console, "  press ANY key to terminate\n");

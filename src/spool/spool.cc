@@ -36,8 +36,7 @@ void read_spool_settings(run_state* rs, const run_settings& settings) {
   rs->queue_program[0] = '\0';
   rs->queue_program_too_long = false;
   if (const char* program = settings.queue_program) {
-    rs->queue_program_too_long =
-        !copy_text(rs->queue_program, sizeof rs->queue_program, program);
+    rs->queue_program_too_long = !copy_text(rs->queue_program, sizeof rs->queue_program, program);
   }
   rs->spool_mode = rs->spool_name[0] != '\0' && rs->queue_program[0] != '\0';
 }
@@ -119,13 +118,11 @@ bool hand_off_spool(run_state* rs) {
   out_flush(console);
   const char* args[] = {"dummy", rs->spool_name};
   // A QV_DPRINT that did not fit its field names no program that can run.
-  const int started = rs->queue_program_too_long
-                          ? -1
-                          : os_run_program(rs->queue_program, args, 2);
+  const int started = rs->queue_program_too_long ? -1 : os_run_program(rs->queue_program, args, 2);
   const int16_t status = static_cast<int16_t>(os_return_code());
   char text[160];
-  int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n",
-                        rs->queue_program, started, status);
+  int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n", rs->queue_program,
+                        started, status);
   out_text(console, text, static_cast<size_t>(n));
   if (started == 0 && status == 0) return true;
   report_queue_failure(rs, started, static_cast<uint16_t>(status));

@@ -123,7 +123,10 @@ TEST(EndToEnd, HpStreamOnePagePerSheet) {
 TEST(EndToEnd, WarnsOfTextOffThePaper) {
   // Two hundred characters at 10 a inch on a logical page of 8 inches.
   scratch_dir dir;
-  write_file(dir.file("wide.pcl"), "\x1b" "E" + std::string(200, 'x') + "\r\n\f");
+  write_file(dir.file("wide.pcl"),
+             "\x1b"
+             "E" +
+                 std::string(200, 'x') + "\r\n\f");
   const process_result r = preview({"-o", dir.file("wide.pdf"), dir.file("wide.pcl")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err,

@@ -32,8 +32,9 @@ std::string formatter_bytes::page(int number, const std::vector<std::string>& bo
   std::string p = fresh ? b.fresh_page_start : b.page_start;
   if (f.double_strike_header) p += "\x1bG";
   p += "print dtg = " + dtg + "\r\n file dtg = " + dtg;
-  p += std::string(line_width() - 29 > int(name.size()) ? line_width() - 29 - name.size() : 0, ' ') +
-       name + "\r\n";
+  p +=
+      std::string(line_width() - 29 > int(name.size()) ? line_width() - 29 - name.size() : 0, ' ') +
+      name + "\r\n";
   p += ruler(f.ruler_columns) + "\r\n";
   if (f.double_strike_header) p += "\x1bH\r\n";
   p += b.body_start;

@@ -95,8 +95,7 @@ size_t reference_job::line(const std::string& piece, bool utf8) {
   const size_t counted = text.size();
   if (utf8) {
     std::string converted(3 * text.size() + 1, '\0');
-    converted.resize(
-        qv::utf8_to_printer(text.data(), text.size(), s_.charset, converted.data()));
+    converted.resize(qv::utf8_to_printer(text.data(), text.size(), s_.charset, converted.data()));
     text = converted;
   }
   layout(expand(text));

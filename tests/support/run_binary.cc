@@ -89,7 +89,10 @@ run_result run_program(const run_options& o) {
       }
       ssize_t got = read(p[i].fd, buf, sizeof buf);
       if (got <= 0) {
-        if (p[i].fd == out[0]) out_open = false; else err_open = false;
+        if (p[i].fd == out[0])
+          out_open = false;
+        else
+          err_open = false;
       } else {
         (p[i].fd == out[0] ? r.out : r.err).append(buf, got);
       }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/settings.h"
 #include "driver/run_state.h"
-#include "platform/scripted.h"
+#include "driver/settings.h"
 #include "driver/text.h"
-#include "printer/profiles.h"
 #include "pages/layout.h"
+#include "platform/scripted.h"
+#include "printer/profiles.h"
 
 namespace qvtest {
 
