@@ -232,14 +232,21 @@ class LinePathDifferential : public qvtest::scripted_run {
 TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
   qvtest::reached all[2];
-  const bool blocks = qv::converts_in_blocks();
+  // UTF-8 every second run, converted in turn in the widest blocks the
+  // processor has, in sixteen-byte blocks and a character at a time.
+  const qv::utf8_block widest = qv::widest_utf8_block();
+  const qv::utf8_block ways[] = {
+      widest, widest == qv::utf8_block::character ? widest : qv::utf8_block::sixteen,
+      qv::utf8_block::character};
   for (int run = 0; run < 3000; ++run) {
-    // UTF-8 every second run, every fourth a character at a time.
     const bool utf8 = run % 2 == 1;
     const std::string settings = start_random(maker);
-    rs->utf8_blocks = blocks && run % 4 != 3;
-    SCOPED_TRACE("run " + std::to_string(run) + (utf8 ? ", UTF-8" : "") +
-                 (utf8 && !rs->utf8_blocks ? " by characters: " : ": ") + settings);
+    rs->utf8_blocks = ways[run / 2 % 3];
+    SCOPED_TRACE("run " + std::to_string(run) +
+                 (utf8 ? ", UTF-8 in blocks of " +
+                             std::to_string(static_cast<int>(rs->utf8_blocks)) + " bytes"
+                       : "") +
+                 ": " + settings);
     rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
 
     reference_job expected;

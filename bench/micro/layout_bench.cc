@@ -47,8 +47,15 @@ void LayOutAccentedLinesAsUtf8(benchmark::State& state) {
 }
 BENCHMARK(LayOutAccentedLinesAsUtf8);
 
+void LayOutAccentedLinesIn16ByteBlocks(benchmark::State& state) {
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true,
+                              qv::utf8_block::sixteen);
+}
+BENCHMARK(LayOutAccentedLinesIn16ByteBlocks);
+
 void LayOutAccentedLinesByCharacters(benchmark::State& state) {
-  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true, false);
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true,
+                              qv::utf8_block::character);
 }
 BENCHMARK(LayOutAccentedLinesByCharacters);
 

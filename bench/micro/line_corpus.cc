@@ -1,5 +1,6 @@
 #include "micro/line_corpus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -108,9 +109,9 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
 }
 
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
-                        const std::vector<size_t>& starts, bool utf8, bool blocks) {
+                        const std::vector<size_t>& starts, bool utf8, qv::utf8_block widest) {
   bench_run run;
-  run.rs->utf8_blocks = blocks && run.rs->utf8_blocks;
+  run.rs->utf8_blocks = std::min(widest, run.rs->utf8_blocks);
   const qv::charset_forms* forms =
       utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
   size_t i = 0, bytes = 0;

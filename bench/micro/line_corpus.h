@@ -38,10 +38,10 @@ struct bench_run {
 // Lays out the lines of `text` (starts as line_starts gives them) one an
 // iteration, in one pass each, round and round; as UTF-8 in the Epson
 // family's set with `utf8`.
-// With `blocks` false, a character at a time even where the processor
-// converts blocks.
+// UTF-8 is converted in blocks of at most `widest` bytes, or a character
+// at a time, as far as the processor has the instructions.
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
                         const std::vector<size_t>& starts, bool utf8 = false,
-                        bool blocks = true);
+                        qv::utf8_block widest = qv::utf8_block::sixty_four);
 
 }  // namespace qvbench

@@ -36,7 +36,7 @@ void reset_run_state(run_state* rs) {
   rs->file_name[0] = rs->typed_name[0] = '\0';
   rs->shown_name[0] = '\0';
   rs->input = input_encoding::bytes;
-  rs->utf8_blocks = converts_in_blocks();
+  rs->utf8_blocks = widest_utf8_block();
   rs->outcome = {};
   rs->left_offset = 0;
   rs->page_number = 0;

@@ -1,6 +1,6 @@
 #include "pages/layout.h"
 
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cstring>
@@ -85,9 +85,14 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 
 }  // namespace
 
-bool converts_in_blocks() {
+utf8_block widest_utf8_block() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt"))
+    return utf8_block::sixty_four;
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"))
+    return utf8_block::sixteen;
+  return utf8_block::character;
 }
 
 void write_page_start(run_state* rs) {
@@ -202,6 +207,38 @@ constexpr auto compaction = [] {
   return t;
 }();
 
+// After a block, converts the character at `p` that ended it, unless it is
+// a control byte or the window's last byte; false then.
+inline bool convert_after_block(const char*& p, char*& o, const char* window_end,
+                                const charset_forms* forms) {
+  if (p >= window_end - 1 || static_cast<unsigned char>(*p) < 14) return false;
+  const unsigned c0 = static_cast<unsigned char>(p[0]);
+  if (c0 < 0x80) return true;
+  // Two-byte characters, and three-byte ones below form_table_end, take
+  // their form from the table.
+  const unsigned c1 = static_cast<unsigned char>(p[1]);
+  unsigned cp = 0, taken = 0;
+  if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+    cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
+    taken = 2;
+  } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
+             window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
+    cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
+    taken = cp < form_table_end ? 3 : 0;
+  }
+  if (taken) {
+    const uint32_t f = forms->form[cp];
+    std::memcpy(o, &f, 4);
+    o += f >> 24 & 3;
+    p += taken;
+    return true;
+  }
+  const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+  p += c.taken;
+  o += c.written;
+  return true;
+}
+
 // Converts the text from `p` on, sixteen bytes at a time where each byte
 // of a block is text (14 to 0x7F) or belongs to a two-byte sequence whose
 // form is one byte: the other bytes, continuation bytes dropped, are moved
@@ -260,31 +297,102 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
     o += n - k;
     p += n;
     if (whole == 16 && !other) continue;
-    if (p >= run_end || static_cast<unsigned char>(*p) < 14) break;  // a control byte
-    const unsigned c0 = static_cast<unsigned char>(p[0]);
-    if (c0 < 0x80) continue;
-    // Two-byte characters, and three-byte ones below form_table_end, take
-    // their form from the table.
-    const unsigned c1 = static_cast<unsigned char>(p[1]);
-    unsigned cp = 0, taken = 0;
-    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
-      cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
-      taken = 2;
-    } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
-               window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
-      cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
-      taken = cp < form_table_end ? 3 : 0;
+    if (!convert_after_block(p, o, window_end, forms)) break;
+  }
+  *out = o;
+  return p;
+}
+
+// Lane i of a register moved to lane i + by; the lanes below `by` take
+// lane 0's byte.
+template <int by>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lanes_up(__m512i v) {
+  alignas(64) static constexpr auto from = [] {
+    std::array<uint8_t, 64> t{};
+    for (int i = 0; i < 64; ++i) t[i] = static_cast<uint8_t>(i < by ? 0 : i - by);
+    return t;
+  }();
+  return _mm512_maskz_permutexvar_epi8(~uint64_t{0}, _mm512_load_si512(from.data()), v);
+}
+
+// Converts the text from `p` on as convert_blocks does, sixty-four bytes
+// at a time, where each byte of a block is text or belongs to a two-byte
+// sequence of U+0080 to U+017F or a three-byte one of U+2000 to U+203F
+// whose form fits in the sequence's bytes. The form's bytes take the
+// places of the sequence's, then the places left over and the bytes of
+// the other continuation lanes are dropped.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) const char*
+convert_blocks64(const char* p, const char* window_end, char** out, const charset_forms* forms) {
+  const uint8_t* const a = forms->latin[0];
+  const uint8_t* const b = forms->latin[1];
+  const __m512i first0 = _mm512_load_si512(a), first1 = _mm512_load_si512(a + 64),
+                first2 = _mm512_load_si512(a + 128), first3 = _mm512_load_si512(a + 192);
+  const __m512i second0 = _mm512_load_si512(b), second1 = _mm512_load_si512(b + 64),
+                second2 = _mm512_load_si512(b + 128), second3 = _mm512_load_si512(b + 192);
+  const __m512i punctuation0 = _mm512_load_si512(forms->punctuation[0]),
+                punctuation1 = _mm512_load_si512(forms->punctuation[1]),
+                punctuation2 = _mm512_load_si512(forms->punctuation[2]);
+  const char* const run_end = window_end - 1;
+  char* o = *out;
+  while (p < run_end) {
+    const size_t left = static_cast<size_t>(window_end - p);
+    const __m512i v = _mm512_loadu_si512(p);
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i after = _mm512_loadu_si512(p + 2);
+    const uint64_t inside = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    const uint64_t text = _mm512_cmpgt_epi8_mask(v, _mm512_set1_epi8(13));
+    const uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
+    const __m512i from_c2 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xC2)));
+    const uint64_t lead2 = _mm512_cmplt_epu8_mask(from_c2, _mm512_set1_epi8(4));
+    const uint64_t lead3 =
+        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
+        _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x80))) &
+        _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(-64));
+    const uint64_t lead = lead2 | lead3;
+    // The block ends at the first byte that is not of these kinds, or that
+    // is a continuation byte where none is due or not one where one is; a
+    // sequence that the end cuts is left out.
+    const uint64_t due = lead << 1 | lead3 << 2;
+    const uint64_t bad = ~((text | cont | lead) & inside) | (cont ^ due);
+    const unsigned whole = bad ? static_cast<unsigned>(__builtin_ctzll(bad)) : 64;
+    // At a lead lane, U+0080 + index: the lead's distance from 0xC2 in bits
+    // 6 and 7, the continuation's low six bits below.
+    const __m512i index =
+        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(from_c2, 6), _mm512_set1_epi8(-64)),
+                        _mm512_and_si512(next, _mm512_set1_epi8(0x3F)));
+    const uint64_t upper = _mm512_movepi8_mask(index);
+    const __m512i first = _mm512_mask_permutexvar_epi8(
+        _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(first0, index, first1),
+                               _mm512_permutex2var_epi8(first2, index, first3)),
+        lead3, after, punctuation0);
+    const __m512i second = _mm512_mask_permutexvar_epi8(
+        _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(second0, index, second1),
+                               _mm512_permutex2var_epi8(second2, index, second3)),
+        lead3, after, punctuation1);
+    const __m512i third = _mm512_maskz_permutexvar_epi8(lead3, after, punctuation2);
+    const uint64_t before_end = whole == 64 ? ~uint64_t{0} : (uint64_t{1} << whole) - 1;
+    // A sequence whose form does not fit ends the block before it.
+    const uint64_t other = _mm512_mask_testn_epi8_mask(lead & before_end, first, first);
+    unsigned n = whole;
+    if (other) {
+      n = static_cast<unsigned>(__builtin_ctzll(other));
+    } else if (n > 0 && (lead >> (n - 1) & 1)) {
+      n -= 1;
+    } else if (n > 1 && (lead3 >> (n - 2) & 1)) {
+      n -= 2;
     }
-    if (taken) {
-      const uint32_t f = forms->form[cp];
-      std::memcpy(o, &f, 4);
-      o += f >> 24 & 3;
-      p += taken;
-      continue;
-    }
-    const char_converted c = utf8_char_to_set(p, window_end, forms, o);
-    p += c.taken;
-    o += c.written;
+    const uint64_t seconds = _mm512_mask_test_epi8_mask(lead, second, second) << 1;
+    const uint64_t thirds = _mm512_mask_test_epi8_mask(lead3, third, third) << 2;
+    const uint64_t kept =
+        (~cont | seconds | thirds) & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+    __m512i converted = _mm512_mask_blend_epi8(lead, v, first);
+    converted = _mm512_mask_mov_epi8(converted, seconds, lanes_up<1>(second));
+    converted = _mm512_mask_mov_epi8(converted, thirds, lanes_up<2>(third));
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, converted));
+    o += __builtin_popcountll(kept);
+    p += n;
+    if (whole == 64 && !other) continue;
+    if (!convert_after_block(p, o, window_end, forms)) break;
   }
   *out = o;
   return p;
@@ -295,12 +403,13 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
 // character of another kind, which is converted alone. Only for lines that
 // cannot reach the expansion limit.
 inline void convert_run(const char*& p, char*& o, const char* window_end,
-                        const charset_forms* forms, bool blocks) {
+                        const charset_forms* forms, utf8_block blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
-    if (blocks) {
-      p = convert_blocks(p, window_end, &o, forms);
+    if (blocks != utf8_block::character) {
+      p = blocks == utf8_block::sixty_four ? convert_blocks64(p, window_end, &o, forms)
+                                           : convert_blocks(p, window_end, &o, forms);
       if (p >= run_end) return;
     }
     const unsigned c0 = static_cast<unsigned char>(p[0]);

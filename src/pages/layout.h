@@ -59,11 +59,13 @@ struct line_taken {
 // write `kept`, the file's header block. `text` must be readable for 64
 // bytes past the window, as an in_stream's buffer is; the bytes there are
 // not taken.
-// UTF-8 text is converted sixteen bytes at a time when rs->utf8_blocks,
-// else a character at a time (the same bytes).
+// UTF-8 text is converted in blocks of rs->utf8_blocks bytes, or a
+// character at a time (the same bytes).
 
-// True when the processor has the SSSE3 shuffles that block conversion uses.
-bool converts_in_blocks();
+// The widest blocks this processor converts: sixty-four bytes with the
+// AVX-512 byte permutes and compression, sixteen with the SSSE3 shuffles,
+// else one character at a time.
+utf8_block widest_utf8_block();
 
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8 = nullptr);

@@ -46,12 +46,25 @@ int printer_byte(uint32_t code_point, charset_id set);
 // two_byte[w & 0x3F1F], where w is a two-byte sequence read as a
 // little-endian number, holds the sequence's form when that is one byte,
 // and 0 otherwise.
+// latin[k][cp - 0x80] holds byte k of the form of a code point from U+0080
+// to U+017F, and punctuation[k][cp - 0x2000] that of one from U+2000 to
+// U+203F, when the form is at least one byte and no longer than the
+// character's UTF-8 sequence (two bytes, three), and 0 past its end; the
+// first byte is 0 for the other forms. Tables of 64-byte rows, for lookups
+// in registers.
 inline constexpr uint32_t form_table_end = 0x2800;
 struct charset_forms {
   charset_id set;
   uint32_t form[form_table_end];
   uint8_t two_byte[0x4000];
+  alignas(64) uint8_t latin[2][256];
+  alignas(64) uint8_t punctuation[3][64];
 };
+// How much UTF-8 text the line layout converts at a time: a character, or
+// blocks of sixteen or sixty-four bytes on processors with the
+// instructions for them. Every way writes the same bytes.
+enum class utf8_block : uint8_t { character = 0, sixteen = 16, sixty_four = 64 };
+
 // The table of `set`, built on the first call.
 const charset_forms* forms_of(charset_id set);
 
