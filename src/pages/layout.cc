@@ -400,16 +400,20 @@ convert_blocks64(const char* p, const char* window_end, char** out, const charse
 
 // The characters from `p` on that are text or two-byte sequences, up to
 // the next control byte, the byte before the window's end or the first
-// character of another kind, which is converted alone. Only for lines that
-// cannot reach the expansion limit.
+// character of another kind, which is converted alone; in blocks of
+// sixty-four, every character up to the next control byte or the window's
+// last byte. Only for lines that cannot reach the expansion limit.
 inline void convert_run(const char*& p, char*& o, const char* window_end,
                         const charset_forms* forms, utf8_block blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
-    if (blocks != utf8_block::character) {
-      p = blocks == utf8_block::sixty_four ? convert_blocks64(p, window_end, &o, forms)
-                                           : convert_blocks(p, window_end, &o, forms);
+    if (blocks == utf8_block::sixty_four) {
+      p = convert_blocks64(p, window_end, &o, forms);
+      return;
+    }
+    if (blocks == utf8_block::sixteen) {
+      p = convert_blocks(p, window_end, &o, forms);
       if (p >= run_end) return;
     }
     const unsigned c0 = static_cast<unsigned char>(p[0]);
@@ -473,6 +477,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   [[maybe_unused]] bool careful = false;
   uintptr_t cell = at(o);  // the column in the tab cell is at(o) - cell
   uintptr_t base = at(o);  // the expansion's count so far is at(o) - base
+  [[maybe_unused]] const bool wide = utf8 && rs->utf8_blocks == utf8_block::sixty_four;
   for (;;) {
     // Sixty-four bytes go out at once; a rule byte among them is then handled
     // at its place, overwriting what was stored behind it.
@@ -491,23 +496,27 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(controls));
     p += k;
     o += k;
-    const char c = *p;
+    char c = *p;
     if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
-      if (!careful && window_end - p > 1) {
-        convert_run(p, o, window_end, forms, rs->utf8_blocks);
+      if (careful || window_end - p <= 1) {
+        const size_t produced = at(o) - base;
+        const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
+        p += converted.taken;
+        if (produced + converted.written > limit) {
+          o += limit - produced;  // the bytes the limit still takes
+          stop = p;
+        } else {
+          o += converted.written;
+          stop = stop_for(p, window_end, at(o) - base);
+        }
         continue;
       }
-      const size_t produced = at(o) - base;
-      const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
-      p += converted.taken;
-      if (produced + converted.written > limit) {
-        o += limit - produced;  // the bytes the limit still takes
-        stop = p;
-      } else {
-        o += converted.written;
-        stop = stop_for(p, window_end, at(o) - base);
-      }
-      continue;
+      convert_run(p, o, window_end, forms, rs->utf8_blocks);
+      if (!wide || window_end - p <= 1) continue;
+      // Blocks of sixty-four end at a control byte: it is handled here, in
+      // its place, without looking for it again.
+      c = *p;
+      *o = c;
     }
     if (c == '\n') {
       o[0] = '\r';
