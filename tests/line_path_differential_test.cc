@@ -105,14 +105,15 @@ class file_maker {
   std::string draw(int byte_class) {
     static const char fixed[] = {0, '\t', '\r', '\n', '\f', '\x1a', '\0', '\x1b', '\b', '\v'};
     // In both sets, in one, in neither with a plain form of one to three
-    // bytes, in neither without one.
-    static const char* const two[] = {"\xc3\xa9", "\xc3\x80", "\xc2\xa9", "\xc5\xb5", "\xce\xb1",
-                                      "\xd0\x96", "\xc2\xbd", "\xc3\x9f", "\xc6\x92", "\xc2\xa0"};
+    // bytes, in neither without one; a plain form of two bytes.
+    static const char* const two[] = {"\xc3\xa9", "\xc3\x80", "\xc2\xa9", "\xc5\xb5",
+                                      "\xce\xb1", "\xd0\x96", "\xc2\xbd", "\xc3\x9f",
+                                      "\xc6\x92", "\xc2\xa0", "\xc5\x93", "\xc3\xbe"};
     // Dash, ellipsis, box drawing, byte order mark, zero-width space,
-    // no form at all, euro sign, a three-byte plain form.
+    // no form at all, euro sign, a three-byte plain form, a curly quote.
     static const char* const three[] = {"\xe2\x80\x94", "\xe2\x80\xa6", "\xe2\x94\x80",
                                         "\xef\xbb\xbf", "\xe2\x80\x8b", "\xe4\xb8\xad",
-                                        "\xe2\x82\xac", "\xe2\x86\x94"};
+                                        "\xe2\x82\xac", "\xe2\x86\x94", "\xe2\x80\x9c"};
     static const char* const four[] = {"\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80"};
     // Cut short, a lone continuation byte, overlong, a surrogate, beyond
     // U+10FFFF, bytes that never start a sequence.
@@ -279,6 +280,42 @@ TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
     EXPECT_TRUE(r.ff_break);
   }
   EXPECT_TRUE(all[1].cut);
+}
+
+TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
+  // Each kind of character that a block takes whole, takes with a form of
+  // two or three bytes, or ends at, behind 0 to 130 bytes of letters, so
+  // that it stands at every place of a block of sixteen or sixty-four bytes
+  // and across the end of one.
+  const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93", "\xc3\xa9",
+                                     "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd", "\xc3",
+                                     "\xe2\x80",     "\xc2\xab",     "\xce\xb1"};
+  std::string text;
+  for (const char* c : characters) {
+    for (int k = 0; k <= 130; ++k) {
+      std::string letters = k % 2 ? "a" : "";
+      for (int i = 0; i < k / 2; ++i) letters += i % 5 == 4 ? "ou" : "\xc3\xbc";
+      text += letters + c + "\xc3\xa8\xc3\xa7 d\xc3\xa9j\xc3\xa0 vu \xe2\x80\x94 fin\n";
+    }
+  }
+  const qv::utf8_block ways[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
+                                 qv::utf8_block::sixty_four};
+  for (const qv::utf8_block way : ways) {
+    if (way > qv::widest_utf8_block()) continue;
+    SCOPED_TRACE("blocks of " + std::to_string(static_cast<int>(way)) + " bytes");
+    start(qv::family_id::epson, 75, "5");
+    rs->utf8_blocks = way;
+    rs->input = qv::input_encoding::utf8;
+    qv::scripted_file file;
+    file.bytes = text;
+    os.files["F.TXT"] = file;
+    print("F.TXT");
+    reference_job expected;
+    expected.print(text, static_cast<int64_t>(text.size()), setup_of(*rs), os.terminal, true);
+    const std::string destination = printed();
+    ASSERT_TRUE(destination == expected.destination)
+        << difference(expected.destination, destination);
+  }
 }
 
 TEST_F(LinePathDifferential, PrintsAsciiFilesAlikeAsBytesAndAsUtf8) {
