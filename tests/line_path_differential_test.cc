@@ -288,8 +288,8 @@ TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
   // that it stands at every place of a block of sixteen or sixty-four bytes
   // and across the end of one.
   const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93", "\xc3\xa9",
-                                     "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd", "\xc3",
-                                     "\xe2\x80",     "\xc2\xab",     "\xce\xb1"};
+                                    "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd", "\xc3",
+                                    "\xe2\x80",     "\xc2\xab",     "\xce\xb1"};
   std::string text;
   for (const char* c : characters) {
     for (int k = 0; k <= 130; ++k) {

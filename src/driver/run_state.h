@@ -31,7 +31,8 @@ struct run_state {
   char file_name[100];   // the file being printed
   char typed_name[100];  // file_name or the argument as typed, before upper-casing
   input_encoding input;  // how printed files and their names are read
-  utf8_block utf8_blocks;  // how many bytes of UTF-8 text are converted at a time
+  // How many bytes of UTF-8 text are converted at a time.
+  utf8_block utf8_blocks;
   run_outcome outcome;   // what the exit code must tell
 
   // File print job.

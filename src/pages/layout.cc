@@ -344,10 +344,9 @@ convert_blocks64(const char* p, const char* window_end, char** out, const charse
     const uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
     const __m512i from_c2 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xC2)));
     const uint64_t lead2 = _mm512_cmplt_epu8_mask(from_c2, _mm512_set1_epi8(4));
-    const uint64_t lead3 =
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
-        _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x80))) &
-        _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(-64));
+    const uint64_t lead3 = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
+                           _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x80))) &
+                           _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(-64));
     const uint64_t lead = lead2 | lead3;
     // The block ends at the first byte that is not of these kinds, or that
     // is a continuation byte where none is due or not one where one is; a
