@@ -114,13 +114,16 @@ void lay_out_file_lines(benchmark::State& state, const std::string& text,
   run.rs->utf8_blocks = std::min(widest, run.rs->utf8_blocks);
   const qv::charset_forms* forms =
       utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
-  size_t i = 0, bytes = 0;
+  // Each line starts where the one before ended, as in a print job, so
+  // that a line waits for the one before as it does there.
+  size_t i = 0, at = 0, bytes = 0;
   for (auto _ : state) {
     const size_t n = starts[i + 1] - starts[i];
-    benchmark::DoNotOptimize(
-        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + starts[i], n, forms));
+    const qv::line_taken taken =
+        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + at, n, forms);
+    at += taken.consumed;
     bytes += n;
-    if (++i + 1 == starts.size()) i = 0;
+    if (++i + 1 == starts.size()) i = at = 0;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetBytesProcessed(static_cast<int64_t>(bytes));

@@ -36,8 +36,8 @@ struct bench_run {
 };
 
 // Lays out the lines of `text` (starts as line_starts gives them) one an
-// iteration, in one pass each, round and round; as UTF-8 in the Epson
-// family's set with `utf8`.
+// iteration, in one pass each, each from where the one before ended, round
+// and round; as UTF-8 in the Epson family's set with `utf8`.
 // UTF-8 is converted in blocks of at most `widest` bytes, or a character
 // at a time, as far as the processor has the instructions.
 void lay_out_file_lines(benchmark::State& state, const std::string& text,

@@ -493,6 +493,8 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       continue;
     }
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(controls));
+    [[maybe_unused]] const char* const copied_from = p;
+    [[maybe_unused]] char* const copied_to = o;
     p += k;
     o += k;
     char c = *p;
@@ -510,8 +512,16 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
         }
         continue;
       }
-      convert_run(p, o, window_end, forms, rs->utf8_blocks);
-      if (!wide || window_end - p <= 1) continue;
+      if (!wide) {
+        convert_run(p, o, window_end, forms, rs->utf8_blocks);
+        continue;
+      }
+      // The bytes copied before p are text, which the blocks take as well:
+      // starting where the copy started, they need not wait for the place
+      // of the first character.
+      o = copied_to;
+      p = convert_blocks64(copied_from, window_end, &o, forms);
+      if (window_end - p <= 1) continue;
       // Blocks of sixty-four end at a control byte: it is handled here, in
       // its place, without looking for it again.
       c = *p;
