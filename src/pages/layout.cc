@@ -239,20 +239,25 @@ inline bool convert_after_block(const char*& p, char*& o, const char* window_end
   return true;
 }
 
+// Where a conversion stopped, in the text and in the output.
+struct text_and_output {
+  const char* text;
+  char* output;
+};
+
 // Converts the text from `p` on, sixteen bytes at a time where each byte
 // of a block is text (14 to 0x7F) or belongs to a two-byte sequence whose
 // form is one byte: the other bytes, continuation bytes dropped, are moved
 // together and each sequence's lead byte replaced by the form. Any other
 // character but a control byte is converted alone. Stops before a control
-// byte or the window's last byte; returns where it stopped and moves `o`
-// on.
-__attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p,
-                                                                   const char* window_end,
-                                                                   char** out,
-                                                                   const charset_forms* forms) {
+// byte or the window's last byte; returns where it stopped in the text and
+// in the output, which starts at `o`.
+__attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks(const char* p,
+                                                                       const char* window_end,
+                                                                       char* o,
+                                                                       const charset_forms* forms) {
   const uint8_t* const two_byte = forms->two_byte;
   const char* const run_end = window_end - 1;
-  char* o = *out;
   while (p < run_end) {
     const size_t left = static_cast<size_t>(window_end - p);
     const __m128i v = load16(p);
@@ -299,8 +304,7 @@ __attribute__((target("ssse3,popcnt"))) const char* convert_blocks(const char* p
     if (whole == 16 && !other) continue;
     if (!convert_after_block(p, o, window_end, forms)) break;
   }
-  *out = o;
-  return p;
+  return {p, o};
 }
 
 // Lane i of a register moved to lane i + by; the lanes below `by` take
@@ -321,8 +325,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lanes_up(_
 // whose form fits in the sequence's bytes. The form's bytes take the
 // places of the sequence's, then the places left over and the bytes of
 // the other continuation lanes are dropped.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) const char*
-convert_blocks64(const char* p, const char* window_end, char** out, const charset_forms* forms) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) text_and_output
+convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms) {
   const uint8_t* const a = forms->latin[0];
   const uint8_t* const b = forms->latin[1];
   const __m512i first0 = _mm512_load_si512(a), first1 = _mm512_load_si512(a + 64),
@@ -333,7 +337,6 @@ convert_blocks64(const char* p, const char* window_end, char** out, const charse
                 punctuation1 = _mm512_load_si512(forms->punctuation[1]),
                 punctuation2 = _mm512_load_si512(forms->punctuation[2]);
   const char* const run_end = window_end - 1;
-  char* o = *out;
   while (p < run_end) {
     const size_t left = static_cast<size_t>(window_end - p);
     const __m512i v = _mm512_loadu_si512(p);
@@ -393,8 +396,7 @@ convert_blocks64(const char* p, const char* window_end, char** out, const charse
     if (whole == 64 && !other) continue;
     if (!convert_after_block(p, o, window_end, forms)) break;
   }
-  *out = o;
-  return p;
+  return {p, o};
 }
 
 // The characters from `p` on that are text or two-byte sequences, up to
@@ -408,11 +410,15 @@ inline void convert_run(const char*& p, char*& o, const char* window_end,
   const auto* const form = forms->form;
   do {
     if (blocks == utf8_block::sixty_four) {
-      p = convert_blocks64(p, window_end, &o, forms);
+      const text_and_output to = convert_blocks64(p, window_end, o, forms);
+      p = to.text;
+      o = to.output;
       return;
     }
     if (blocks == utf8_block::sixteen) {
-      p = convert_blocks(p, window_end, &o, forms);
+      const text_and_output to = convert_blocks(p, window_end, o, forms);
+      p = to.text;
+      o = to.output;
       if (p >= run_end) return;
     }
     const unsigned c0 = static_cast<unsigned char>(p[0]);
@@ -519,8 +525,9 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       // The bytes copied before p are text, which the blocks take as well:
       // starting where the copy started, they need not wait for the place
       // of the first character.
-      o = copied_to;
-      p = convert_blocks64(copied_from, window_end, &o, forms);
+      const text_and_output to = convert_blocks64(copied_from, window_end, copied_to, forms);
+      p = to.text;
+      o = to.output;
       if (window_end - p <= 1) continue;
       // Blocks of sixty-four end at a control byte: it is handled here, in
       // its place, without looking for it again.
