@@ -401,20 +401,14 @@ convert_blocks64(const char* p, const char* window_end, char* o, const charset_f
 
 // The characters from `p` on that are text or two-byte sequences, up to
 // the next control byte, the byte before the window's end or the first
-// character of another kind, which is converted alone; in blocks of
-// sixty-four, every character up to the next control byte or the window's
-// last byte. Only for lines that cannot reach the expansion limit.
+// character of another kind, which is converted alone, in blocks of
+// sixteen or a character at a time. Only for lines that cannot reach the
+// expansion limit.
 inline void convert_run(const char*& p, char*& o, const char* window_end,
                         const charset_forms* forms, utf8_block blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   const auto* const form = forms->form;
   do {
-    if (blocks == utf8_block::sixty_four) {
-      const text_and_output to = convert_blocks64(p, window_end, o, forms);
-      p = to.text;
-      o = to.output;
-      return;
-    }
     if (blocks == utf8_block::sixteen) {
       const text_and_output to = convert_blocks(p, window_end, o, forms);
       p = to.text;
