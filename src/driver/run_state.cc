@@ -37,6 +37,7 @@ void reset_run_state(run_state* rs) {
   rs->shown_name[0] = '\0';
   rs->input = input_encoding::bytes;
   rs->utf8_blocks = widest_utf8_block();
+  rs->utf8_line_had_characters = false;
   rs->outcome = {};
   rs->left_offset = 0;
   rs->page_number = 0;

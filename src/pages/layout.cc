@@ -477,56 +477,77 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   uintptr_t cell = at(o);  // the column in the tab cell is at(o) - cell
   uintptr_t base = at(o);  // the expansion's count so far is at(o) - base
   [[maybe_unused]] const bool wide = utf8 && rs->utf8_blocks == utf8_block::sixty_four;
+  // In blocks of sixty-four a line goes into the blocks from its start when
+  // the one before had characters beyond ASCII, as lines of such a text
+  // mostly do; the blocks stop at its first control byte, which is then
+  // handled first (at_rule). Other lines are copied until their first
+  // character.
+  [[maybe_unused]] bool at_rule = false;
+  if (wide && rs->utf8_line_had_characters && window > 1) {
+    const text_and_output to = convert_blocks64(p, window_end, o, forms);
+    rs->utf8_line_had_characters = to.text - p != to.output - o;
+    p = to.text;
+    o = to.output;
+    at_rule = window_end - p > 1;
+  }
   for (;;) {
-    // Sixty-four bytes go out at once; a rule byte among them is then handled
-    // at its place, overwriting what was stored behind it.
-    uint64_t controls = utf8 ? copy64_low_controls_or_high(p, o) : copy64_low_controls(p, o);
-    const size_t left = static_cast<size_t>(stop - p);
-    if (left < 64) controls &= (uint64_t{1} << left) - 1;
-    if (controls == 0) {
-      if (left <= 64) {
-        o += left;
-        break;
-      }
-      p += 64;
-      o += 64;
-      continue;
-    }
-    const unsigned k = static_cast<unsigned>(__builtin_ctzll(controls));
-    [[maybe_unused]] const char* const copied_from = p;
-    [[maybe_unused]] char* const copied_to = o;
-    p += k;
-    o += k;
-    char c = *p;
-    if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
-      if (careful || window_end - p <= 1) {
-        const size_t produced = at(o) - base;
-        const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
-        p += converted.taken;
-        if (produced + converted.written > limit) {
-          o += limit - produced;  // the bytes the limit still takes
-          stop = p;
-        } else {
-          o += converted.written;
-          stop = stop_for(p, window_end, at(o) - base);
-        }
-        continue;
-      }
-      if (!wide) {
-        convert_run(p, o, window_end, forms, rs->utf8_blocks);
-        continue;
-      }
-      // The bytes copied before p are text, which the blocks take as well:
-      // starting where the copy started, they need not wait for the place
-      // of the first character.
-      const text_and_output to = convert_blocks64(copied_from, window_end, copied_to, forms);
-      p = to.text;
-      o = to.output;
-      if (window_end - p <= 1) continue;
-      // Blocks of sixty-four end at a control byte: it is handled here, in
-      // its place, without looking for it again.
+    char c;
+    if (utf8 && at_rule) {
+      at_rule = false;
       c = *p;
       *o = c;
+    } else {
+      // Sixty-four bytes go out at once; a rule byte among them is then handled
+      // at its place, overwriting what was stored behind it.
+      uint64_t controls = utf8 ? copy64_low_controls_or_high(p, o) : copy64_low_controls(p, o);
+      const size_t left = static_cast<size_t>(stop - p);
+      if (left < 64) controls &= (uint64_t{1} << left) - 1;
+      if (controls == 0) {
+        if (left <= 64) {
+          o += left;
+          break;
+        }
+        p += 64;
+        o += 64;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(controls));
+      [[maybe_unused]] const char* const copied_from = p;
+      [[maybe_unused]] char* const copied_to = o;
+      p += k;
+      o += k;
+      c = *p;
+      if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+        if (careful || window_end - p <= 1) {
+          const size_t produced = at(o) - base;
+          const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
+          p += converted.taken;
+          if (produced + converted.written > limit) {
+            o += limit - produced;  // the bytes the limit still takes
+            stop = p;
+          } else {
+            o += converted.written;
+            stop = stop_for(p, window_end, at(o) - base);
+          }
+          continue;
+        }
+        if (!wide) {
+          convert_run(p, o, window_end, forms, rs->utf8_blocks);
+          continue;
+        }
+        // The bytes copied before p are text, which the blocks take as well:
+        // starting where the copy started, they need not wait for the place
+        // of the first character.
+        const text_and_output to = convert_blocks64(copied_from, window_end, copied_to, forms);
+        p = to.text;
+        o = to.output;
+        rs->utf8_line_had_characters = true;
+        if (window_end - p <= 1) continue;
+        // Blocks of sixty-four end at a control byte: it is handled here, in
+        // its place, without looking for it again.
+        c = *p;
+        *o = c;
+      }
     }
     if (c == '\n') {
       o[0] = '\r';
