@@ -79,11 +79,16 @@ compare() {  # NAME FILE RUNS
     -n "pr -e8 -o5 -l85" "${pin}pr -e8 -o5 -l85 $2 > $out/pr.out" > "$work/$1.log"
 }
 
-# The formatter reading the same input as bytes and as UTF-8.
+# The formatter reading the same input as bytes and as UTF-8, in five
+# rounds that take turns, so that a shared machine that slows down or
+# speeds up while it measures weighs on both alike.
 modes() {  # NAME FILE RUNS
-  hyperfine --style basic --warmup 1 --runs "$3" --prepare "rm -f $out/*" \
-    --export-json "$work/$1.json" \
-    -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8)" > "$work/$1.log"
+  per=$((($3 + 4) / 5))
+  for round in 1 2 3 4 5; do
+    hyperfine --style basic --warmup 1 --runs "$per" --prepare "rm -f $out/*" \
+      --export-json "$work/$1-$round.json" \
+      -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8)" > "$work/$1-$round.log"
+  done
 }
 
 # The formatter with its console on a tmux pane, then on /dev/null.
@@ -119,12 +124,20 @@ rss_big=-
 rm -f "$out"/*
 
 python3 - "$work" "$big" "$rss_small" "$rss_mid" "$rss_big" <<'EOF'
-import json, os, sys
+import json, os, statistics, sys
 work, big, rss = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
 
 def medians(name):
     results = json.load(open(os.path.join(work, name + ".json")))["results"]
     return {r["command"]: r["median"] for r in results}
+
+def round_medians(name):
+    times = {}
+    for round in range(1, 6):
+        path = os.path.join(work, "%s-%d.json" % (name, round))
+        for r in json.load(open(path))["results"]:
+            times.setdefault(r["command"], []).extend(r["times"])
+    return {command: statistics.median(t) for command, t in times.items()}
 
 print("\nmedian wall time in seconds; ratios of medians")
 print("%-22s %9s %7s %7s %7s %8s %8s" %
@@ -137,10 +150,10 @@ for name, label in cases:
     f, c, d, p = m["formatter"], m["cat"], m["dd"], m["pr -e8 -o5 -l85"]
     print("%-22s %9.3f %7.3f %7.3f %7.3f %8.2f %8.3f" % (label, f, c, d, p, f / c, f / p))
 
-print("\nas bytes and as UTF-8 (QV_INPUT=utf-8)")
+print("\nas bytes and as UTF-8 (QV_INPUT=utf-8), five rounds taking turns")
 print("%-22s %9s %9s %8s" % ("input", "bytes", "utf-8", "ratio"))
 for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB")]:
-    m = medians(name)
+    m = round_medians(name)
     print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
 
 tty = json.load(open(os.path.join(work, "tty.json")))["results"][0]["median"]
