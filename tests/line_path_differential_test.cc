@@ -243,11 +243,11 @@ TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
     const bool utf8 = run % 2 == 1;
     const std::string settings = start_random(maker);
     rs->utf8_blocks = ways[run / 2 % 3];
-    SCOPED_TRACE("run " + std::to_string(run) +
-                 (utf8 ? ", UTF-8 in blocks of " +
-                             std::to_string(static_cast<int>(rs->utf8_blocks)) + " bytes"
-                       : "") +
-                 ": " + settings);
+    const std::string way =
+        rs->utf8_blocks == qv::utf8_block::character
+            ? " a character at a time"
+            : " in blocks of " + std::to_string(static_cast<int>(rs->utf8_blocks)) + " bytes";
+    SCOPED_TRACE("run " + std::to_string(run) + (utf8 ? ", UTF-8" + way : "") + ": " + settings);
     rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
 
     reference_job expected;
