@@ -207,15 +207,13 @@ constexpr auto compaction = [] {
   return t;
 }();
 
-// After a block, converts the character at `p` that ended it, unless it is
-// a control byte or the window's last byte; false then.
-inline bool convert_after_block(const char*& p, char*& o, const char* window_end,
-                                const charset_forms* forms) {
-  if (p >= window_end - 1 || static_cast<unsigned char>(*p) < 14) return false;
-  const unsigned c0 = static_cast<unsigned char>(p[0]);
-  if (c0 < 0x80) return true;
+// Converts the character that starts at `p` (*p >= 0x80, before the
+// window's last byte) as utf8_to_printer does and moves both on.
+inline void convert_character(const char*& p, char*& o, const char* window_end,
+                              const charset_forms* forms) {
   // Two-byte characters, and three-byte ones below form_table_end, take
   // their form from the table.
+  const unsigned c0 = static_cast<unsigned char>(p[0]);
   const unsigned c1 = static_cast<unsigned char>(p[1]);
   unsigned cp = 0, taken = 0;
   if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
@@ -231,11 +229,19 @@ inline bool convert_after_block(const char*& p, char*& o, const char* window_end
     std::memcpy(o, &f, 4);
     o += f >> 24 & 3;
     p += taken;
-    return true;
+    return;
   }
   const char_converted c = utf8_char_to_set(p, window_end, forms, o);
   p += c.taken;
   o += c.written;
+}
+
+// After a block, converts the character at `p` that ended it, unless it is
+// a control byte or the window's last byte; false then.
+inline bool convert_after_block(const char*& p, char*& o, const char* window_end,
+                                const charset_forms* forms) {
+  if (p >= window_end - 1 || static_cast<unsigned char>(*p) < 14) return false;
+  if (static_cast<unsigned char>(*p) >= 0x80) convert_character(p, o, window_end, forms);
   return true;
 }
 
@@ -407,7 +413,6 @@ convert_blocks64(const char* p, const char* window_end, char* o, const charset_f
 inline void convert_run(const char*& p, char*& o, const char* window_end,
                         const charset_forms* forms, utf8_block blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
-  const auto* const form = forms->form;
   do {
     if (blocks == utf8_block::sixteen) {
       const text_and_output to = convert_blocks(p, window_end, o, forms);
@@ -429,17 +434,7 @@ inline void convert_run(const char*& p, char*& o, const char* window_end,
       o += k;
       continue;
     }
-    const unsigned c1 = static_cast<unsigned char>(p[1]);
-    if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
-      const uint32_t f = form[(c0 & 0x1F) << 6 | (c1 & 0x3F)];
-      std::memcpy(o, &f, 4);
-      o += f >> 24 & 3;
-      p += 2;
-    } else {
-      const char_converted c = utf8_char_to_set(p, window_end, forms, o);
-      p += c.taken;
-      o += c.written;
-    }
+    convert_character(p, o, window_end, forms);
   } while (p < run_end);
 }
 
@@ -479,9 +474,9 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   [[maybe_unused]] const bool wide = utf8 && rs->utf8_blocks == utf8_block::sixty_four;
   // In blocks of sixty-four a line goes into the blocks from its start when
   // the one before had characters beyond ASCII, as lines of such a text
-  // mostly do; the blocks stop at its first control byte, which is then
-  // handled first (at_rule). Other lines are copied until their first
-  // character.
+  // mostly do; other lines are copied until their first character. The
+  // blocks stop at a control byte (at_rule), which the loop then takes in
+  // its place without looking for it again.
   [[maybe_unused]] bool at_rule = false;
   if (wide && rs->utf8_line_had_characters && window > 1) {
     const text_and_output to = convert_blocks64(p, window_end, o, forms);
@@ -542,11 +537,8 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
         p = to.text;
         o = to.output;
         rs->utf8_line_had_characters = true;
-        if (window_end - p <= 1) continue;
-        // Blocks of sixty-four end at a control byte: it is handled here, in
-        // its place, without looking for it again.
-        c = *p;
-        *o = c;
+        at_rule = window_end - p > 1;
+        continue;
       }
     }
     if (c == '\n') {
