@@ -38,35 +38,32 @@ inline __m128i load16(const char* p) {
 }
 inline void store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Copies the 64 bytes at `from` to `to` and returns one bit for each of
-// them that is 13 or below, bit 0 for from[0].
-inline uint64_t copy64_low_controls(const char* from, char* to) {
-  const __m128i a = load16(from), b = load16(from + 16), c = load16(from + 32),
-                d = load16(from + 48);
-  store16(to, a);
-  store16(to + 16, b);
-  store16(to + 32, c);
-  store16(to + 48, d);
-  return low_controls(a) | low_controls(b) << 16 |
-         static_cast<uint64_t>(low_controls(c) | low_controls(d) << 16) << 32;
-}
-
 // One bit for each of the sixteen bytes of v that is 13 or below or 0x80 or
 // above: the control bytes and the bytes of UTF-8 sequences.
 inline unsigned low_controls_or_high(__m128i v) {
   return low_controls(v) | static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 
-// copy64_low_controls, with a bit also for each byte of 0x80 or above.
-inline uint64_t copy64_low_controls_or_high(const char* from, char* to) {
+// Copies the 64 bytes at `from` to `to` and returns one bit for each of
+// them that `marks` marks, bit 0 for from[0].
+template <unsigned (*marks)(__m128i)>
+inline uint64_t copy64_marking(const char* from, char* to) {
   const __m128i a = load16(from), b = load16(from + 16), c = load16(from + 32),
                 d = load16(from + 48);
   store16(to, a);
   store16(to + 16, b);
   store16(to + 32, c);
   store16(to + 48, d);
-  return low_controls_or_high(a) | low_controls_or_high(b) << 16 |
-         static_cast<uint64_t>(low_controls_or_high(c) | low_controls_or_high(d) << 16) << 32;
+  return marks(a) | marks(b) << 16 | static_cast<uint64_t>(marks(c) | marks(d) << 16) << 32;
+}
+
+// The 64 bytes copied, with a bit for each that is 13 or below.
+inline uint64_t copy64_low_controls(const char* from, char* to) {
+  return copy64_marking<low_controls>(from, to);
+}
+// The same, with a bit also for each byte of 0x80 or above.
+inline uint64_t copy64_low_controls_or_high(const char* from, char* to) {
+  return copy64_marking<low_controls_or_high>(from, to);
 }
 
 }  // namespace qv
