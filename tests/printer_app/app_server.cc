@@ -55,6 +55,18 @@ http_t* connect_to(const app_server& server) {
 
 std::string resource_of(const std::string& printer) { return "/ipp/print/" + printer; }
 
+// A request of `op` to the printer's URI; `user` names the requesting user
+// when it is not null.
+ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string& printer,
+                       const char* user = nullptr) {
+  ipp_t* request = ippNewRequest(op);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  if (user)
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user);
+  return request;
+}
+
 }  // namespace
 
 app_server::app_server(const std::string& dir) : dir_(dir) {
@@ -145,10 +157,7 @@ job_outcome print_job(const app_server& server, const std::string& printer,
   job_outcome job;
   http_t* http = connect_to(server);
   if (!http) return job;
-  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ipp_t* request = printer_request(IPP_OP_PRINT_JOB, server, printer, "tester");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                format.c_str());
@@ -179,9 +188,7 @@ void wait_for_job(const app_server& server, const std::string& printer, job_outc
   http_t* http = connect_to(server);
   if (!http) return;
   for (int i = 0; i < 200; ++i) {  // twenty seconds at most
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server.printer_uri(printer).c_str());
+    ipp_t* request = printer_request(IPP_OP_GET_JOB_ATTRIBUTES, server, printer);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job->id);
     ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
     job->state = static_cast<ipp_jstate_t>(
@@ -224,9 +231,7 @@ std::string web_page(const app_server& server, const std::string& path) {
 std::string state_reasons(const app_server& server, const std::string& printer) {
   http_t* http = connect_to(server);
   if (!http) return "";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
+  ipp_t* request = printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server, printer);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "printer-state-reasons");
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
@@ -242,10 +247,7 @@ ipp_status_t set_default(const app_server& server, const std::string& printer,
                          const job_attribute& attribute) {
   http_t* http = connect_to(server);
   if (!http) return IPP_STATUS_ERROR_INTERNAL;
-  ipp_t* request = ippNewRequest(IPP_OP_SET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ipp_t* request = printer_request(IPP_OP_SET_PRINTER_ATTRIBUTES, server, printer, "tester");
   const std::string name = attribute.name + "-default";
   if (attribute.integer)
     ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name.c_str(),
