@@ -33,8 +33,9 @@ struct run_state {
   input_encoding input;  // how printed files and their names are read
   // How many bytes of UTF-8 text are converted at a time.
   utf8_block utf8_blocks;
-  // The last line laid out had characters beyond ASCII: in blocks of
-  // sixty-four the next one goes into them from its start.
+  // The last UTF-8 line laid out had characters beyond ASCII: in blocks of
+  // sixty-four the next one goes into them from its start, and the file's
+  // print job converts stretches of lines ahead.
   bool utf8_line_had_characters;
   run_outcome outcome;   // what the exit code must tell
 

@@ -237,11 +237,19 @@ inline void convert_character(const char*& p, char*& o, const char* window_end,
 }
 
 // After a block, converts the character at `p` that ended it, unless it is
-// a control byte or the window's last byte; false then.
+// the window's last byte or, for a line's text, a control byte; false then.
+template <bool controls_are_text>
 inline bool convert_after_block(const char*& p, char*& o, const char* window_end,
                                 const charset_forms* forms) {
-  if (p >= window_end - 1 || static_cast<unsigned char>(*p) < 14) return false;
-  if (static_cast<unsigned char>(*p) >= 0x80) convert_character(p, o, window_end, forms);
+  if (p >= window_end - 1) return false;
+  const unsigned c = static_cast<unsigned char>(*p);
+  if (c >= 0x80) {
+    convert_character(p, o, window_end, forms);
+  } else if (controls_are_text) {
+    *o++ = *p++;
+  } else if (c < 14) {
+    return false;
+  }
   return true;
 }
 
@@ -258,6 +266,7 @@ struct text_and_output {
 // character but a control byte is converted alone. Stops before a control
 // byte or the window's last byte; returns where it stopped in the text and
 // in the output, which starts at `o`.
+template <bool controls_are_text>
 __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks(const char* p,
                                                                        const char* window_end,
                                                                        char* o,
@@ -268,8 +277,8 @@ __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks(const cha
     const size_t left = static_cast<size_t>(window_end - p);
     const __m128i v = load16(p);
     const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
-    const unsigned text =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(13))));
+    const unsigned text = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8(controls_are_text ? -1 : 13))));
     const unsigned cont =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
     const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
@@ -308,7 +317,7 @@ __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks(const cha
     o += n - k;
     p += n;
     if (whole == 16 && !other) continue;
-    if (!convert_after_block(p, o, window_end, forms)) break;
+    if (!convert_after_block<controls_are_text>(p, o, window_end, forms)) break;
   }
   return {p, o};
 }
@@ -331,6 +340,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lanes_up(_
 // whose form fits in the sequence's bytes. The form's bytes take the
 // places of the sequence's, then the places left over and the bytes of
 // the other continuation lanes are dropped.
+template <bool controls_are_text>
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) text_and_output
 convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms) {
   const uint8_t* const a = forms->latin[0];
@@ -349,7 +359,7 @@ convert_blocks64(const char* p, const char* window_end, char* o, const charset_f
     const __m512i next = _mm512_loadu_si512(p + 1);
     const __m512i after = _mm512_loadu_si512(p + 2);
     const uint64_t inside = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-    const uint64_t text = _mm512_cmpgt_epi8_mask(v, _mm512_set1_epi8(13));
+    const uint64_t text = _mm512_cmpgt_epi8_mask(v, _mm512_set1_epi8(controls_are_text ? -1 : 13));
     const uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
     const __m512i from_c2 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xC2)));
     const uint64_t lead2 = _mm512_cmplt_epu8_mask(from_c2, _mm512_set1_epi8(4));
@@ -400,7 +410,7 @@ convert_blocks64(const char* p, const char* window_end, char* o, const charset_f
     o += __builtin_popcountll(kept);
     p += n;
     if (whole == 64 && !other) continue;
-    if (!convert_after_block(p, o, window_end, forms)) break;
+    if (!convert_after_block<controls_are_text>(p, o, window_end, forms)) break;
   }
   return {p, o};
 }
@@ -415,7 +425,7 @@ inline void convert_run(const char*& p, char*& o, const char* window_end,
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   do {
     if (blocks == utf8_block::sixteen) {
-      const text_and_output to = convert_blocks(p, window_end, o, forms);
+      const text_and_output to = convert_blocks<false>(p, window_end, o, forms);
       p = to.text;
       o = to.output;
       if (p >= run_end) return;
@@ -478,9 +488,14 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   // blocks stop at a control byte (at_rule), which the loop then takes in
   // its place without looking for it again.
   [[maybe_unused]] bool at_rule = false;
+  // Whether the line has characters beyond ASCII, for the next line and
+  // the file's print job (rs->utf8_line_had_characters). Taken from the
+  // blocks, a line whose characters all keep their length counts as one
+  // without.
+  [[maybe_unused]] bool had_characters = false;
   if (wide && rs->utf8_line_had_characters && window > 1) {
-    const text_and_output to = convert_blocks64(p, window_end, o, forms);
-    rs->utf8_line_had_characters = to.text - p != to.output - o;
+    const text_and_output to = convert_blocks64<false>(p, window_end, o, forms);
+    had_characters = to.text - p != to.output - o;
     p = to.text;
     o = to.output;
     at_rule = window_end - p > 1;
@@ -513,6 +528,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       o += k;
       c = *p;
       if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+        had_characters = true;
         if (careful || window_end - p <= 1) {
           const size_t produced = at(o) - base;
           const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
@@ -533,10 +549,9 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
         // The bytes copied before p are text, which the blocks take as well:
         // starting where the copy started, they need not wait for the place
         // of the first character.
-        const text_and_output to = convert_blocks64(copied_from, window_end, copied_to, forms);
+        const text_and_output to = convert_blocks64<false>(copied_from, window_end, copied_to, forms);
         p = to.text;
         o = to.output;
-        rs->utf8_line_had_characters = true;
         at_rule = window_end - p > 1;
         continue;
       }
@@ -549,6 +564,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       if (++rs->line_count == rs->lines_per_page) [[unlikely]]
         o = break_page_at(rs, kept, o);
       set_position(d, o);
+      if (utf8) rs->utf8_line_had_characters = had_characters;
       const size_t n = static_cast<size_t>(p - text);
       return {n, n};
     }
@@ -594,6 +610,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       }
     } else if (c == '\0') {
       set_position(d, o);
+      if (utf8) rs->utf8_line_had_characters = had_characters;
       return rest_of_line(text, p, window_end);
     } else {  // the other control bytes are text
       ++p;
@@ -601,6 +618,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
     }
   }
   set_position(d, o);
+  if (utf8) rs->utf8_line_had_characters = had_characters;
   if (stop < window_end) return rest_of_line(text, stop, window_end);
   return {window, window};
 }
@@ -623,6 +641,42 @@ line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* 
   if (utf8) [[unlikely]]
     return lay_out_utf8(rs, kept, text, window, utf8);
   return lay_out<false>(rs, kept, text, window, nullptr);
+}
+
+size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_forms* forms,
+                         utf8_block blocks) {
+  const char* p = text;
+  const char* const end = text + n;
+  char* o = out;
+  if (blocks != utf8_block::character && n > 1) {
+    const text_and_output to = blocks == utf8_block::sixty_four
+                                   ? convert_blocks64<true>(p, end, o, forms)
+                                   : convert_blocks<true>(p, end, o, forms);
+    p = to.text;
+    o = to.output;
+  }
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      if (end - p > 1) {
+        convert_character(p, o, end, forms);
+      } else {
+        const char_converted c = utf8_char_to_set(p, end, forms, o);
+        p += c.taken;
+        o += c.written;
+      }
+      continue;
+    }
+    // Bytes below 0x80 up to the next one above, sixteen at a time.
+    const __m128i v = load16(p);
+    store16(o, v);
+    const size_t left = static_cast<size_t>(end - p);
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (left < 16) high |= 1u << left;
+    const unsigned k = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16;
+    p += k;
+    o += k;
+  }
+  return static_cast<size_t>(o - out);
 }
 
 }  // namespace qv

@@ -70,4 +70,22 @@ utf8_block widest_utf8_block();
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8 = nullptr);
 
+// Converts the n bytes of UTF-8 text at `text` into the set of `forms` at
+// `out` as layout_file_line converts a line's characters, every byte below
+// 0x80 written as it is, in blocks of `blocks` bytes or a character at a
+// time. A character is converted alike wherever it stands between two
+// LFs, since no sequence spans an LF, so text converted whole lines at a
+// time can be laid out as bytes. Returns the count written: at most n + n /
+// 2 (no form is longer than one and a half times its sequence). `out` must
+// have room for 64 bytes more; `text` must be readable for 64 bytes past
+// its end.
+inline constexpr size_t utf8_growth_limit(size_t n) { return n + n / 2; }
+// A line of UTF-8 text whose LF is among its first utf8_short_line bytes
+// cannot reach the expansion limit, even converted and all TABs: laid out
+// as bytes after convert_utf8_text, it gives the bytes that
+// layout_file_line gives for it as UTF-8.
+inline constexpr size_t utf8_short_line = expansion_limit / 8 * 2 / 3 - 1;
+size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_forms* forms,
+                         utf8_block blocks);
+
 }  // namespace qv

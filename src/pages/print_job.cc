@@ -6,6 +6,7 @@
 #include "datetime/dtg.h"
 #include "pages/layout.h"
 #include "pages/progress.h"
+#include "pages/scan.h"
 #include "platform/services.h"
 #include "printer/charset.h"
 
@@ -55,6 +56,55 @@ bool refuse_input(run_state* rs, int handle) {
   return true;
 }
 
+// UTF-8 lines are converted a stretch of the input buffer at a time.
+constexpr size_t stretch = 4096;
+
+// What laying out a stretch took: its lines, and whether it had as many
+// characters beyond ASCII as make stretches the faster way, about one in
+// every second line.
+struct stretch_taken {
+  size_t lines;
+  bool dense;
+};
+
+// Lays out the short lines that stand whole at the input buffer's
+// position, converted a stretch at a time and laid out as bytes, each with
+// its percentage after it, until a line that is not short or not whole, a
+// SUB at a line's start or a failed destination. `converted` holds a
+// stretch converted.
+stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
+                                  const charset_forms* forms, progress_display* progress,
+                                  uint64_t* total, char* converted) {
+  in_stream* const in = &rs->input_file;
+  const char* const text = in->buf + in->pos;
+  const size_t avail = in->len - in->pos;
+  const size_t n = avail < stretch ? avail : stretch;
+  const char* line = text;
+  const char* lf = find_lf(line, n < utf8_short_line ? n : utf8_short_line);
+  if (!lf) return {0, true};
+  const size_t length = convert_utf8_text(text, n, converted, forms, rs->utf8_blocks);
+  const char* const converted_end = converted + length;
+  const char* c = converted;
+  size_t lines = 0;
+  for (;;) {
+    const size_t taken = static_cast<size_t>(lf + 1 - line);
+    const line_taken t =
+        layout_file_line(rs, header, c, static_cast<size_t>(converted_end - c), nullptr);
+    c += t.consumed;
+    in_skip(in, taken);
+    const void* nul = t.counted == t.consumed ? nullptr : std::memchr(line, '\0', taken);
+    *total += nul ? static_cast<size_t>(static_cast<const char*>(nul) - line) : taken;
+    progress_after_line(progress, &rs->console, *total);
+    ++lines;
+    line += taken;
+    const size_t rest = static_cast<size_t>(text + n - line);
+    lf = find_lf(line, rest < utf8_short_line ? rest : utf8_short_line);
+    if (!lf || *line == sub || rs->destination.failed) break;
+  }
+  // Each character drops one or two bytes of its sequence, most of them.
+  return {lines, length + lines / 2 <= n};
+}
+
 }  // namespace
 
 void print_file(run_state* rs) {
@@ -88,15 +138,35 @@ void print_file(run_state* rs) {
   const charset_forms* const utf8 =
       rs->input == input_encoding::utf8 ? forms_of(rs->family->charset) : nullptr;
   in_stream* const in = &rs->input_file;
+  // UTF-8 text goes a stretch at a time while it is dense with characters
+  // beyond ASCII, and a line at a time otherwise, until two lines in a row
+  // have such characters.
+  char converted[utf8_growth_limit(stretch) + 64];
+  bool stretches = true;
+  bool previous_had_characters = false;
   for (;;) {
     const size_t got = in_fill_line(in, piece);
     if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
+    if (utf8 && stretches) {
+      const stretch_taken st = lay_out_short_lines(rs, &header, utf8, &progress, &total, converted);
+      if (st.lines) {
+        printed = true;
+        stretches = st.dense;
+        previous_had_characters = false;
+        continue;
+      }
+    }
     const size_t window = got < piece ? got : piece;
     const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window, utf8);
     in_skip(in, line.consumed);
     total += line.counted;
     printed = true;
     progress_after_line(&progress, console, total);
+    if (utf8) {
+      const bool had = rs->utf8_line_had_characters;
+      stretches = had && (stretches || previous_had_characters);
+      previous_had_characters = had;
+    }
   }
   const float percentage = printed ? percentage_of(total, size) : 0.0f;
 

@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -64,6 +65,41 @@ inline uint64_t copy64_low_controls(const char* from, char* to) {
 // The same, with a bit also for each byte of 0x80 or above.
 inline uint64_t copy64_low_controls_or_high(const char* from, char* to) {
   return copy64_marking<low_controls_or_high>(from, to);
+}
+
+// One bit for each of the sixty-four bytes at `p` that is an LF.
+inline uint64_t lf_bits(const char* p) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto hits = [&](int k) {
+    return static_cast<uint64_t>(
+               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(p + k), lf))))
+           << k;
+  };
+  return hits(0) | hits(16) | hits(32) | hits(48);
+}
+
+// The first LF among the n bytes at `p`, or nullptr when there is none.
+// Looks at 128 bytes at a time, choosing the place in them without a
+// branch, so that lines of different lengths up to 128 bytes take the same
+// way; loads up to 63 bytes past the n, which must be readable.
+inline const char* find_lf(const char* p, size_t n) {
+  for (size_t i = 0; i < n; i += 128) {
+    const char* const q = p + i;
+    const size_t left = n - i;
+    uint64_t low = lf_bits(q), high = 0;
+    if (left < 64) low &= (uint64_t{1} << left) - 1;
+    if (left > 64) {
+      high = lf_bits(q + 64);
+      if (left < 128) high &= (uint64_t{1} << (left - 64)) - 1;
+    }
+    // low when it has an LF, else high, by arithmetic: a branch here would
+    // go one way or the other as the lines' lengths fall.
+    const uint64_t none_low = low == 0;
+    const uint64_t first = low | (high & (0 - none_low));
+    const size_t base = none_low << 6;
+    if (first) return q + base + static_cast<size_t>(__builtin_ctzll(first));
+  }
+  return nullptr;
 }
 
 }  // namespace qv
