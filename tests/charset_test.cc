@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/run_state.h"
+#include "pages/layout.h"
 #include "printer/charset.h"
 #include "support/scripted_run.h"
 
@@ -124,6 +125,9 @@ TEST(Charset, ConvertsOneCharacterAsWholeTextIsConverted) {
       const qv::char_converted c = qv::utf8_char_to_set(s.data(), s.data() + s.size(), forms, out);
       ASSERT_EQ(c.taken, s.size()) << visible(s);
       ASSERT_EQ(visible(std::string(out, c.written)), visible(to_printer(s, family)));
+      // No form is longer than one and a half times its sequence: a short
+      // line converted stays short enough for its TABs.
+      ASSERT_LE(c.written, qv::utf8_growth_limit(c.taken)) << visible(s);
     }
     for (const std::string& s : broken) {
       const qv::char_converted c = qv::utf8_char_to_set(s.data(), s.data() + s.size(), forms, out);

@@ -318,6 +318,59 @@ TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
   }
 }
 
+TEST_F(LinePathDifferential, LaysOutStretchesOfShortLinesAlike) {
+  // UTF-8 lines converted a stretch at a time: lines of TABs and of
+  // characters whose form is longest ("(c)" for two bytes) on both sides of
+  // the longest line taken so, accented prose and plain text in turn, so
+  // that stretches begin and end, NUL, CR and FF in short lines, lines cut
+  // by reads and stretches, and a SUB at a line's start among prose.
+  std::string text;
+  for (size_t length = 240; length <= 260; ++length) {
+    text += std::string(length - 1, '\t') + "\n";
+    std::string line = "\t";
+    while (line.size() + 2 < length) line += "\xc2\xa9";
+    text += line.substr(0, length - 1) + "\n";
+  }
+  const std::string prose = "L\xc3\xa0 o\xc3\xb9 l\xe2\x80\x99\xc5\x93il s\xe2\x80\x99\xc3\xa9tend\n";
+  for (int paragraph = 0; paragraph < 40; ++paragraph) {
+    for (int i = 0; i < 20 + paragraph; ++i) {
+      text += prose.substr(0, 4 + static_cast<size_t>((i * 7 + paragraph) % 30)) + "\n";
+    }
+    for (int i = 0; i < 30; ++i) {
+      text += i % 9 == 0 ? "plain \xc3\xa9\tafter\n" : "plain\ttext\tand more\n";
+    }
+    text += paragraph % 3 == 0   ? std::string("nul \xc3\xa9\0 behind \xc3\xa8\n", 19)
+            : paragraph % 3 == 1 ? "cr \xc3\xa9\rover\r\n"
+                                 : "ff \xc3\xa9\f\xe2\x80\x8b\rnext\n";
+  }
+  for (int i = 0; i < 20; ++i) text += prose;
+  text += "\x1a after the end \xc3\xa9\n";
+  const qv::utf8_block ways[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
+                                 qv::utf8_block::sixty_four};
+  for (const qv::utf8_block way : ways) {
+    for (const size_t limit : {size_t{0}, size_t{777}, size_t{4097}}) {
+      if (way > qv::widest_utf8_block()) continue;
+      SCOPED_TRACE("blocks of " + std::to_string(static_cast<int>(way)) + " bytes, reads of " +
+                   std::to_string(limit));
+      start(qv::family_id::hp, 60, "4");
+      read_limit = limit;
+      rs->utf8_blocks = way;
+      rs->input = qv::input_encoding::utf8;
+      qv::scripted_file file;
+      file.bytes = text;
+      os.files["F.TXT"] = file;
+      print("F.TXT");
+      reference_job expected;
+      expected.print(text, static_cast<int64_t>(text.size()), setup_of(*rs), os.terminal, true);
+      const std::string destination = printed();
+      ASSERT_TRUE(destination == expected.destination)
+          << difference(expected.destination, destination);
+      const std::string console = shown();
+      ASSERT_TRUE(console == expected.console) << difference(expected.console, console);
+    }
+  }
+}
+
 TEST_F(LinePathDifferential, PrintsAsciiFilesAlikeAsBytesAndAsUtf8) {
   file_maker maker(1224);
   for (int run = 0; run < 300; ++run) {

@@ -1,8 +1,10 @@
 // Page layout of lines without TABs in one pass: plain lines as bytes and
 // as UTF-8, lines of mostly accented letters as UTF-8 sixteen bytes and one
-// character at a time, and the same lines as bytes.
+// character at a time, and the same lines as bytes; and accented text
+// converted a stretch at a time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,30 @@ void LayOutAccentedLinesByCharacters(benchmark::State& state) {
                               qv::utf8_block::character);
 }
 BENCHMARK(LayOutAccentedLinesByCharacters);
+
+// Converting accented text a stretch of 4096 bytes at a time, as a print
+// job does before laying out its lines as bytes, in each way.
+void ConvertAccentedStretches(benchmark::State& state) {
+  const qv::utf8_block way = static_cast<qv::utf8_block>(state.range(0));
+  if (way > qv::widest_utf8_block()) {
+    state.SkipWithError("the processor has no such blocks");
+    return;
+  }
+  const std::string& text = accented().text;
+  const size_t size = text.size() - 64;
+  const qv::charset_forms* forms = qv::forms_of(qv::charset_id::cp437);
+  constexpr size_t stretch = 4096;
+  std::vector<char> out(qv::utf8_growth_limit(stretch) + 64);
+  size_t at = 0, bytes = 0;
+  for (auto _ : state) {
+    const size_t n = std::min(stretch, size - at);
+    benchmark::DoNotOptimize(qv::convert_utf8_text(text.data() + at, n, out.data(), forms, way));
+    benchmark::ClobberMemory();
+    bytes += n;
+    at = at + n == size ? 0 : at + n;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(ConvertAccentedStretches)->ArgName("block")->Arg(64)->Arg(16)->Arg(0);
 
 }  // namespace
