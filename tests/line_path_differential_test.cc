@@ -331,7 +331,8 @@ TEST_F(LinePathDifferential, LaysOutStretchesOfShortLinesAlike) {
     while (line.size() + 2 < length) line += "\xc2\xa9";
     text += line.substr(0, length - 1) + "\n";
   }
-  const std::string prose = "L\xc3\xa0 o\xc3\xb9 l\xe2\x80\x99\xc5\x93il s\xe2\x80\x99\xc3\xa9tend\n";
+  const std::string prose =
+      "L\xc3\xa0 o\xc3\xb9 l\xe2\x80\x99\xc5\x93il s\xe2\x80\x99\xc3\xa9tend\n";
   for (int paragraph = 0; paragraph < 40; ++paragraph) {
     for (int i = 0; i < 20 + paragraph; ++i) {
       text += prose.substr(0, 4 + static_cast<size_t>((i * 7 + paragraph) % 30)) + "\n";

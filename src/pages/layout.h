@@ -10,6 +10,7 @@
 #pragma once
 
 #include "driver/run_state.h"
+#include "pages/utf8_blocks.h"
 #include "printer/charset.h"
 
 namespace qv {
@@ -61,31 +62,16 @@ struct line_taken {
 // not taken.
 // UTF-8 text is converted in blocks of rs->utf8_blocks bytes, or a
 // character at a time (the same bytes).
-
-// The widest blocks this processor converts: sixty-four bytes with the
-// AVX-512 byte permutes and compression, sixteen with the SSSE3 shuffles,
-// else one character at a time.
-utf8_block widest_utf8_block();
-
 line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
                             const charset_forms* utf8 = nullptr);
 
-// Converts the n bytes of UTF-8 text at `text` into the set of `forms` at
-// `out` as layout_file_line converts a line's characters, every byte below
-// 0x80 written as it is, in blocks of `blocks` bytes or a character at a
-// time. A character is converted alike wherever it stands between two
-// LFs, since no sequence spans an LF, so text converted whole lines at a
-// time can be laid out as bytes. Returns the count written: at most n + n /
-// 2 (no form is longer than one and a half times its sequence). `out` must
-// have room for 64 bytes more; `text` must be readable for 64 bytes past
-// its end.
-inline constexpr size_t utf8_growth_limit(size_t n) { return n + n / 2; }
 // A line of UTF-8 text whose LF is among its first utf8_short_line bytes
-// cannot reach the expansion limit, even converted and all TABs: laid out
-// as bytes after convert_utf8_text, it gives the bytes that
-// layout_file_line gives for it as UTF-8.
+// cannot reach the expansion limit even when all its bytes are TABs:
+// converted, it is at most utf8_growth_limit of its length, and each byte
+// makes at most the eight columns of a TAB. Laid out as bytes after
+// convert_utf8_text, such a line gives the bytes that layout_file_line
+// gives for it as UTF-8.
 inline constexpr size_t utf8_short_line = expansion_limit / 8 * 2 / 3 - 1;
-size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_forms* forms,
-                         utf8_block blocks);
+static_assert(utf8_growth_limit(utf8_short_line) * 8 < expansion_limit);
 
 }  // namespace qv

@@ -1,0 +1,91 @@
+// UTF-8 text converted into a printer's one-byte set on the way, in blocks
+// of sixty-four bytes with the AVX-512 byte permutes and compression, of
+// sixteen with the SSSE3 shuffles, or a character at a time: every way
+// writes the bytes that utf8_to_printer writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "printer/charset.h"
+
+namespace qv {
+
+// The widest blocks this processor converts: sixty-four bytes with the
+// AVX-512 byte permutes and compression, sixteen with the SSSE3 shuffles,
+// else one character at a time.
+utf8_block widest_utf8_block();
+
+// Converts the character that starts at `p` (*p >= 0x80, before the
+// window's last byte) as utf8_to_printer does and moves both on.
+inline void convert_character(const char*& p, char*& o, const char* window_end,
+                              const charset_forms* forms) {
+  // Two-byte characters, and three-byte ones below form_table_end, take
+  // their form from the table.
+  const unsigned c0 = static_cast<unsigned char>(p[0]);
+  const unsigned c1 = static_cast<unsigned char>(p[1]);
+  unsigned cp = 0, taken = 0;
+  if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
+    cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
+    taken = 2;
+  } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
+             window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
+    cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
+    taken = cp < form_table_end ? 3 : 0;
+  }
+  if (taken) {
+    const uint32_t f = forms->form[cp];
+    std::memcpy(o, &f, 4);
+    o += f >> 24 & 3;
+    p += taken;
+    return;
+  }
+  const char_converted c = utf8_char_to_set(p, window_end, forms, o);
+  p += c.taken;
+  o += c.written;
+}
+
+// Where a conversion stopped, in the text and in the output.
+struct text_and_output {
+  const char* text;
+  char* output;
+};
+
+// Converts the text from `p` on, sixteen bytes at a time where each byte
+// of a block is text (14 to 0x7F; any byte below 0x80 when
+// controls_are_text) or belongs to a two-byte sequence whose form is one
+// byte: the other bytes, continuation bytes dropped, are moved together
+// and each sequence's lead byte replaced by the form. Any other character
+// is converted alone. Stops before the window's last byte and, unless
+// controls_are_text, before a control byte; returns where it stopped in
+// the text and in the output, which starts at `o`. Reads up to 64 bytes
+// past the window and writes up to 64 past the output.
+template <bool controls_are_text>
+__attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
+    const char* p, const char* window_end, char* o, const charset_forms* forms);
+
+// Converts the text from `p` on as convert_blocks16 does, sixty-four bytes
+// at a time, where each byte of a block is text or belongs to a two-byte
+// sequence of U+0080 to U+017F or a three-byte one of U+2000 to U+203F
+// whose form fits in the sequence's bytes. The form's bytes take the
+// places of the sequence's, then the places left over and the bytes of
+// the other continuation lanes are dropped.
+template <bool controls_are_text>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) text_and_output
+convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms);
+
+// Converts the n bytes of UTF-8 text at `text` into the set of `forms` at
+// `out` as a line's characters are converted, every byte below 0x80
+// written as it is, in blocks of `blocks` bytes or a character at a time.
+// A character is converted alike wherever it stands between two LFs,
+// since no sequence spans an LF, so text converted whole lines at a time
+// can be laid out as bytes. Returns the count written: at most
+// utf8_growth_limit(n), no form being longer than one and a half times its
+// sequence. `out` must have room for 64 bytes more; `text` must be
+// readable for 64 bytes past its end.
+inline constexpr size_t utf8_growth_limit(size_t n) { return n + n / 2; }
+size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_forms* forms,
+                         utf8_block blocks);
+
+}  // namespace qv
