@@ -105,6 +105,58 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
   return {lines, length + lines / 2 <= n};
 }
 
+// What laying out a file's lines took: the bytes that count toward its
+// percentage, and whether there was a line at all.
+struct lines_taken {
+  uint64_t total = 0;
+  bool any = false;
+};
+
+// Lays out the file's lines up to its end, a SUB at a line's start or a
+// failed destination, each with its percentage after it. Each line is laid
+// out where it stands in the input buffer, its TABs expanded and a UTF-8
+// file's characters converted on the way: the bytes up to its LF, at most
+// 999 of them. UTF-8 text goes a stretch at a time while it is dense with
+// characters beyond ASCII, and a line at a time otherwise, until two lines
+// in a row have such characters.
+template <bool utf8>
+lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charset_forms* forms,
+                          progress_display* progress) {
+  in_stream* const in = &rs->input_file;
+  lines_taken taken;
+  [[maybe_unused]] char converted[utf8 ? utf8_growth_limit(stretch) + 64 : 1];
+  [[maybe_unused]] bool stretches = true;
+  [[maybe_unused]] bool previous_had_characters = false;
+  for (;;) {
+    const size_t got = in_fill_line(in, piece);
+    if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
+    if constexpr (utf8) {
+      if (stretches) {
+        const stretch_taken st =
+            lay_out_short_lines(rs, header, forms, progress, &taken.total, converted);
+        if (st.lines) {
+          taken.any = true;
+          stretches = st.dense;
+          previous_had_characters = false;
+          continue;
+        }
+      }
+    }
+    const size_t window = got < piece ? got : piece;
+    const line_taken line = layout_file_line(rs, header, in->buf + in->pos, window, forms);
+    in_skip(in, line.consumed);
+    taken.total += line.counted;
+    taken.any = true;
+    progress_after_line(progress, &rs->console, taken.total);
+    if constexpr (utf8) {
+      const bool had = rs->utf8_line_had_characters;
+      stretches = had && (stretches || previous_had_characters);
+      previous_had_characters = had;
+    }
+  }
+  return taken;
+}
+
 }  // namespace
 
 void print_file(run_state* rs) {
@@ -125,50 +177,16 @@ void print_file(run_state* rs) {
 
   rs->page_number = 0;
   rs->line_count = 0;
-  uint64_t total = 0;
-  bool printed = false;
   progress_display progress;
   progress_begin(&progress, os_console_is_terminal(), size);
   kept_header header;
   first_page_header(rs, &header);
 
-  // Each line is laid out where it stands in the input buffer, its TABs
-  // expanded and a UTF-8 file's characters converted on the way: the bytes
-  // up to its LF, at most 999 of them.
-  const charset_forms* const utf8 =
-      rs->input == input_encoding::utf8 ? forms_of(rs->family->charset) : nullptr;
-  in_stream* const in = &rs->input_file;
-  // UTF-8 text goes a stretch at a time while it is dense with characters
-  // beyond ASCII, and a line at a time otherwise, until two lines in a row
-  // have such characters.
-  char converted[utf8_growth_limit(stretch) + 64];
-  bool stretches = true;
-  bool previous_had_characters = false;
-  for (;;) {
-    const size_t got = in_fill_line(in, piece);
-    if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
-    if (utf8 && stretches) {
-      const stretch_taken st = lay_out_short_lines(rs, &header, utf8, &progress, &total, converted);
-      if (st.lines) {
-        printed = true;
-        stretches = st.dense;
-        previous_had_characters = false;
-        continue;
-      }
-    }
-    const size_t window = got < piece ? got : piece;
-    const line_taken line = layout_file_line(rs, &header, in->buf + in->pos, window, utf8);
-    in_skip(in, line.consumed);
-    total += line.counted;
-    printed = true;
-    progress_after_line(&progress, console, total);
-    if (utf8) {
-      const bool had = rs->utf8_line_had_characters;
-      stretches = had && (stretches || previous_had_characters);
-      previous_had_characters = had;
-    }
-  }
-  const float percentage = printed ? percentage_of(total, size) : 0.0f;
+  const lines_taken taken =
+      rs->input == input_encoding::utf8
+          ? lay_out_lines<true>(rs, &header, forms_of(rs->family->charset), &progress)
+          : lay_out_lines<false>(rs, &header, nullptr, &progress);
+  const float percentage = taken.any ? percentage_of(taken.total, size) : 0.0f;
 
   page_footer(rs);
   out_raw(&rs->destination, "\f", 1);
