@@ -145,6 +145,10 @@ class file_maker {
   std::mt19937 rng_;
 };
 
+// Every way of converting UTF-8, narrowest first.
+constexpr qv::utf8_block every_way[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
+                                        qv::utf8_block::sixty_four};
+
 // Reads of at most read_limit bytes, as from a pipe, when it is not 0.
 size_t read_limit = 0;
 int reads = 0;
@@ -227,6 +231,24 @@ class LinePathDifferential : public qvtest::scripted_run {
     qv::print_file(rs.get());
   }
 
+  // Prints `text` as the UTF-8 file F.TXT, converted in blocks of `way`,
+  // and checks the printer's and the console's bytes against the rules.
+  void print_utf8_as_the_rules_do(const std::string& text, qv::utf8_block way) {
+    rs->utf8_blocks = way;
+    rs->input = qv::input_encoding::utf8;
+    qv::scripted_file file;
+    file.bytes = text;
+    os.files["F.TXT"] = file;
+    print("F.TXT");
+    reference_job expected;
+    expected.print(text, static_cast<int64_t>(text.size()), setup_of(*rs), os.terminal, true);
+    const std::string destination = printed();
+    ASSERT_TRUE(destination == expected.destination)
+        << difference(expected.destination, destination);
+    const std::string console = shown();
+    ASSERT_TRUE(console == expected.console) << difference(expected.console, console);
+  }
+
   qv::services chunked_{};
 };
 
@@ -298,23 +320,11 @@ TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
       text += letters + c + "\xc3\xa8\xc3\xa7 d\xc3\xa9j\xc3\xa0 vu \xe2\x80\x94 fin\n";
     }
   }
-  const qv::utf8_block ways[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
-                                 qv::utf8_block::sixty_four};
-  for (const qv::utf8_block way : ways) {
+  for (const qv::utf8_block way : every_way) {
     if (way > qv::widest_utf8_block()) continue;
     SCOPED_TRACE("blocks of " + std::to_string(static_cast<int>(way)) + " bytes");
     start(qv::family_id::epson, 75, "5");
-    rs->utf8_blocks = way;
-    rs->input = qv::input_encoding::utf8;
-    qv::scripted_file file;
-    file.bytes = text;
-    os.files["F.TXT"] = file;
-    print("F.TXT");
-    reference_job expected;
-    expected.print(text, static_cast<int64_t>(text.size()), setup_of(*rs), os.terminal, true);
-    const std::string destination = printed();
-    ASSERT_TRUE(destination == expected.destination)
-        << difference(expected.destination, destination);
+    ASSERT_NO_FATAL_FAILURE(print_utf8_as_the_rules_do(text, way));
   }
 }
 
@@ -346,28 +356,14 @@ TEST_F(LinePathDifferential, LaysOutStretchesOfShortLinesAlike) {
   }
   for (int i = 0; i < 20; ++i) text += prose;
   text += "\x1a after the end \xc3\xa9\n";
-  const qv::utf8_block ways[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
-                                 qv::utf8_block::sixty_four};
-  for (const qv::utf8_block way : ways) {
+  for (const qv::utf8_block way : every_way) {
     for (const size_t limit : {size_t{0}, size_t{777}, size_t{4097}}) {
       if (way > qv::widest_utf8_block()) continue;
       SCOPED_TRACE("blocks of " + std::to_string(static_cast<int>(way)) + " bytes, reads of " +
                    std::to_string(limit));
       start(qv::family_id::hp, 60, "4");
       read_limit = limit;
-      rs->utf8_blocks = way;
-      rs->input = qv::input_encoding::utf8;
-      qv::scripted_file file;
-      file.bytes = text;
-      os.files["F.TXT"] = file;
-      print("F.TXT");
-      reference_job expected;
-      expected.print(text, static_cast<int64_t>(text.size()), setup_of(*rs), os.terminal, true);
-      const std::string destination = printed();
-      ASSERT_TRUE(destination == expected.destination)
-          << difference(expected.destination, destination);
-      const std::string console = shown();
-      ASSERT_TRUE(console == expected.console) << difference(expected.console, console);
+      ASSERT_NO_FATAL_FAILURE(print_utf8_as_the_rules_do(text, way));
     }
   }
 }
