@@ -81,7 +81,7 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
   const size_t n = avail < stretch ? avail : stretch;
   const char* line = text;
   const char* lf = find_lf(line, n < utf8_short_line ? n : utf8_short_line);
-  if (!lf) return {0, true};
+  if (!lf) return {0, true};  // no short line whole at hand
   const size_t length = convert_utf8_text(text, n, converted, forms, rs->utf8_blocks);
   const char* const converted_end = converted + length;
   const char* c = converted;
@@ -101,7 +101,8 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
     lf = find_lf(line, rest < utf8_short_line ? rest : utf8_short_line);
     if (!lf || *line == sub || rs->destination.failed) break;
   }
-  // Each character drops one or two bytes of its sequence, most of them.
+  // Dense: the stretch shrank by a byte for every second line at least, as
+  // most characters beyond ASCII drop one or two bytes of their sequence.
   return {lines, length + lines / 2 <= n};
 }
 
