@@ -1,5 +1,5 @@
 // Finding the bytes that a line rule treats specially, and copying the
-// others, sixteen bytes at a time.
+// others, sixty-four bytes at a time in loads of sixteen.
 #pragma once
 
 #include <emmintrin.h>
@@ -8,24 +8,6 @@
 #include <cstdint>
 
 namespace qv {
-
-// The first byte in [p, end) equal to a, b or c, or end when there is none.
-// Reads only inside [p, end).
-inline const char* find_first_of3(const char* p, const char* end, char a, char b, char c) {
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                     _mm_cmpeq_epi8(v, vc));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-  for (; p < end; ++p) {
-    if (*p == a || *p == b || *p == c) return p;
-  }
-  return end;
-}
 
 // One bit for each of the sixteen bytes of v that is 13 or below: the
 // control bytes, among them NUL, TAB, LF, FF and CR.
@@ -45,6 +27,13 @@ inline unsigned low_controls_or_high(__m128i v) {
   return low_controls(v) | static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 
+// One bit for each byte of the 64 in a, b, c and d, in that order, that
+// `marks` marks.
+template <unsigned (*marks)(__m128i)>
+inline uint64_t marks64(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return marks(a) | marks(b) << 16 | static_cast<uint64_t>(marks(c) | marks(d) << 16) << 32;
+}
+
 // Copies the 64 bytes at `from` to `to` and returns one bit for each of
 // them that `marks` marks, bit 0 for from[0].
 template <unsigned (*marks)(__m128i)>
@@ -55,7 +44,7 @@ inline uint64_t copy64_marking(const char* from, char* to) {
   store16(to + 16, b);
   store16(to + 32, c);
   store16(to + 48, d);
-  return marks(a) | marks(b) << 16 | static_cast<uint64_t>(marks(c) | marks(d) << 16) << 32;
+  return marks64<marks>(a, b, c, d);
 }
 
 // The 64 bytes copied, with a bit for each that is 13 or below.
@@ -67,15 +56,14 @@ inline uint64_t copy64_low_controls_or_high(const char* from, char* to) {
   return copy64_marking<low_controls_or_high>(from, to);
 }
 
+// One bit for each of the sixteen bytes of v that is an LF.
+inline unsigned lfs(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+}
+
 // One bit for each of the sixty-four bytes at `p` that is an LF.
 inline uint64_t lf_bits(const char* p) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const auto hits = [&](int k) {
-    return static_cast<uint64_t>(
-               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(p + k), lf))))
-           << k;
-  };
-  return hits(0) | hits(16) | hits(32) | hits(48);
+  return marks64<lfs>(load16(p), load16(p + 16), load16(p + 32), load16(p + 48));
 }
 
 // The first LF among the n bytes at `p`, or nullptr when there is none.
