@@ -180,39 +180,6 @@ inline const char* stop_for(const char* p, const char* window_end, size_t produc
   return room < static_cast<size_t>(window_end - p) ? p + room : window_end;
 }
 
-// The characters from `p` on that are text or two-byte sequences, up to
-// the next control byte, the byte before the window's end or the first
-// character of another kind, which is converted alone, in blocks of
-// sixteen or a character at a time. Only for lines that cannot reach the
-// expansion limit.
-inline void convert_run(const char*& p, char*& o, const char* window_end,
-                        const charset_forms* forms, utf8_block blocks) {
-  const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
-  do {
-    if (blocks == utf8_block::sixteen) {
-      const text_and_output to = convert_blocks16<false>(p, window_end, o, forms);
-      p = to.text;
-      o = to.output;
-      if (p >= run_end) return;
-    }
-    const unsigned c0 = static_cast<unsigned char>(p[0]);
-    if (c0 < 0x80) {
-      // Text bytes up to the next control or upper byte, sixteen at a time.
-      const __m128i v = load16(p);
-      store16(o, v);
-      const size_t left = static_cast<size_t>(window_end - p);
-      unsigned special = low_controls_or_high(v);
-      if (left < 16) special |= 1u << left;
-      const unsigned k = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
-      if (k == 0) return;  // a control byte
-      p += k;
-      o += k;
-      continue;
-    }
-    convert_character(p, o, window_end, forms);
-  } while (p < run_end);
-}
-
 // Takes the characters from `p` on that convert to nothing (a byte order
 // mark, a zero-width space) while the expansion takes bytes, so that the
 // byte after them is the one that follows a CR or a FF in the text.
@@ -308,7 +275,8 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
           continue;
         }
         if (!wide) {
-          convert_run(p, o, window_end, forms, rs->utf8_blocks);
+          // Not careful: the line cannot reach the expansion limit.
+          convert_run<false>(p, o, window_end, forms, rs->utf8_blocks);
           continue;
         }
         // The bytes copied before p are text, which the blocks take as well:

@@ -210,33 +210,22 @@ size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_fo
   const char* p = text;
   const char* const end = text + n;
   char* o = out;
-  if (blocks != utf8_block::character && n > 1) {
-    const text_and_output to = blocks == utf8_block::sixty_four
-                                   ? convert_blocks64<true>(p, end, o, forms)
-                                   : convert_blocks16<true>(p, end, o, forms);
-    p = to.text;
-    o = to.output;
-  }
-  while (p < end) {
-    if (static_cast<unsigned char>(*p) >= 0x80) {
-      if (end - p > 1) {
-        convert_character(p, o, end, forms);
-      } else {
-        const char_converted c = utf8_char_to_set(p, end, forms, o);
-        p += c.taken;
-        o += c.written;
-      }
-      continue;
+  if (n > 1) {
+    if (blocks == utf8_block::sixty_four) {
+      const text_and_output to = convert_blocks64<true>(p, end, o, forms);
+      p = to.text;
+      o = to.output;
+    } else {
+      convert_run<true>(p, o, end, forms, blocks);
     }
-    // Bytes below 0x80 up to the next one above, sixteen at a time.
-    const __m128i v = load16(p);
-    store16(o, v);
-    const size_t left = static_cast<size_t>(end - p);
-    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (left < 16) high |= 1u << left;
-    const unsigned k = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16;
-    p += k;
-    o += k;
+  }
+  // Both stop before the last byte at the latest.
+  if (p < end) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      o += utf8_char_to_set(p, end, forms, o).written;
+    } else {
+      *o++ = *p;
+    }
   }
   return static_cast<size_t>(o - out);
 }

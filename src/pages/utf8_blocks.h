@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pages/scan.h"
 #include "printer/charset.h"
 
 namespace qv {
@@ -74,6 +75,42 @@ __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
 template <bool controls_are_text>
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) text_and_output
 convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms);
+
+// Converts the text from `p` (before the window's last byte) on, in
+// blocks of sixteen (convert_blocks16) or a character at a time as
+// `blocks` says (not sixty_four), up to the byte before the window's end
+// or, unless controls_are_text, the next control byte; moves both on.
+// Inlined always: the line layout's loop keeps its registers across it.
+template <bool controls_are_text>
+[[gnu::always_inline]] inline void convert_run(const char*& p, char*& o, const char* window_end,
+                                               const charset_forms* forms, utf8_block blocks) {
+  const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
+  do {
+    if (blocks == utf8_block::sixteen) {
+      const text_and_output to = convert_blocks16<controls_are_text>(p, window_end, o, forms);
+      p = to.text;
+      o = to.output;
+      if (p >= run_end) return;
+    }
+    const unsigned c0 = static_cast<unsigned char>(p[0]);
+    if (c0 < 0x80) {
+      // Bytes below 0x80 up to the next upper byte or control byte, sixteen
+      // at a time.
+      const __m128i v = load16(p);
+      store16(o, v);
+      const size_t left = static_cast<size_t>(window_end - p);
+      unsigned special =
+          controls_are_text ? static_cast<unsigned>(_mm_movemask_epi8(v)) : low_controls_or_high(v);
+      if (left < 16) special |= 1u << left;
+      const unsigned k = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
+      if (k == 0) return;  // a control byte
+      p += k;
+      o += k;
+      continue;
+    }
+    convert_character(p, o, window_end, forms);
+  } while (p < run_end);
+}
 
 // Converts the n bytes of UTF-8 text at `text` into the set of `forms` at
 // `out` as a line's characters are converted, every byte below 0x80
