@@ -79,9 +79,15 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
   const char* const text = in->buf + in->pos;
   const size_t avail = in->len - in->pos;
   const size_t n = avail < stretch ? avail : stretch;
+  // The LF of the short line at `from`, or nullptr when the stretch holds
+  // no such line whole.
+  const auto short_line_end = [&](const char* from) {
+    const size_t rest = static_cast<size_t>(text + n - from);
+    return find_lf(from, rest < utf8_short_line ? rest : utf8_short_line);
+  };
   const char* line = text;
-  const char* lf = find_lf(line, n < utf8_short_line ? n : utf8_short_line);
-  if (!lf) return {0, true};  // no short line whole at hand
+  const char* lf = short_line_end(line);
+  if (!lf) return {0, true};
   const size_t length = convert_utf8_text(text, n, converted, forms, rs->utf8_blocks);
   const char* const converted_end = converted + length;
   const char* c = converted;
@@ -97,8 +103,7 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
     progress_after_line(progress, &rs->console, *total);
     ++lines;
     line += taken;
-    const size_t rest = static_cast<size_t>(text + n - line);
-    lf = find_lf(line, rest < utf8_short_line ? rest : utf8_short_line);
+    lf = short_line_end(line);
     if (!lf || *line == sub || rs->destination.failed) break;
   }
   // Dense: the stretch shrank by a byte for every second line at least, as
