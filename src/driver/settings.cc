@@ -14,6 +14,7 @@ void read_settings(run_settings* s) {
   s->input = read_input_setting(os_get_env("QV_INPUT"));
   s->spool_dir = os_get_env("QV_SPOOL");
   s->queue_program = os_get_env("QV_DPRINT");
+  s->simd = os_get_env("QV_SIMD");
   s->first_sheet_fresh = false;
 }
 
