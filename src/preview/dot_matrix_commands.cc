@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The escape sequences of the Epson ESC/P and Proprinter command sets.
 #include <algorithm>
 #include <cstdint>

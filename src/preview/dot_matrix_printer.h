@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of an Epson ESC/P or Proprinter printer and the operations its
 // commands share: the head's position (horizontally in 1/720 inch from the
 // left-most column, vertically in 1/216 inch from the top of form), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parameterised PCL commands: page control, cursor positioning, fonts.
 #include <cmath>
 #include <cstring>

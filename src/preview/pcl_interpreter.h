@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of a PCL 5 printer and the operations its commands share: the
 // cursor, margins, motion indexes and fonts, all in centipoints (1/7200
 // inch) on the logical page. Used by pcl.cc (text, control codes, motion)

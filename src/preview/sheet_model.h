@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layout model of a printer byte stream: every sheet of paper that the
 // printer puts out, each with the runs of text on it, in inches.
 //
