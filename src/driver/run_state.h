@@ -38,7 +38,10 @@ struct run_state {
   // sixty-four the next one goes into them from its start, and the file's
   // print job converts stretches of lines ahead.
   bool utf8_line_had_characters;
-  run_outcome outcome;   // what the exit code must tell
+  run_outcome outcome;  // what the exit code must tell
+  // An input was the printer's own file, whose bytes the output then leaves
+  // as they were: nothing more is printed.
+  bool output_withdrawn;
 
   // File print job.
   in_stream input_file;
