@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job run through the job layer: the stream equals the formatter's
 // own run of the same document with the same settings and dates, every copy
 // included; requests it must refuse and faults of the job's input and output
@@ -122,7 +123,9 @@ TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
   EXPECT_NE(job.output.substr(first, second - first).find("\f\f"), std::string::npos);
 }
 
-TEST_F(JobRun, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
+// The header's name carries no printer command and is never a control file
+// or blank: control bytes show as '?', an empty name as "(UNTITLED)".
+TEST_F(JobRun, TheNameNeverReadsAsAControlFileOrCommandsAndIsCutToTheFieldWhole) {
   struct row {
     const char* name;
     std::string document_name;
@@ -140,6 +143,15 @@ TEST_F(JobRun, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
              return s;
            }(),
        qv::input_encoding::utf8, "XY" + std::string(48, '\x82')},
+      // ESC E resets a LaserJet, FF ejects a sheet.
+      {"control bytes",
+       "a\x1b"
+       "Eb\x0c"
+       "c\x7f\x01",
+       qv::input_encoding::bytes, "A?EB?C??"},
+      {"control bytes in UTF-8", "caf\xc3\xa9\x1b\n", qv::input_encoding::utf8, "CAF\x82??"},
+      {"an empty name", "", qv::input_encoding::bytes, "(UNTITLED)"},
+      {"a name of '@' only", "@@", qv::input_encoding::utf8, "(UNTITLED)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

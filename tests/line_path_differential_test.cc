@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job against a plain byte-at-a-time rendering of its rules
 // (support/reference_line_path.h), on random files read as bytes and as
 // UTF-8: the printer bytes and the console bytes must be the same.

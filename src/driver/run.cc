@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/run.h"
 
 #include <cstdio>
@@ -196,7 +197,7 @@ void walk_control_file(run_state* rs, const char* argument) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
-    if (is_output) report_error(console, {name, " is the output itself"});
+    if (is_output) refuse_output_as_input(rs, name);
     rs->outcome.input_failed = true;
     return;
   }
@@ -211,7 +212,7 @@ void walk_control_file(run_state* rs, const char* argument) {
       print_file(rs);
     }
     settle_console(rs);
-    if (rs->destination.failed) break;
+    if (rs->destination.failed || rs->output_withdrawn) break;
   }
   in_close(&rs->control_file);
   if (rs->control_file.failed) {
@@ -307,7 +308,7 @@ int run(const services& os, run_state* rs, const run_settings& settings, int arg
   rs->os = &os;
   out_attach(&rs->console, os, console_handle);
   const bool started = start_up(rs, settings);
-  for (int i = 0; started && i < argc && !rs->destination.failed; ++i) {
+  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->output_withdrawn; ++i) {
     char* argument = argv[i];
     copy_text(rs->typed_name, sizeof rs->typed_name, argument);
     upper_case(argument);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one run-wide record: every setting, text and counter of a run, from
 // start-up to the end. Each subsystem sets the fields it owns and reads the
 // others'. Text fields are NUL-terminated and hold one byte less than their
@@ -40,6 +41,9 @@ struct run_state {
   // print job converts stretches of lines ahead.
   bool utf8_line_had_characters;
   run_outcome outcome;  // what the exit code must tell
+  // An input was the printer's own file, whose bytes the output then leaves
+  // as they were: nothing more is printed.
+  bool output_withdrawn;
 
   // File print job.
   in_stream input_file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/print_job.h"
 
 #include <cstdio>
@@ -50,7 +51,7 @@ bool refuse_input(run_state* rs, int handle) {
   out_text(&rs->console, "Could not open for printing\n");
   if (handle >= 0) {
     os_close(*rs->os, handle);
-    report_error(&rs->console, {rs->file_name, " is the output itself"});
+    refuse_output_as_input(rs, rs->file_name);
   }
   rs->outcome.input_failed = true;
   return true;
@@ -164,6 +165,15 @@ lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charse
 }
 
 }  // namespace
+
+void refuse_output_as_input(run_state* rs, const char* name) {
+  report_error(&rs->console, {name, " is the output itself"});
+  rs->outcome.input_failed = true;
+  if (rs->spool_mode || !os_withdraw_output(*rs->os, rs->destination.handle)) return;
+  rs->output_withdrawn = true;
+  report_error(&rs->console,
+               {"nothing is printed: ", os_printer_name(*rs->os), " keeps its bytes"});
+}
 
 void print_file(run_state* rs) {
   out_stream* console = &rs->console;

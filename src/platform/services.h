@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform seam: every operating-system and firmware service the program
 // uses, as one record of function pointers and a context pointer.
 //
@@ -92,8 +93,15 @@ struct services {
   // programs. `name_taken` when the name is in use, -1 on any other failure
   // (also a path longer than `path_size` - 1); `path` is then unchanged.
   int (*create_new)(void* ctx, const char* name, char* path, size_t path_size);
-  // Opens the printer device to write; -1 when it cannot be opened.
+  // Opens the printer device to write; -1 when it cannot be opened. A
+  // regular file standing in for the printer keeps its bytes while the run
+  // goes on: what is written to the handle waits apart, and close puts it in
+  // place of the file's bytes (as one emptied and written would have it).
   int (*open_printer)(void* ctx);
+  // Keeps what was written to the printer handle `handle` from its file: true
+  // when the bytes were still waiting (a regular file), and close then leaves
+  // the file as it was; false when they have gone to a device already.
+  bool (*withdraw_output)(void* ctx, int handle);
   // The printer device's name for messages, e.g. its path.
   const char* (*printer_name)(void* ctx);
   // Reads up to n bytes: the count read, 0 at end of file, -1 on an error.
@@ -149,6 +157,9 @@ inline int os_create_new(const services& s, const char* name, char* path, size_t
   return s.create_new(s.ctx, name, path, path_size);
 }
 inline int os_open_printer(const services& s) { return s.open_printer(s.ctx); }
+inline bool os_withdraw_output(const services& s, int handle) {
+  return s.withdraw_output(s.ctx, handle);
+}
 inline const char* os_printer_name(const services& s) { return s.printer_name(s.ctx); }
 inline long os_read(const services& s, int handle, void* buf, size_t n) {
   return s.read(s.ctx, handle, buf, n);
