@@ -134,8 +134,8 @@ TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     if (r.spool) {
       os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};

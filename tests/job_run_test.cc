@@ -47,8 +47,8 @@ class JobRun : public qvtest::scripted_run {
   // file `name`, printed `copies` times, with the job's clock and stamp.
   std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = r.processing;
     os.statuses = {0x90};
     std::string upper = r.document_name;
@@ -62,7 +62,7 @@ class JobRun : public qvtest::scripted_run {
     std::vector<std::string> args(static_cast<size_t>(r.copies), r.document_name);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(qv::run(rs.get(), r.settings, r.copies, argv.data()), 0);
+    EXPECT_EQ(qv::run(platform(), rs.get(), r.settings, r.copies, argv.data()), 0);
     *pages = 0;
     const std::regex summary("  ([0-9]+) Pages");
     for (std::sregex_iterator it(os.console.begin(), os.console.end(), summary), end; it != end;
@@ -107,7 +107,6 @@ TEST_F(JobRun, StreamIsTheFormattersRunOfTheDocument) {
     EXPECT_GE(result.pages, r.request.copies);
     EXPECT_EQ(qvtest::visible(job.output), qvtest::visible(expected));
   }
-  qv::install_services(os.record());
 }
 
 TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
@@ -225,8 +224,6 @@ TEST_F(JobRun, RefusedRequestsAndFaultsFailTheJobWithAReason) {
       EXPECT_EQ(r.job.reads, 0);
       EXPECT_EQ(r.job.output, "");
     }
-    // The services of the caller are back in place.
-    EXPECT_EQ(qv::installed_services_or_null(), os.record());
   }
 }
 

@@ -23,6 +23,7 @@ void fill_ruler(char* ruler) {
 }  // namespace
 
 void reset_run_state(run_state* rs) {
+  rs->os = nullptr;
   rs->destination.handle = -1;
   rs->destination.used = 0;
   rs->destination.failed = false;

@@ -9,6 +9,7 @@
 
 #include "datetime/dtg.h"
 #include "driver/outcome.h"
+#include "platform/services.h"
 #include "platform/text_stream.h"
 #include "printer/charset.h"
 #include "printer/family.h"
@@ -21,6 +22,7 @@ inline constexpr int expansion_limit = 3000;   // bytes a line expands to
 
 struct run_state {
   // Driver.
+  const services* os;      // the run's services, from run() on; the streams keep them too
   out_stream destination;  // the printer device or the spool file, text mode
   out_stream console;      // standard output, text mode
   in_stream control_file;  // open only while a control file is walked
@@ -71,8 +73,8 @@ struct run_state {
   bool queue_program_too_long;  // QV_DPRINT did not fit queue_program
 };
 
-// Sets every field to its state before start-up: streams closed, texts
-// empty, the ruler whole, counters 0.
+// Sets every field to its state before start-up: no services, streams
+// closed, texts empty, the ruler whole, counters 0.
 void reset_run_state(run_state* rs);
 
 }  // namespace qv

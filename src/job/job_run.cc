@@ -55,13 +55,6 @@ std::vector<char> argument_for(const job_request& request) {
   return argument;
 }
 
-// Puts the services back that were installed before (or none), on every
-// way out, so that the job's record never outlives the job.
-struct services_restorer {
-  const services* before;
-  ~services_restorer() { install_services(before); }
-};
-
 }  // namespace
 
 job_result run_print_job(const job_request& request, const job_io& io) {
@@ -90,12 +83,7 @@ job_result run_print_job(const job_request& request, const job_io& io) {
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int code;
-  {
-    services_restorer restore{installed_services_or_null()};
-    install_services(&record);
-    code = run(rs.get(), settings, request.copies, argv.data());
-  }
+  const int code = run(record, rs.get(), settings, request.copies, argv.data());
 
   job_result r{};
   r.pages = job_pages(ctx);
