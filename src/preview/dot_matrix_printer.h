@@ -52,7 +52,9 @@ class dot_matrix_printer {
   void epson_escape(unsigned c, std::string_view cmd);
   void proprinter_escape(unsigned c, std::string_view cmd);
   void master_select(unsigned n);
-  void image(unsigned char command, unsigned char mode, unsigned columns);
+  // A bit image of `columns` columns; `data` holds one byte a column (the
+  // top pin in bit 7) when the command prints eight pins, else is empty.
+  void image(unsigned char command, unsigned char mode, unsigned columns, std::string_view data);
   void top_of_form_here();
 
   family fam_;
