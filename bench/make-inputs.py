@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the benchmark inputs, the same bytes on every machine.
 
 mixed.txt: source-like and manual-like text with tabs, form feeds and a few

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Times the formatter against cat, dd and pr on the same inputs and prints
 # the medians and the ratios; see bench/README.md.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job against a plain byte-at-a-time rendering of its rules
 // (support/reference_line_path.h), on random files read as bytes and as
 // UTF-8: the printer bytes and the console bytes must be the same.
@@ -178,8 +179,9 @@ class LinePathDifferential : public qvtest::scripted_run {
     chunked_ = *os.record();
     scripted_read = chunked_.read;
     chunked_.read = short_read;
-    qv::install_services(&chunked_);
   }
+  // The run reads through chunked_, which hands out short reads.
+  const qv::services& platform() override { return chunked_; }
   void TearDown() override {
     read_limit = 0;
     scripted_run::TearDown();
@@ -395,7 +397,7 @@ TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   pipe.bytes = "ab\ncd\nlonger line\n";
   os.files["P"] = pipe;
   auto in = std::make_unique<qv::in_stream>();
-  qv::in_attach(in.get(), qv::os_open_read("P"));
+  qv::in_attach(in.get(), platform(), qv::os_open_read(platform(), "P"));
   read_limit = 6;
   reads = 0;
   std::string lines;

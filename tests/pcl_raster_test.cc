@@ -119,10 +119,10 @@ TEST(PclPage, JobAndPageSizes) {
   pcl_job_end(end);
   EXPECT_EQ(letter,
             "\x1b"
-            "E\x1b&l2A");
+            "E\x1b&l2A\x1b&l0E");
   EXPECT_EQ(a4,
             "\x1b"
-            "E\x1b&l26A");
+            "E\x1b&l26A\x1b&l0E");
   EXPECT_EQ(end,
             "\x1b"
             "E");

@@ -85,6 +85,7 @@ void pcl_job_start(const pcl_sheet& sheet, std::string& out) {
       "\x1b"
       "E";
   command(out, "\x1b&l%ldA", sheet.size_code);
+  out += "\x1b&l0E";  // no top margin: ESC *p0Y is the sheet's top edge
 }
 
 void pcl_page_start(pcl_page& page, const pcl_sheet& sheet, std::size_t line_width,

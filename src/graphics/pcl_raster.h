@@ -2,7 +2,7 @@
 // HP PCL 5 raster graphics at 300 dots an inch. A page of lines of dots
 // (packed as in dot_bands.h, one line a sheet wide from the sheet's left
 // edge) is sent as one raster picture that starts at the top left corner of
-// the logical page (ESC *p0x0Y, ESC *r1A). The dots left of the logical
+// the logical page (ESC *p0x0Y, ESC *r1A), the sheet's top edge. The dots left of the logical
 // page, which the printer cannot place, are dropped. Each row goes in the
 // shorter of compression mode 2 (PackBits) and mode 3 (delta row, against
 // the row before), with ESC *b#M only when the mode changes; a run of blank
@@ -18,6 +18,7 @@
 namespace qv::graphics {
 
 inline constexpr int pcl_dpi = 300;
+inline constexpr std::size_t pcl_max_line = 2550;  // dots across the widest sheet, Letter
 
 // A sheet as PCL lays it out at 300 dpi: the page size code for ESC &l#A
 // and the logical page's left offset and width in dots (portrait).
@@ -47,7 +48,8 @@ struct pcl_page {
   long blank_rows = 0;  // blank rows not yet moved over
 };
 
-// Before the first page: ESC E and the page size, ESC &l#A.
+// Before the first page: ESC E, the page size (ESC &l#A) and a top margin
+// of none (ESC &l0E), so that the raster's top is the sheet's.
 void pcl_job_start(const pcl_sheet& sheet, std::string& out);
 // Starts a page of lines, each `line_width` dots from the sheet's left edge:
 // ESC *t300R ESC *p0x0Y ESC *r1A.
