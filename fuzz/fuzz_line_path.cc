@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::set_up_pages(&rs->layout, &rs->console, settings.lines_per_page, false) != 0) abort();
   rs->file.encoding = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
   std::strcpy(rs->file.file_name, "F");
-  qv::print_file(&rs->file);
+  qv::print_file(*rs->os, &rs->file);
   qv::out_flush(&rs->destination);
 
   size_t footers = 0;

@@ -30,7 +30,7 @@ class PrintJob : public qvtest::scripted_run {
     f.entry.date_word = (46 << 9) | (12 << 5) | 22;
     os.files["F.TXT"] = f;
     std::strcpy(rs->file.file_name, "F.TXT");
-    qv::print_file(&rs->file);
+    qv::print_file(*rs->os, &rs->file);
     return shown();
   }
   int page_breaks(const std::string& bytes) {
@@ -44,7 +44,7 @@ class PrintJob : public qvtest::scripted_run {
 
 TEST_F(PrintJob, ReportsAFileThatCannotBeOpened) {
   std::strcpy(rs->file.file_name, "MISSING.TXT");
-  qv::print_file(&rs->file);
+  qv::print_file(*rs->os, &rs->file);
   EXPECT_EQ(shown(), "Could not open for printing\r\n");
   EXPECT_EQ(printed(), "");
 }
@@ -138,7 +138,7 @@ TEST_F(PrintJob, AFailedReadEndsTheFileNormally) {
   f.fail_reads = true;
   os.files["F.TXT"] = f;
   std::strcpy(rs->file.file_name, "F.TXT");
-  qv::print_file(&rs->file);
+  qv::print_file(*rs->os, &rs->file);
   EXPECT_EQ(shown(), "Opened for printing        4 bytes     0.0%  1 Pages");
   EXPECT_EQ(printed().back(), '\f');
   EXPECT_EQ(os.errors, "\nquivan: reading F.TXT failed: Input/output error\n");
@@ -225,7 +225,7 @@ TEST_F(Utf8PrintJob, HeadersShowTheNameInThePrintersSet) {
   f.bytes = "x\n";
   os.files["CAF\xc3\xa9.TXT"] = f;
   std::strcpy(rs->file.file_name, "CAF\xc3\xa9.TXT");
-  qv::print_file(&rs->file);
+  qv::print_file(*rs->os, &rs->file);
   shown();
   EXPECT_NE(printed().find(std::string(59, ' ') + "CAF\x82.TXT\r\n"), std::string::npos);
 }

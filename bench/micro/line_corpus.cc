@@ -121,7 +121,7 @@ void lay_out_file_lines(benchmark::State& state, const std::string& text,
   for (auto _ : state) {
     const size_t n = starts[i + 1] - starts[i];
     const qv::line_taken taken =
-        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + at, n, forms);
+        qv::layout_file_line(&run.rs->layout, &run.kept, text.data() + at, n, forms);
     at += taken.consumed;
     bytes += n;
     if (++i + 1 == starts.size()) i = at = 0;

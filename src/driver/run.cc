@@ -66,7 +66,7 @@ void print_named_file(run_state* rs, const char* name) {
     rs->outcome.input_failed = true;
     return;
   }
-  print_file(&rs->file);
+  print_file(*rs->os, &rs->file);
 }
 
 // Says where the output went wrong and why, on the error handle.
@@ -197,7 +197,7 @@ void walk_control_file(run_state* rs, const char* argument) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
-    if (is_output) refuse_output_as_input(&rs->file, name);
+    if (is_output) refuse_output_as_input(*rs->os, &rs->file, name);
     rs->outcome.input_failed = true;
     return;
   }
@@ -209,7 +209,7 @@ void walk_control_file(run_state* rs, const char* argument) {
       out_text(console, "Could not open for printing\n");
       rs->outcome.input_failed = true;
     } else {
-      print_file(&rs->file);
+      print_file(*rs->os, &rs->file);
     }
     settle_console(rs);
     if (rs->destination.failed || rs->file.output_withdrawn) break;
@@ -311,7 +311,6 @@ int run(const services& os, run_state* rs, int argc, char** argv) {
 
 int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
   rs->os = &os;
-  rs->file.os = &os;
   out_attach(&rs->console, os, console_handle);
   const bool started = start_up(rs, settings);
   for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;

@@ -14,7 +14,7 @@ void reset_run_state(run_state* rs) {
   rs->control_file.handle = -1;
   rs->outcome = {};
   reset_page_layout(&rs->layout, &rs->destination);
-  reset_printed_file(&rs->file, nullptr, &rs->console, &rs->layout);
+  reset_printed_file(&rs->file, &rs->console, &rs->layout);
   rs->spool = {};
 }
 

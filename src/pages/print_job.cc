@@ -49,12 +49,12 @@ void take_shown_name(printed_file* f) {
 
 // A file that cannot be opened, or that is the destination itself (which
 // would be read while it grows), is refused. True when `handle` is refused.
-bool refuse_input(printed_file* f, int handle) {
-  if (handle >= 0 && !os_same_file(*f->os, handle, f->layout->out->handle)) return false;
+bool refuse_input(const services& os, printed_file* f, int handle) {
+  if (handle >= 0 && !os_same_file(os, handle, f->layout->out->handle)) return false;
   out_text(f->console, "Could not open for printing\n");
   if (handle >= 0) {
-    os_close(*f->os, handle);
-    refuse_output_as_input(f, f->file_name);
+    os_close(os, handle);
+    refuse_output_as_input(os, f, f->file_name);
   }
   f->input_failed = true;
   return true;
@@ -173,9 +173,7 @@ lines_taken lay_out_lines(printed_file* f, const kept_header* header, const char
 
 }  // namespace
 
-void reset_printed_file(printed_file* f, const services* os, out_stream* console,
-                        page_layout* layout) {
-  f->os = os;
+void reset_printed_file(printed_file* f, out_stream* console, page_layout* layout) {
   f->console = console;
   f->layout = layout;
   f->input.handle = -1;
@@ -186,24 +184,24 @@ void reset_printed_file(printed_file* f, const services* os, out_stream* console
   f->output_withdrawn = false;
 }
 
-void refuse_output_as_input(printed_file* f, const char* name) {
+void refuse_output_as_input(const services& os, printed_file* f, const char* name) {
   report_error(f->console, {name, " is the output itself"});
   f->input_failed = true;
-  if (!f->printer_output || !os_withdraw_output(*f->os, f->layout->out->handle)) return;
+  if (!f->printer_output || !os_withdraw_output(os, f->layout->out->handle)) return;
   f->output_withdrawn = true;
-  report_error(f->console, {"nothing is printed: ", os_printer_name(*f->os), " keeps its bytes"});
+  report_error(f->console, {"nothing is printed: ", os_printer_name(os), " keeps its bytes"});
 }
 
-void print_file(printed_file* f) {
+void print_file(const services& os, printed_file* f) {
   out_stream* console = f->console;
   page_layout* const pl = f->layout;
-  const int handle = os_open_read(*f->os, f->file_name, f->typed_name);
-  if (refuse_input(f, handle)) return;
-  in_attach(&f->input, *f->os, handle);
+  const int handle = os_open_read(os, f->file_name, f->typed_name);
+  if (refuse_input(os, f, handle)) return;
+  in_attach(&f->input, os, handle);
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(*f->os, f->file_name, f->typed_name, &entry);
+  const bool found = os_find_first(os, f->file_name, f->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));
@@ -214,7 +212,7 @@ void print_file(printed_file* f) {
   pl->page_number = 0;
   pl->line_count = 0;
   progress_display progress;
-  progress_begin(&progress, os_console_is_terminal(*f->os), size);
+  progress_begin(&progress, os_console_is_terminal(os), size);
   kept_header header;
   first_page_header(pl, &header);
 

@@ -20,7 +20,6 @@ namespace qv {
 // The record of the file being printed: where it comes from, where its
 // pages go, and what became of the files so far.
 struct printed_file {
-  const services* os;
   out_stream* console;
   page_layout* layout;      // the pages, and the destination they go to
   in_stream input;          // the file, while it is read
@@ -35,16 +34,16 @@ struct printed_file {
 };
 
 // The record before the first file: no names, nothing failed.
-void reset_printed_file(printed_file* f, const services* os, out_stream* console,
-                        page_layout* layout);
+void reset_printed_file(printed_file* f, out_stream* console, page_layout* layout);
 
-void print_file(printed_file* f);
+// Prints the file named in file_name, over `os`.
+void print_file(const services& os, printed_file* f);
 
 // Says on the error handle that `name`, an input, is the destination itself,
 // and notes the failed input. When the destination is a file whose bytes
 // still wait for the run's end (a regular file standing in for the printer),
 // it keeps the bytes it held: the output is withdrawn, which is said too, and
 // output_withdrawn ends the run.
-void refuse_output_as_input(printed_file* f, const char* name);
+void refuse_output_as_input(const services& os, printed_file* f, const char* name);
 
 }  // namespace qv

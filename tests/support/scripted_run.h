@@ -46,7 +46,7 @@ class scripted_run : public ::testing::Test {
   // console and the printer have received so far.
   void start_pages(qv::family_id family = qv::family_id::epson, int lines = 75,
                    const char* offset = nullptr) {
-    rs->os = rs->file.os = &platform();
+    rs->os = &platform();
     qv::out_attach(&rs->console, *rs->os, qv::console_handle);
     std::snprintf(rs->layout.print_dtg, sizeof rs->layout.print_dtg, "12/22/26 16:21:05");
     qv::out_attach(&rs->destination, *rs->os, 3);
