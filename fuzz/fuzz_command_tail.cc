@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The detection of a resident print queue over any command-tail area.
 #include <cstdint>
 #include <cstring>

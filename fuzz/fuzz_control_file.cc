@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the whole program over a control file of any bytes, read whole and
 // then with a read that fails half way. Some of the names it may hold exist
 // as small files. Every name looked up must be one line's name by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds any bytes through the line path: tab expansion and page layout,
 // with the family, the lines per page and the margin taken from the first
 // bytes, read as bytes or as UTF-8. Every page that is begun must also be

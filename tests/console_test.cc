@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The console before calls that may block, and a console that does not take
 // its text.
 

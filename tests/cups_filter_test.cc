@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print system's filter end to end: the built program as CUPS calls it,
 // and a private scheduler of the test's own with a queue per family on the
 // made PPD files. Every stream equals the job layer's run of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter's settings: the job's options over the PPD's defaults over the
 // built-in ones, bad values refused with the option named; the family and
 // defaults taken from the made PPD files; the job's name, dates and copies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exit code tells what became of the run: when several conditions
 // apply, the lowest non-zero code of 1 to 4 wins, and a refused set-up's
 // 255 stands as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which pages start with a form feed: a page on a fresh sheet (one nothing
 // has been printed on) needs none where the family says so, and a job of a
 // print system starts on one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failing inputs through the built program: reads that fail part way (a
 // preloaded library makes them fail with EIO), and inputs that are the
 // destination itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer device: the status mapping from the kernel drivers' values to
 // the BIOS form, real paths standing in for the device, and its opening.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs that fail: a file or control file whose read fails part way, and an
 // input that is the destination itself. Each is reported on standard error,
 // the run goes on with the next name, and the exit code says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job run through the job layer: the stream equals the formatter's
 // own run of the same document with the same settings and dates, every copy
 // included; requests it must refuse and faults of the job's input and output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job against a plain byte-at-a-time rendering of its rules
 // (support/reference_line_path.h), on random files read as bytes and as
 // UTF-8: the printer bytes and the console bytes must be the same.
@@ -49,6 +50,8 @@ class file_maker {
       weights[2] = 0;
     } else if (shape == 3 && kind == content::utf8) {  // mostly characters beyond ASCII
       weights[11] = weights[15] = 100;
+    } else if (shape == 4) {  // a TAB every few bytes, among the other kinds
+      weights[1] = weights[0] / 4;
     }
     if (kind != content::bytes) weights[10] = 0;
     if (kind != content::utf8) std::fill(weights + 11, weights + classes, 0.0);

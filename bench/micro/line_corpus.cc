@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "micro/line_corpus.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-cups: the print system's filter "quivan". Called as
 //   quivan job user title copies options [file]
 // it prints the file (or standard input) as the formatter's pages for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cups/filter_options.h"
 
 #include <cups/cups.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the print system's filter takes from its queue's PPD and from the
 // job's options, turned into a job request's settings, name and dates.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's entry: answers --help and --version, or installs the host
 // services and runs.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one run-wide record: every setting, text and counter of a run, from
 // start-up to the end. Each subsystem sets the fields it owns and reads the
 // others'. Text fields are NUL-terminated and hold one byte less than their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run's settings: every QV_ variable, read once at start-up into one
 // record that the run passes on. Other front ends (a print-system filter)
 // fill the same record from their own options.

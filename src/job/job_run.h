@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one print job through the formatter's own run: the same set-up, page
 // strings, header, layout, tabs and UTF-8 conversion, with the document as
 // the one file printed `copies` times and the printer stream going to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job as a print system hands it over: the run's settings, the
 // document's name and dates, the number of copies, and callbacks through
 // which the document is read and the printer stream written. Plain records;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job: one file, from its name in file_name to its last page.
 //
 // The console line for the file gets its size, a running percentage after

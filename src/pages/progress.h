@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The running percentage on the console.
 //
 // Each update is the value as "%6.1f%%" followed by seven BS, so the next one

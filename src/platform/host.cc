@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host record, the clock, the environment and the console.
 #include "platform/host.h"
 

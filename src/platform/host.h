@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host services: the platform seam realised on Linux.
 //
 // host_services() returns the one record, ready for install_services(). The

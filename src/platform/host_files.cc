@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files: DOS names looked up as spelt, then case-insensitively through the
 // run's directory listings; raw reads and writes; the creation of new files
 // only; and the directory search.

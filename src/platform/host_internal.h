@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the host services, shared between its files and its tests.
 //
 // Each service function takes the host context as `ctx` and is placed in the

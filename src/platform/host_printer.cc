@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer device PRN: the path in QV_PRN, its status from the kernel's
 // printer driver, and its opening for output.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scripted services for in-process tests: canned answers in sequence, a
 // call log, and the bytes written to the console, the printer and files.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform seam: every operating-system and firmware service the program
 // uses, as one record of function pointers and a context pointer.
 //

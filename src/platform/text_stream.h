@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Buffered streams over platform handles.
 //
 // An out_stream is written in text mode (out_text: every LF goes out as

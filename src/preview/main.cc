@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-preview: renders a printer byte stream as the printer puts it on
 // paper, into a PDF and optionally PNG images. See usage_text() and the
 // manual page quivan-preview(1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The readiness check of the printer port before printing to the device.
 //
 // check_printer reads the port, lets a ready printer through at once, and

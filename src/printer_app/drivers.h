@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three drivers, one per printer family: quivan_epson, quivan_ibm and
 // quivan_hp. Each declares the family's native format, its media and the
 // job options as vendor attributes; text jobs go through the text filter

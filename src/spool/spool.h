@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spool mode: the spool file's name, the detection of a resident background
 // PRINT that prints to a device, and the hand-off of the spool file to the
 // queue program.

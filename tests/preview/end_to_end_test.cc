@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-preview as a user runs it: the PDF read back with pdftotext -bbox
 // (poppler-utils), the PNG files, the warnings and the exit status.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application end to end, as a user runs it: a server on a free
 // loopback port with its state in a temporary directory, one printer per
 // family on a file:// device in that directory, text printed with the

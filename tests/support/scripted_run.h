@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixture that runs the program's logic over scripted services.
 #pragma once
 
