@@ -2,16 +2,18 @@
 // The alignment page of each family, read back by the preview's interpreter
 // of that family: every line where the family's page geometry puts the
 // formatter's pages, the corners in the first column and the ruler's last,
-// the ruler and the column numbers whole, nothing outside the printable
-// area, one sheet.
+// the ruler and the column numbers whole, a frame of bit-image graphics on
+// the first body line, nothing outside the printable area, one sheet.
 #include "printer_app/alignment_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
+#include "graphics/raster_language.h"
 #include "preview/interpret.h"
 
 namespace {
@@ -73,7 +75,31 @@ TEST(AlignmentPage, EachFamilyShowsWhereItsPagesStand) {
     while (tens.back() == ' ') tens.pop_back();
     EXPECT_EQ(line_at(f.geometry.header + 0.25), tens);
     EXPECT_EQ(line_at(f.geometry.header + 0.375), units);
-    EXPECT_EQ(line_at(f.geometry.body_top).rfind("The first body line of every page", 0), 0u);
+    // The frame: its outer edges 1 x 1/2 inch, its top left corner on the
+    // first body line an inch right of column 1, its inside blank; each
+    // within a dot of the family's graphics.
+    const qv::graphics::raster_language& graphics = qv::graphics::raster_language_of(f.id);
+    const double dot_x = 1.0 / graphics.dpi_x, dot_y = 1.0 / graphics.dpi_y;
+    double left = 99, upper = 99, right = -1, bottom = -1;
+    bool inside_blank = true;
+    for (const qv::preview::dot_image& im : l.sheets[0].images)
+      for (size_t r = 0; r < im.rows; ++r)
+        for (size_t c = 0; c < im.width; ++c) {
+          if (!im.dot(c, r)) continue;
+          const double x = im.x + c * im.dot_width, y = im.top + r * im.dot_height;
+          left = std::min(left, x);
+          upper = std::min(upper, y);
+          right = std::max(right, x + im.dot_width);
+          bottom = std::max(bottom, y + im.dot_height);
+          if (x > f.geometry.left + 1.1 && x < f.geometry.left + 1.9 &&
+              y > f.geometry.body_top + 0.1 && y < f.geometry.body_top + 0.4)
+            inside_blank = false;
+        }
+    EXPECT_NEAR(left, f.geometry.left + 1.0, dot_x);
+    EXPECT_NEAR(right - left, 1.0, dot_x);
+    EXPECT_NEAR(upper, f.geometry.body_top, dot_y);
+    EXPECT_NEAR(bottom - upper, 0.5, dot_y);
+    EXPECT_TRUE(inside_blank);
     const std::string footer = line_at(f.geometry.footer);
     EXPECT_EQ(footer.rfind("+ footer line", 0), 0u) << footer;
     EXPECT_EQ(footer.size(), columns);
