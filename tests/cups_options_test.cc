@@ -116,7 +116,7 @@ TEST(CupsOptions, TheMadePpdFilesNameTheirFamilyAndDefaults) {
       "*PPD-Adobe: \"4.3\"\r\n*QuivanFamilyName: \"ibm\"\r\n*QuivanFamily: hp\r\n"
       "*DefaultQuivanLinesX: 9\r\n*DefaultQuivanLines: Custom.66 \r\n";
   qv::ppd_settings p;
-  qv::parse_ppd_settings(text.data(), text.size(), &p);
+  EXPECT_EQ(qv::parse_ppd_settings(text.data(), text.size(), &p), 0u);
   EXPECT_STREQ(p.family, "hp");
   EXPECT_STREQ(p.lines, "Custom.66");
   EXPECT_STREQ(p.margin, "");

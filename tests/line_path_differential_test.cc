@@ -179,8 +179,9 @@ class LinePathDifferential : public qvtest::scripted_run {
     chunked_ = *os.record();
     scripted_read = chunked_.read;
     chunked_.read = short_read;
-    qv::install_services(&chunked_);
   }
+  // The run reads through chunked_, which hands out short reads.
+  const qv::services& platform() override { return chunked_; }
   void TearDown() override {
     read_limit = 0;
     scripted_run::TearDown();
@@ -196,8 +197,7 @@ class LinePathDifferential : public qvtest::scripted_run {
   // A fresh run of random settings: family, lines a page, margin, console,
   // reads; returns them for the trace.
   std::string start_random(file_maker& maker) {
-    const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp,
-                                       qv::family_id::ibm};
+    const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp, qv::family_id::ibm};
     const qv::family_id family = families[maker.pick(3)];
     const int lines = maker.pick(4) == 0 ? 75 : 8 + maker.pick(25);
     const int offset_pick = maker.pick(12);
@@ -396,7 +396,7 @@ TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   pipe.bytes = "ab\ncd\nlonger line\n";
   os.files["P"] = pipe;
   auto in = std::make_unique<qv::in_stream>();
-  qv::in_attach(in.get(), qv::os_open_read("P"));
+  qv::in_attach(in.get(), platform(), qv::os_open_read(platform(), "P"));
   read_limit = 6;
   reads = 0;
   std::string lines;

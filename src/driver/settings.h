@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/services.h"
 #include "printer/charset.h"
 #include "printer/family.h"
 
@@ -25,6 +26,6 @@ struct run_settings {
 };
 
 // The settings as the environment gives them.
-void read_settings(run_settings* s);
+void read_settings(const services& os, run_settings* s);
 
 }  // namespace qv

@@ -5,9 +5,9 @@
 // job's output. No readiness check, key wait, spool file, hand-off or
 // console: the job's own services (job_services.h) answer for the system.
 //
-// Not thread-safe: the job installs its services for the whole program
-// while it runs (and puts back those installed before), so callers run one
-// job at a time.
+// Jobs may run at once on different threads: each runs over its own record
+// of services and its own run record, and shares nothing else with another
+// (only its request and io are the caller's, for the call's duration).
 #pragma once
 
 #include "job/print_job_request.h"
