@@ -12,6 +12,7 @@ const char web_labels[] =
     "\"quivan-input-text.utf-8\" = \"UTF-8, printed in the printer's character set\";\n"
     "\"quivan-input-text.bytes\" = \"Bytes as they are\";\n"
     "\"media.custom_continuous_8.5x11in\" = \"Continuous form 8.5 × 11 in\";\n"
+    "\"media.custom_continuous_8.5x12in\" = \"Continuous form 8.5 × 12 in\";\n"
     "\"media-source.tractor\" = \"Tractor\";\n";
 
 void add_web_labels(pappl_system_t* system) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // CUPS queues on the printer application, end to end, as a user makes them:
 // a private CUPS scheduler with the system's filters (Debian's
-// cups-filters) and ipp backend, and a queue with QUIVAN's own PPD on the
-// application's ipp:// URI, which keeps text as the formatter's pages.
+// cups-filters) and ipp backend. A driverless queue (`lpadmin -m
+// everywhere` on the application's printer URI) prints a text file, a PNG
+// picture and a PDF sent with lp, every job ending completed in CUPS and in
+// the application and reaching the printer's device; a queue with QUIVAN's
+// own PPD on the same URI keeps text as the formatter's pages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "app_server.h"
+#include "printer_app/alignment_page.h"
 #include "support/host_scheduler.h"
 
 namespace {
@@ -57,6 +61,73 @@ std::string request_id(const std::string& lp_output) {
   if (at == std::string::npos) return "";
   const size_t start = at + mark.size();
   return lp_output.substr(start, lp_output.find(' ', start) - start);
+}
+
+TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
+  const std::string why = unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  qvtest::temp_dir dir;
+  app_server server(dir.path);
+  ASSERT_TRUE(server.ok()) << server.log();
+  const std::string device = dir.file("lx300");
+  mkdir(device.c_str(), 0755);
+  const auto added =
+      server.app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
+  ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
+
+  // CUPS makes a driverless queue only for a printer that takes PWG or
+  // Apple raster (or PDF, which these printers cannot print).
+  const std::string formats =
+      qvtest::printer_attribute(server, "lx300", "document-format-supported");
+  if (formats.find("image/pwg-raster") == std::string::npos &&
+      formats.find("image/urf") == std::string::npos)
+    GTEST_SKIP() << "the application advertises no raster format (image/pwg-raster or image/urf), "
+                    "without which CUPS makes no driverless queue; it advertises: "
+                 << formats;
+
+  qvtest::scheduler_setup setup;
+  setup.system_programs = true;
+  private_scheduler cups(setup);
+  ASSERT_TRUE(cups.ok()) << cups.log();
+  const auto queue = cups.run_client(
+      lpadmin, {"-p", "x", "-E", "-v", server.printer_uri("lx300"), "-m", "everywhere"});
+  ASSERT_EQ(queue.exit_code, 0) << queue.out << queue.err << cups.log();
+
+  // The documents: text, and the alignment page as its preview renders it,
+  // as a PNG picture and as a PDF.
+  const std::string notes = dir.file("notes.txt");
+  qvtest::write_file(notes, "Quarterly notes\tcolumn two\n\tindented by a tab\n");
+  qvtest::write_file(dir.file("page.prn"),
+                     qv::papp::alignment_page(*qv::family_by_name("epson"), "lx300"));
+  qvtest::run_options render;
+  render.program = QV_PREVIEW;
+  render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=50", dir.file("page.prn")};
+  render.env = {"PATH=/usr/bin:/bin"};
+  const auto preview = qvtest::run_program(render);
+  ASSERT_EQ(preview.exit_code, 0) << preview.err;
+  const std::string picture = dir.file("page-001.png"), pdf = dir.file("page.pdf");
+
+  std::vector<std::string> ids;
+  for (const std::string& file : {notes, picture, pdf}) {
+    SCOPED_TRACE(file);
+    const auto printed = cups.run_client(lp, {"-d", "x", file});
+    ASSERT_EQ(printed.exit_code, 0) << printed.err;
+    ids.push_back(request_id(printed.out));
+  }
+  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
+  }
+  const std::vector<std::string> outputs = device_files(device, ids.size());
+  EXPECT_EQ(outputs.size(), ids.size());
+  const std::vector<ipp_jstate_t> states = qvtest::job_states(server, "lx300");
+  EXPECT_EQ(states, std::vector<ipp_jstate_t>(ids.size(), IPP_JSTATE_COMPLETED)) << server.log();
+  for (const std::string& name : outputs) {
+    SCOPED_TRACE(name);
+    const std::string bytes = qvtest::read_file(device + "/" + name);
+    EXPECT_FALSE(bytes.empty());
+  }
 }
 
 // The way to keep text as the formatter's pages through CUPS: a queue with
