@@ -101,7 +101,8 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
                      qv::papp::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
-  render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=50", dir.file("page.prn")};
+  render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=150",
+                 dir.file("page.prn")};
   render.env = {"PATH=/usr/bin:/bin"};
   const auto preview = qvtest::run_program(render);
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
@@ -123,11 +124,15 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   EXPECT_EQ(outputs.size(), ids.size());
   const std::vector<ipp_jstate_t> states = qvtest::job_states(server, "lx300");
   EXPECT_EQ(states, std::vector<ipp_jstate_t>(ids.size(), IPP_JSTATE_COMPLETED)) << server.log();
+  // Each arrives as a page image and prints as bit-image graphics, the
+  // text too: CUPS has made it a picture.
   for (const std::string& name : outputs) {
     SCOPED_TRACE(name);
     const std::string bytes = qvtest::read_file(device + "/" + name);
-    EXPECT_FALSE(bytes.empty());
+    EXPECT_NE(bytes.find("\x1b*\x01"), std::string::npos) << "ESC * 1, the Epson bit image";
+    EXPECT_EQ(bytes.find("Quarterly"), std::string::npos);
   }
+  EXPECT_NE(std::find(outputs.begin(), outputs.end(), "notes.txt.prn"), outputs.end());
 }
 
 // The way to keep text as the formatter's pages through CUPS: a queue with
