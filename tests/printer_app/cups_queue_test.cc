@@ -108,10 +108,22 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
   const std::string picture = dir.file("page-001.png"), pdf = dir.file("page.pdf");
 
+  // The three as pictures, then the text once more as it is (-o raw),
+  // under a name of its own.
+  const std::string raw = dir.file("raw.txt");
+  qvtest::write_file(raw, qvtest::read_file(notes));
+  struct submission {
+    std::string file;
+    std::vector<std::string> options;
+  };
+  const submission submissions[] = {{notes, {}}, {picture, {}}, {pdf, {}}, {raw, {"-o", "raw"}}};
   std::vector<std::string> ids;
-  for (const std::string& file : {notes, picture, pdf}) {
-    SCOPED_TRACE(file);
-    const auto printed = cups.run_client(lp, {"-d", "x", file});
+  for (const submission& sub : submissions) {
+    SCOPED_TRACE(sub.file);
+    std::vector<std::string> args = {"-d", "x"};
+    args.insert(args.end(), sub.options.begin(), sub.options.end());
+    args.push_back(sub.file);
+    const auto printed = cups.run_client(lp, args);
     ASSERT_EQ(printed.exit_code, 0) << printed.err;
     ids.push_back(request_id(printed.out));
   }
@@ -121,18 +133,21 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
     EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
   }
   const std::vector<std::string> outputs = device_files(device, ids.size());
-  EXPECT_EQ(outputs.size(), ids.size());
+  EXPECT_EQ(outputs, (std::vector<std::string>{"notes.txt.prn", "page-001.png.prn", "page.pdf.prn",
+                                               "raw.txt.prn"}));
   const std::vector<ipp_jstate_t> states = qvtest::job_states(server, "lx300");
   EXPECT_EQ(states, std::vector<ipp_jstate_t>(ids.size(), IPP_JSTATE_COMPLETED)) << server.log();
   // Each arrives as a page image and prints as bit-image graphics, the
-  // text too: CUPS has made it a picture.
+  // text too: CUPS has made it a picture. The raw text is the formatter's
+  // page, its text as characters.
   for (const std::string& name : outputs) {
     SCOPED_TRACE(name);
     const std::string bytes = qvtest::read_file(device + "/" + name);
-    EXPECT_NE(bytes.find("\x1b*\x01"), std::string::npos) << "ESC * 1, the Epson bit image";
-    EXPECT_EQ(bytes.find("Quarterly"), std::string::npos);
+    const bool as_text = name == "raw.txt.prn";
+    EXPECT_EQ(bytes.find("\x1b*\x01") != std::string::npos, !as_text)
+        << "ESC * 1, the Epson bit image";
+    EXPECT_EQ(bytes.find("Quarterly notes") != std::string::npos, as_text);
   }
-  EXPECT_NE(std::find(outputs.begin(), outputs.end(), "notes.txt.prn"), outputs.end());
 }
 
 // The way to keep text as the formatter's pages through CUPS: a queue with
