@@ -27,9 +27,6 @@ constexpr size_t file_tab_width = 8;
 constexpr size_t line_piece = line_buffer_size - 1;
 constexpr size_t limit = expansion_limit;
 
-// The ruler under the header: "=" in every column, ":" in column 9, "+" in
-// every tenth column from 19; a family prints its first ruler_columns.
-constexpr int ruler_length = 145;
 constexpr auto ruler_bytes = [] {
   std::array<char, ruler_length + 1> r{};
   for (int column = 1; column <= ruler_length; ++column) {
@@ -41,6 +38,7 @@ constexpr auto ruler_bytes = [] {
   return r;
 }();
 constexpr const char* ruler = ruler_bytes.data();
+static_assert(ruler_bytes[ruler_length] == '\0');
 
 // The destination's write position with room for a line after it.
 char* line_position(out_stream* d) {
@@ -99,6 +97,8 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 }
 
 }  // namespace
+
+const char* header_ruler() { return ruler; }
 
 void reset_page_layout(page_layout* pl, out_stream* out) {
   pl->out = out;

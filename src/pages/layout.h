@@ -45,6 +45,12 @@ struct page_layout {
   bool utf8_line_had_characters;
 };
 
+// The ruler under the header: "=" in every column, ":" in column 9, "+" in
+// every tenth column from 19, ruler_length columns and a NUL; a family
+// prints its first ruler_columns.
+inline constexpr int ruler_length = 145;
+const char* header_ruler();
+
 // The layout before start-up, writing to `out`: no margin, no page, empty
 // texts, the widest UTF-8 blocks the processor converts.
 void reset_page_layout(page_layout* pl, out_stream* out);

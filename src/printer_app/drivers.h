@@ -2,7 +2,8 @@
 // The three drivers, one per printer family: quivan_epson, quivan_ibm and
 // quivan_hp. Each declares the family's native format, its media and the
 // job options as vendor attributes; text jobs go through the text filter
-// (text_filter.h), jobs in the native format pass to the device unchanged.
+// (text_filter.h), page images through the raster callbacks
+// (raster_driver.h), jobs in the native format pass to the device unchanged.
 #pragma once
 
 #include <pappl/pappl.h>
