@@ -13,6 +13,8 @@
 
 #include "printer_app/drivers.h"
 #include "printer_app/text_filter.h"
+#include "printer_app/web_labels.h"
+#include "printer_app/web_pages.h"
 
 namespace qv::papp {
 
@@ -139,6 +141,11 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
                              nullptr);
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
+  // The drivers as the main loop would set them, with the printers' own
+  // web pages added as each printer is made.
+  papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, add_printer_pages,
+                               driver_callback, nullptr);
+  add_web_labels(system);
   return system;
 }
 
