@@ -214,10 +214,11 @@ if [ $preview = 1 ]; then
   for program in "$viewer" "$gpcl6"; do
     [ -x "$program" ] || { echo "bench: $program is missing" >&2; exit 1; }
   done
-  # 750 lines of 86 characters: ten LaserJet pages of 75 lines.
+  # 675 lines of 86 characters: nine LaserJet pages of 75 lines and the
+  # sheet of the last form feed, ten sheets.
   pv=$work/preview
   rm -rf "$pv" && mkdir -p "$pv/spool" "$pv/img" "$pv/gs"
-  awk 'BEGIN { for (i = 1; i < 751; i++)
+  awk 'BEGIN { for (i = 1; i < 676; i++)
     printf "%06d The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.\n", i }' \
     > "$pv/text.txt"
   (cd "$pv/spool" && env -i PATH=/usr/bin:/bin TZ=UTC SOURCE_DATE_EPOCH=1766420465 \
@@ -228,18 +229,18 @@ if [ $preview = 1 ]; then
     -n "preview and PDF" "${pin}$viewer -o $pv/p.pdf --png=$pv/img --dpi=150 $stream" \
     -n gpcl6 "${pin}$gpcl6 -dNOPAUSE -dBATCH -dQUIET -sDEVICE=png16m -r150 -o $pv/gs/p-%03d.png $stream" \
     > "$work/preview.log"
-  small=$(cat "$pv"/img/*.png | wc -c)
+  small=$(cat "$pv/img/$(basename "$stream" .SPL)"-*.png | wc -c)
   /usr/bin/time -f %M -o "$work/rss" "$viewer" --no-pdf --png="$pv/img" --dpi=2400 "$stream"
   python3 - "$work" "$(cat "$work/rss")" "$pv" "$small" <<'EOF'
 import glob, json, os, sys
 work, rss, pv, small = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 m = {r["command"]: r["median"] for r in json.load(open(os.path.join(work, "preview.json")))["results"]}
 theirs = sum(os.path.getsize(f) for f in glob.glob(pv + "/gs/*.png"))
-print("\nPNG images of 10 LaserJet pages at 150 dpi, medians in seconds")
+print("\nPNG images of 10 LaserJet sheets at 150 dpi, medians in seconds")
 print("preview %.3f, with the PDF %.3f, gpcl6 png16m %.3f: preview / gpcl6 %.2f"
       % (m["preview"], m["preview and PDF"], m["gpcl6"], m["preview"] / m["gpcl6"]))
 print("the images: %d bytes; gpcl6's %d" % (small, theirs))
-print("peak resident size at 2400 dpi (10 pages): %d KiB" % rss)
+print("peak resident size at 2400 dpi (10 sheets): %d KiB" % rss)
 EOF
 fi
 
