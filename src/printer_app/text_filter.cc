@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/clock.h"
 #include "job/job_run.h"
 #include "printer_app/job_options.h"
 
@@ -76,12 +77,6 @@ bool option_text(pappl_job_t* job, ipp_t* printer_attrs, const char* name, char*
 }
 
 }  // namespace
-
-clock_reading local_reading(time_t moment) {
-  tm t{};
-  localtime_r(&moment, &t);
-  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
 
 const char* document_base_name(const char* name) {
   if (!name) return "";

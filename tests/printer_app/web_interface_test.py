@@ -4,8 +4,9 @@
 
 Starts a private server (state, spool, socket and log in a temporary
 directory, a free loopback port), adds one printer per family on file://
-devices, and drives headless Chromium over its DevTools pipe as a person
-would: the printers page, a printer's page and its printing defaults are
+devices, and drives headless Chromium over its DevTools pipe as the
+machine's administrator would (through the server's local socket, relayed
+from a loopback port: changes over TCP need an authentication service): the printers page, a printer's page and its printing defaults are
 shown (screenshots into the directory given as the first argument), the
 options carry their labels and nothing else is offered, values are saved or
 refused, the media loaded stays loaded, and Print Test Page prints the
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -71,6 +73,7 @@ class Server:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
+        self.web = None
         self.log = open(os.path.join(directory, "server.out"), "wb")
         self.proc = subprocess.Popen(
             [program, "server", "-o", "server-port=%d" % self.port,
@@ -93,7 +96,17 @@ class Server:
                               cwd=self.dir, capture_output=True, text=True)
 
     def url(self, path):
+        """The page as the browser asks for it: through the relay to the
+        local socket once there is one, else over TCP."""
+        if self.web:
+            return self.web.url(path)
         return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def socket_path(self):
+        """Where PAPPL's main loop puts the local socket for this user."""
+        if os.geteuid() == 0:
+            return os.path.join(self.dir, "quivan-printer-app.sock")
+        return os.path.join(self.dir, "quivan-printer-app%d.sock" % os.geteuid())
 
     def logs(self):
         text = ""
@@ -115,6 +128,56 @@ class Server:
             self.proc.kill()
             self.proc.wait()
             return False
+
+
+class Relay:
+    """A loopback port whose connections go on to the server's local
+    socket, where PAPPL takes every client as the machine's administrator
+    (changes over TCP need an authentication service)."""
+
+    def __init__(self, socket_path):
+        self.path = socket_path
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                outer, _ = self.listener.accept()
+            except OSError:
+                return
+            inner = socket.socket(socket.AF_UNIX)
+            try:
+                inner.connect(self.path)
+            except OSError:
+                outer.close()
+                continue
+            for a, b in ((outer, inner), (inner, outer)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        try:
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def close(self):
+        self.listener.close()
 
 
 class Browser:
@@ -367,6 +430,7 @@ def main():
                                "-v", "file://" + os.path.join(directory, printer))
                 if r.returncode != 0:
                     raise RuntimeError("add %s: %s%s" % (printer, r.stderr, server.logs()))
+            server.web = Relay(server.socket_path())
             browser = Browser(chromium, os.path.join(directory, "profile"))
             browser.open(server.url("/"))
             check_screenshot(browser.screenshot(os.path.join(shots, "printers.png")),
@@ -383,6 +447,8 @@ def main():
         finally:
             if browser:
                 browser.close()
+            if server.web:
+                server.web.close()
             check(server.stop(), "the server ends cleanly on SIGTERM")
         if failures:
             print(server.logs(), file=sys.stderr)
