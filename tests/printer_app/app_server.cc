@@ -75,6 +75,7 @@ app_server::app_server(const std::string& dir) : dir_(dir) {
                                    "-o",           "server-port=" + std::to_string(port_),
                                    "-o",           "listen-hostname=127.0.0.1",
                                    "-o",           "log-level=debug",
+                                   "-o",           "file-device-dir=" + dir_,
                                    "-o",           "log-file=" + dir_ + "/server.log"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
