@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "printer_app/device_claims.h"
+#include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
 #include "printer_app/job_options.h"
 
@@ -112,6 +114,62 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
       std::strcmp(name, "document-format-preferred") == 0 && !qv::papp::format_printed(value))
     value = "text/plain";
   return real(ipp, group, value_tag, name, language, value);
+}
+
+// The reason the last device URI checked on this thread was refused.
+thread_local char device_refusal[512];
+
+bool papplDeviceIsSupported(const char* uri) {
+  using fn = bool (*)(const char*);
+  static const fn real = next_definition<fn>("papplDeviceIsSupported");
+  if (!qv::papp::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
+  device_refusal[0] = '\0';
+  return real(uri);
+}
+
+void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {
+  using fn = void (*)(pappl_client_t*, ipp_attribute_t*);
+  static const fn real = next_definition<fn>("papplClientRespondIPPUnsupported");
+  real(client, attr);
+  const char* name = ippGetName(attr);
+  if (device_refusal[0] && name && std::strstr(name, "device-uri")) {
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "%s", device_refusal);
+    device_refusal[0] = '\0';
+  }
+}
+
+// The printer-id that the printer being created on this thread will get:
+// PAPPL 1.3 gives its printer-id attribute the id asked for, 0 for a new
+// printer, so that the delete sub-command cannot find it until a restart.
+thread_local int printer_id_to_be = 0;
+
+std::mutex& creating() {
+  static std::mutex m;
+  return m;
+}
+
+pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printer_id,
+                                    const char* printer_name, const char* driver_name,
+                                    const char* device_id, const char* device_uri) {
+  using fn = pappl_printer_t* (*)(pappl_system_t*, int, const char*, const char*, const char*,
+                                  const char*);
+  static const fn real = next_definition<fn>("papplPrinterCreate");
+  std::lock_guard<std::mutex> one_at_a_time(creating());
+  printer_id_to_be = printer_id ? printer_id : papplSystemGetNextPrinterID(system);
+  pappl_printer_t* printer =
+      real(system, printer_id, printer_name, driver_name, device_id, device_uri);
+  printer_id_to_be = 0;
+  return printer;
+}
+
+ipp_attribute_t* ippAddInteger(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
+                               int value) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, int);
+  static const fn real = next_definition<fn>("ippAddInteger");
+  if (value == 0 && printer_id_to_be && group == IPP_TAG_PRINTER && name &&
+      std::strcmp(name, "printer-id") == 0)
+    value = printer_id_to_be;
+  return real(ipp, group, value_tag, name, value);
 }
 
 bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,

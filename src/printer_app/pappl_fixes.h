@@ -15,6 +15,13 @@
 //   document-format-preferred, which PAPPL fills with page-image formats of
 //   its own, hold only what the drivers print (format_printed, drivers.h),
 //   and the device ID's command set (made from them) follows.
+// - papplDeviceIsSupported, papplClientRespondIPPUnsupported: a device
+//   that device_allowed refuses (device_rules.h) is refused when a printer
+//   is added, with the reason as the answer's message instead of PAPPL's
+//   "Unsupported ... value" alone.
+// - papplPrinterCreate, ippAddInteger: a printer made in this run has its
+//   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
+//   the name is free again at once.
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
 #pragma once
