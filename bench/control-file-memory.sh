@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Peak memory of a run over a control file of 100,000 names, most of them
 # missing, against one of 10 names: the two must be the same within a
 # megabyte, since a control file is walked one line at a time.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The fixed costs of a run, apart from the bytes: an empty file, a 1 KB
 # file, and 1,000 small files named in one control file, each printed in
 # printer mode into a file (QV_PRN), the console on /dev/null, timed with

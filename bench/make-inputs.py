@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the benchmark inputs, the same bytes on every machine.
 
 mixed.txt: source-like and manual-like text with tabs, form feeds and a few
 lines over 999 bytes; log.txt: 80-column log lines; accented.txt: UTF-8
 prose whose letters are mostly accented (three in five), with curly quotes,
-dashes and ellipses, a few lines over 999 bytes. Sizes in megabytes.
+dashes and ellipses, a few lines over 999 bytes; tabbed.txt: long lines
+(200 to 990 bytes) of fields of four bytes, each ended by a TAB, so that
+a TAB comes every five bytes. Sizes in megabytes.
 
-Usage: make-inputs.py DIR [MEGABYTES [mixed|log|accented|both|all]]
+Usage: make-inputs.py DIR [MEGABYTES [mixed|log|accented|tabbed|both|all]]
 """
 import random
 import sys
@@ -78,6 +81,14 @@ def log_line(rng):
             (n % 60, n % 59, n % 1000, n, text))[:79].ljust(79)
 
 
+FIELD = "abcdefghijklmnopqrstuvwxyz0123456789"
+
+
+def tabbed_line(rng):
+    fields = rng.randint(40, 198)
+    return "".join("".join(rng.choice(FIELD) for _ in range(4)) + "\t" for _ in range(fields))
+
+
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
@@ -88,3 +99,5 @@ if __name__ == "__main__":
         write(out + "/log.txt", mb, log_line, 2)
     if which in ("all", "accented"):
         write(out + "/accented.txt", mb, accented_line, 3)
+    if which in ("all", "tabbed"):
+        write(out + "/tabbed.txt", mb, tabbed_line, 4)

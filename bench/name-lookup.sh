@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Looking up many names in one directory: a control file naming N small
 # files (default 20,000) of one directory, spelt as on the disk (lower case)
 # and spelt in upper case (found only by the directory's listing), printed

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Times the formatter against cat, dd and pr on the same inputs and prints
 # the medians and the ratios; see bench/README.md.
 #
@@ -11,7 +12,7 @@
 #
 # QUIVAN names the formatter to time (default build/quivan); QV_BENCH_DIR
 # is where inputs and outputs go (default /tmp/quivan-bench), on the disk
-# that is measured. Needs hyperfine, python3, tmux and /usr/bin/time.
+# that is measured. Needs hyperfine, python3, tmux, c++ and /usr/bin/time.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +32,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-for tool in hyperfine python3 tmux pr dd; do
+for tool in hyperfine python3 tmux pr dd c++; do
   command -v $tool >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
@@ -60,12 +61,16 @@ inputs "$work/small" 1 mixed
 inputs "$work/in" 100 all
 [ $big = 1 ] && inputs "$work/big" 1000 mixed
 
+# The read/write floor: the formatter's reads and writes without its work.
+floor=$work/floor
+c++ -O2 -o "$floor" "$root/bench/floor.cc"
+
 # The formatter in spool mode, the spool file next to the other outputs, no
 # print spooler to hand it to. The fixed clock fixes the spool file's name.
-# A second argument is QV_INPUT.
+# A second argument is QV_INPUT, a third more settings (QV_SIMD=...).
 formatter() {
   echo "${pin}env SOURCE_DATE_EPOCH=1797956465 CUPS_SERVER=/nonexistent.sock QV_SPOOL=$out/" \
-       "QV_DPRINT=lp QV_OFFSET=5 QV_INPUT=${2:-bytes} $quivan $1"
+       "QV_DPRINT=lp QV_OFFSET=5 QV_INPUT=${2:-bytes} ${3:-} $quivan $1"
 }
 
 # Formatter, cat, dd and pr in turn on one input; every output file is
@@ -79,16 +84,33 @@ compare() {  # NAME FILE RUNS
     -n "pr -e8 -o5 -l85" "${pin}pr -e8 -o5 -l85 $2 > $out/pr.out" > "$work/$1.log"
 }
 
-# The formatter reading the same input as bytes and as UTF-8, in five
-# rounds that take turns, so that a shared machine that slows down or
-# speeds up while it measures weighs on both alike.
-modes() {  # NAME FILE RUNS
-  per=$((($3 + 4) / 5))
+# Commands timed in five rounds that take turns (a fifth of the runs of
+# each in every round), so that a shared machine that slows down or speeds
+# up while it measures weighs on all of them alike.
+turns() {  # NAME RUNS -n LABEL COMMAND ...
+  name=$1
+  per=$((($2 + 4) / 5))
+  shift 2
   for round in 1 2 3 4 5; do
     hyperfine --style basic --warmup 1 --runs "$per" --prepare "rm -f $out/*" \
-      --export-json "$work/$1-$round.json" \
-      -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8)" > "$work/$1-$round.log"
+      --export-json "$work/$name-$round.json" "$@" > "$work/$name-$round.log"
   done
+}
+
+# The formatter reading the same input as bytes and as UTF-8; a third
+# argument sets more (QV_SIMD=...) for the UTF-8 runs.
+modes() {  # NAME FILE RUNS [SETTINGS]
+  turns "$1" "$3" -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8 "${4:-}")"
+}
+
+# The formatter as bytes and as UTF-8 against the floor writing as many
+# bytes as each (the input is ASCII: both write the same).
+against_floor() {  # NAME FILE RUNS
+  rm -f "$out"/*
+  sh -c "$(formatter "$2")" > /dev/null
+  bytes=$(cat "$out"/* | wc -c)
+  turns "$1" "$3" -n bytes "$(formatter "$2")" -n utf-8 "$(formatter "$2" utf-8)" \
+    -n floor "${pin}$floor $2 $out/floor.out $bytes"
 }
 
 # The formatter with its console on a tmux pane, then on /dev/null.
@@ -115,6 +137,7 @@ compare mixed "$work/in/mixed.txt" "$runs"
 compare log "$work/in/log.txt" "$runs"
 modes mixed-modes "$work/in/mixed.txt" "$runs"
 modes accented-modes "$work/in/accented.txt" "$runs"
+against_floor tabbed-floor "$work/in/tabbed.txt" "$runs"
 [ $big = 1 ] && compare big "$work/big/mixed.txt" 3
 terminal "$work/in/mixed.txt" "$runs"
 rss_small=$(peak_kib "$work/small/mixed.txt")
@@ -155,6 +178,12 @@ print("%-22s %9s %9s %8s" % ("input", "bytes", "utf-8", "ratio"))
 for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB")]:
     m = round_medians(name)
     print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
+
+print("\nlines with a TAB every five bytes against the read/write floor, five rounds")
+print("%-22s %9s %9s %9s %8s %8s" % ("input", "bytes", "utf-8", "floor", "b/floor", "u/floor"))
+m = round_medians("tabbed-floor")
+print("%-22s %9.3f %9.3f %9.3f %8.2f %8.2f" % ("tabbed.txt, 100 MB", m["bytes"], m["utf-8"],
+      m["floor"], m["bytes"] / m["floor"], m["utf-8"] / m["floor"]))
 
 tty = json.load(open(os.path.join(work, "tty.json")))["results"][0]["median"]
 null = json.load(open(os.path.join(work, "null.json")))["results"][0]["median"]

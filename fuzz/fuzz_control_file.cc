@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the whole program over a control file of any bytes, read whole and
 // then with a read that fails half way. Some of the names it may hold exist
 // as small files. Every name looked up must be one line's name by the
@@ -53,7 +54,6 @@ std::vector<std::string> names_of(const std::string& bytes, bool whole, bool* al
 void run_once(const std::string& bytes, long fail_after) {
   static auto rs = std::make_unique<qv::run_state>();
   qv::scripted_platform os;
-  qv::install_services(os.record());
   qv::reset_run_state(rs.get());
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "LP"}, {"QV_LINES", "9"}};
@@ -66,7 +66,7 @@ void run_once(const std::string& bytes, long fail_after) {
   os.files[""].bytes = "";
   std::string list_arg = "@list", a_arg = "a";
   char* argv[] = {list_arg.data(), a_arg.data(), nullptr};
-  const int code = qv::run(rs.get(), 2, argv);
+  const int code = qv::run(*os.record(), rs.get(), 2, argv);
 
   const bool whole = fail_after < 0;
   bool all_printable = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds any bytes through the line path: tab expansion and page layout,
 // with the family, the lines per page and the margin taken from the first
 // bytes, read as bytes or as UTF-8. Every page that is begun must also be
@@ -8,33 +9,32 @@
 #include <string>
 
 #include "driver/run_state.h"
+#include "driver/settings.h"
+#include "pages/layout.h"
 #include "pages/print_job.h"
 #include "platform/scripted.h"
-#include "driver/settings.h"
 #include "printer/profiles.h"
-#include "pages/layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static auto rs = std::make_unique<qv::run_state>();
   qv::scripted_platform os;
-  qv::install_services(os.record());
   qv::reset_run_state(rs.get());
+  rs->os = os.record();
   const char* families[] = {"EPSON", "HP", "PRO"};
   os.env["QV_PRINTER"] = families[data[0] % 3];
   os.env["QV_LINES"] = std::to_string(8 + data[1] % 120);
   os.env["QV_OFFSET"] = std::to_string(static_cast<int>(data[2] % 24) - 4);
   os.files["F"].bytes.assign(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  qv::out_attach(&rs->console, qv::console_handle);
-  qv::out_attach(&rs->destination, qv::error_handle + 1);
+  qv::out_attach(&rs->console, *rs->os, qv::console_handle);
+  qv::out_attach(&rs->destination, *rs->os, qv::error_handle + 1);
   os.handles[qv::error_handle + 1] = {"PRN", 0, false};
   qv::run_settings settings;
-  qv::read_settings(&settings);
+  qv::read_settings(*rs->os, &settings);
   qv::select_printer(rs.get(), *settings.family);
   rs->left_offset = settings.left_offset;
-  if (qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false) != 0)
-    abort();
+  if (qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false) != 0) abort();
   rs->input = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
   std::strcpy(rs->file_name, "F");
   qv::print_file(rs.get());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes through the preview's interpreters, each family in turn, on
 // both papers. The stream must never throw the model out of its sheets, and
 // fed in pieces (their sizes taken from the bytes themselves) it must give

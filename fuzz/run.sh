@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang and runs each for SECONDS (default 45)
 # from its seed corpus; any finding fails. A longer hunt:
 #   sh fuzz/run.sh 3600

@@ -1,9 +1,10 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the build and the tests need, where missing.
 # As root it installs them; otherwise it names them and stops.
 set -e
 packages="cmake g++ libgtest-dev libcups2-dev libcairo2-dev pkgconf fonts-dejavu-core cups-ppdc
-poppler-utils cups-daemon cups-client libpappl-dev cups-ipp-utils"
+poppler-utils cups-daemon cups-client libpappl-dev cups-ipp-utils systemd"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

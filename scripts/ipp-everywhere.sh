@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs CUPS's ipp-everywhere.test (cups-ipp-utils) against quivan-printer-app:
 # a private server in a temporary directory on a free loopback port, one
 # printer per family on a file:// device there, a text file for the tests

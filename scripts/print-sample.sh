@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the formatter and prints the bundled sample into a spool file in
 # out/, then writes its preview beside it. No printer is needed.
 set -e

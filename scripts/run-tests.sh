@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds everything and runs every test. Pass a build directory and extra
 # CMake options to build another way, e.g.:
 #   sh scripts/run-tests.sh build-asan -DQV_SANITIZE=ON

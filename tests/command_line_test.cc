@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line as a Linux user meets it first: --help and --version,
 // names that begin with "-", and the printer stream on standard output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The console before calls that may block, and a console that does not take
 // its text.
 
@@ -54,8 +55,8 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
   // Spool mode: the creation of the spool file, the probe of the print
   // queue and the queue program's run.
   os = {};
-  qv::install_services(os.record());
   qv::reset_run_state(rs.get());
+  rs->os = &platform();
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print system's filter end to end: the built program as CUPS calls it,
 // and a private scheduler of the test's own with a queue per family on the
 // made PPD files. Every stream equals the job layer's run of the same
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -112,12 +114,50 @@ TEST(CupsFilterProgram, WritesTheJobsStreamAndCountsItsPages) {
   }
 }
 
+// The job's title reaches the header without its control bytes, which
+// would be commands to the printer (ESC E resets a LaserJet, FF ejects a
+// sheet); a title that leaves no name shows as "(UNTITLED)".
+TEST(CupsFilterProgram, TheTitleCarriesNoPrinterCommands) {
+  const struct {
+    const char* name;
+    std::string title;
+    std::string shown;
+  } rows[] = {
+      {"control bytes",
+       "/home/u/a\x1b"
+       "Eb\x0c"
+       "c\x7f",
+       "A?EB?C?"},
+      {"a directory's name only", "/home/u/", "(UNTITLED)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    qvtest::temp_dir dir;
+    qvtest::run_options o;
+    o.program = QV_CUPS_FILTER;
+    o.env = {"PPD=" + ppd_of("hp"), "TZ=UTC", std::string("SOURCE_DATE_EPOCH=") + epoch};
+    o.args = {"7", "user", r.title, "1", ""};
+    o.input = "body\n";
+    const qvtest::run_result got = qvtest::run_program(o);
+    ASSERT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_NE(got.out.find(" " + r.shown + "\r\n"), std::string::npos)
+        << qvtest::visible(got.out);
+    EXPECT_EQ(got.out.find("\x1b"
+                           "E",
+                           2),
+              std::string::npos)
+        << "only the job's own reset";
+    EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\f'), 1) << "one sheet";
+  }
+}
+
 TEST(CupsFilterProgram, FailuresEndWithAnErrorLineAndExitStatusOne) {
   struct row {
     const char* name;
     std::vector<std::string> env;
     std::vector<std::string> args;
     const char* error;
+    bool other_user = false;  // run as an unprivileged user
   } rows[] = {
       {"a bad option value",
        {"PPD=" + ppd_of("hp")},
@@ -132,6 +172,20 @@ TEST(CupsFilterProgram, FailuresEndWithAnErrorLineAndExitStatusOne) {
        {"PPD=DOC"},
        {"1", "u", "t", "1", "", "DOC"},
        "names no *QuivanFamily"},
+      {"a PPD that is a directory",
+       {"PPD=."},
+       {"1", "u", "t", "1", "", "DOC"},
+       "ERROR: quivan: cannot read the PPD file .: Is a directory"},
+      {"a PPD that its user may not read",
+       {"PPD=secret.ppd"},
+       {"1", "u", "t", "1", "", "DOC"},
+       "ERROR: quivan: cannot read the PPD file secret.ppd: Permission denied",
+       true},
+      // Before, the value ended at the NUL: the family read "hp".
+      {"a NUL byte in a PPD value",
+       {"PPD=nul.ppd"},
+       {"1", "u", "t", "1", "", "DOC"},
+       "ERROR: quivan: the PPD file nul.ppd has a malformed line 2: a NUL byte in its value"},
       {"a file that cannot be opened",
        {"PPD=" + ppd_of("epson")},
        {"1", "u", "t", "1", "", "MISSING"},
@@ -146,16 +200,47 @@ TEST(CupsFilterProgram, FailuresEndWithAnErrorLineAndExitStatusOne) {
        {"-c", std::string("exec \"$0\" \"$@\" >/dev/full"), QV_CUPS_FILTER, "1", "u", "t", "1", "",
         "DOC"},
        "ERROR: quivan: writing the printer stream failed: No space left on device"},
+      // A closed standard input is no empty document, also not when a copy
+      // of it is made for the second copy.
+      {"standard input closed",
+       {"PPD=" + ppd_of("epson")},
+       {"-c", std::string("exec \"$0\" \"$@\" <&-"), QV_CUPS_FILTER, "1", "u", "t", "1", ""},
+       "ERROR: quivan: cannot read standard input: Bad file descriptor"},
+      {"standard input closed, two copies",
+       {"PPD=" + ppd_of("epson")},
+       {"-c", std::string("exec \"$0\" \"$@\" <&-"), QV_CUPS_FILTER, "1", "u", "t", "2", ""},
+       "ERROR: quivan: cannot read standard input: Bad file descriptor"},
+      {"standard input open only to write",
+       {"PPD=" + ppd_of("epson")},
+       {"-c", std::string("exec \"$0\" \"$@\" 0>>DOC"), QV_CUPS_FILTER, "1", "u", "t", "2", ""},
+       "ERROR: quivan: cannot read standard input: Bad file descriptor"},
+      {"standard output closed",
+       {"PPD=" + ppd_of("epson")},
+       {"-c", std::string("exec \"$0\" \"$@\" >&- <DOC"), QV_CUPS_FILTER, "1", "u", "t", "2", ""},
+       "ERROR: quivan: cannot write the printer stream to standard output: Bad file descriptor"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     qvtest::temp_dir dir;
     qvtest::write_file(dir.file("DOC"), "text\n");
+    static const char nul_ppd[] = "*PPD-Adobe: \"4.3\"\n*QuivanFamily: \"hp\0 epson\"\n";
+    qvtest::write_file(dir.file("nul.ppd"), std::string(nul_ppd, sizeof nul_ppd - 1));
+    qvtest::write_file(dir.file("secret.ppd"), qvtest::read_file(ppd_of("hp")));
+    chmod(dir.file("secret.ppd").c_str(), 0);
     qvtest::run_options o;
     o.program = r.args[0] == "-c" ? "/bin/sh" : QV_CUPS_FILTER;
     o.env = r.env;
     o.args = r.args;
     o.cwd = dir.path;
+    if (r.other_user) {
+      if (const std::string why = qvtest::other_user_unavailable(); !why.empty()) {
+        std::printf("row skipped: %s\n", why.c_str());
+        continue;
+      }
+      chmod(dir.path.c_str(), 0755);
+      chmod(dir.file("DOC").c_str(), 0644);
+      o = qvtest::as_other_user(o);
+    }
     const qvtest::run_result got = qvtest::run_program(o);
     EXPECT_EQ(got.exit_code, 1);
     EXPECT_NE(got.err.find(r.error), std::string::npos) << got.err;

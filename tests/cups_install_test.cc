@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The install: the filter, the driver source and the man page land where
 // the print system and man look for them, and the installed driver source
 // gives the PPDs of the build; with the print system's driver daemon, a
@@ -77,11 +78,13 @@ TEST_F(CupsInstall, TheDriverDaemonListsTheDriversAndAQueueFromOnePrints) {
   ASSERT_TRUE(
       cups.add_filter("quivan", installed(std::string(QV_CUPS_SERVERBIN) + "/filter/quivan")));
 
+  // Each driver under its printer's maker, the model saying what it drives.
   const qvtest::run_result models = cups.run_client("/usr/sbin/lpinfo", {"-m"});
-  for (const char* family : {"epson", "ibm", "hp"}) {
-    EXPECT_NE(models.out.find(std::string("drv:///quivan.drv/quivan-") + family + ".ppd "),
-              std::string::npos)
-        << models.out << models.err;
+  for (const char* listed :
+       {"drv:///quivan.drv/quivan-epson.ppd Epson ESC/P 9-pin dot-matrix, QUIVAN text pages\n",
+        "drv:///quivan.drv/quivan-ibm.ppd IBM Proprinter dot-matrix, QUIVAN text pages\n",
+        "drv:///quivan.drv/quivan-hp.ppd HP LaserJet PCL 5, QUIVAN text pages\n"}) {
+    EXPECT_NE(models.out.find(listed), std::string::npos) << listed << models.out << models.err;
   }
   const std::string captured = root.file("lx300.out");
   const qvtest::run_result added =

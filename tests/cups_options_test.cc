@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter's settings: the job's options over the PPD's defaults over the
 // built-in ones, bad values refused with the option named; the family and
 // defaults taken from the made PPD files; the job's name, dates and copies.
@@ -115,7 +116,7 @@ TEST(CupsOptions, TheMadePpdFilesNameTheirFamilyAndDefaults) {
       "*PPD-Adobe: \"4.3\"\r\n*QuivanFamilyName: \"ibm\"\r\n*QuivanFamily: hp\r\n"
       "*DefaultQuivanLinesX: 9\r\n*DefaultQuivanLines: Custom.66 \r\n";
   qv::ppd_settings p;
-  qv::parse_ppd_settings(text.data(), text.size(), &p);
+  EXPECT_EQ(qv::parse_ppd_settings(text.data(), text.size(), &p), 0u);
   EXPECT_STREQ(p.family, "hp");
   EXPECT_STREQ(p.lines, "Custom.66");
   EXPECT_STREQ(p.margin, "");

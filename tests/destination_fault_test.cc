@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults of the destination on the host: a full disk, a FIFO whose reader
 // goes away, a symbolic link planted at the spool name, and signals while
 // the run is blocked writing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End-to-end: the built program in a temporary directory, its destination
 // and console bytes compared with golden files in tests/golden.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exit code tells what became of the run: when several conditions
 // apply, the lowest non-zero code of 1 to 4 wins, and a refused set-up's
 // 255 stands as it is.
@@ -126,8 +127,8 @@ TEST_F(ExitStatus, TheLowestCodeOfEveryConditionSeenWins) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     os.files["A"].bytes = std::string(300, 'a') + "\n";
     if (!os.files.count("LIST")) os.files["LIST"].bytes = "a\n";
@@ -151,8 +152,8 @@ TEST_F(ExitStatus, AFailedHandOffNamesTheSpoolFileThatStays) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.how);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     os.files["A"].bytes = "a\n";
     resident_print(os, r.started, r.status);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which pages start with a form feed: a page on a fresh sheet (one nothing
 // has been printed on) needs none where the family says so, and a job of a
 // print system starts on one.
@@ -40,7 +41,7 @@ class FreshSheet : public qvtest::scripted_run {
     std::vector<std::string> args = {"a", "missing", "e", "c"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(qv::run(rs.get(), s, static_cast<int>(argv.size()), argv.data()),
+    EXPECT_EQ(qv::run(platform(), rs.get(), s, static_cast<int>(argv.size()), argv.data()),
               qv::exit_input_failed)
         << "the missing file";
     return page_starts(os.printer);
@@ -66,9 +67,9 @@ TEST_F(FreshSheet, PagesThatStartWithAFormFeed) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     EXPECT_EQ(run_files(r.printer, r.first_sheet_fresh), r.starts);
   }
 }

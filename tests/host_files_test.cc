@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host file services against a real temporary directory: DOS names looked up
 // as typed, then case-insensitively, spool-file creation, and the directory
 // search.

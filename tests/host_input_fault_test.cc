@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failing inputs through the built program: reads that fail part way (a
 // preloaded library makes them fail with EIO), and inputs that are the
 // destination itself.
@@ -78,6 +79,9 @@ TEST(HostInputFault, AControlFileWhoseReadFailsEndsItsWalk) {
   EXPECT_NE(out.find("B.TXT\r\n"), std::string::npos) << "the next argument is printed";
 }
 
+// The spool file is new: an input that reaches it is refused and the run goes
+// on. The printer file keeps every byte it held when an input, a control file
+// or a name in one reaches it by any name, and nothing is printed.
 TEST(HostInputFault, AnInputThatIsTheDestinationIsRefused) {
   struct row {
     const char* name;
@@ -85,44 +89,60 @@ TEST(HostInputFault, AnInputThatIsTheDestinationIsRefused) {
     std::string argument;  // reaches the destination
     std::string console;   // what the console says of it
     std::string reason;
-    std::string destination;
   } rows[] = {
       {"the spool file",
        {"QV_SPOOL=", "QV_DPRINT=/bin/true"},
        "12221621.SPL",
        "Could not open for printing\r\n",
-       "quivan: 12221621.SPL is the output itself\n",
-       "12221621.SPL"},
+       "quivan: 12221621.SPL is the output itself\n"},
       {"the printer file",
        {},
        "prn.out",
        "Could not open for printing\r\n",
-       "quivan: PRN.OUT is the output itself\n",
-       "prn.out"},
+       "quivan: PRN.OUT is the output itself\n"},
+      {"the printer file spelt in another case",
+       {},
+       "Prn.Out",
+       "Could not open for printing\r\n",
+       "quivan: PRN.OUT is the output itself\n"},
       {"the printer file through a link",
        {},
        "link.out",
        "Could not open for printing\r\n",
-       "quivan: LINK.OUT is the output itself\n",
-       "prn.out"},
+       "quivan: LINK.OUT is the output itself\n"},
       {"a control file that is the printer file",
        {},
        "@prn.out",
        "Control file\r\nCould not open the Control file <@PRN.OUT>..sorry!\r\n",
-       "quivan: PRN.OUT is the output itself\n",
-       "prn.out"},
+       "quivan: PRN.OUT is the output itself\n"},
+      {"the printer file named in a control file",
+       {},
+       "@list.lst",
+       "Could not open for printing\r\n",
+       "quivan: LINK.OUT is the output itself\n"},
   };
+  // 292 bytes that are a control file's lines and a text at once.
+  std::string held = "a.txt\n";
+  while (held.size() < 292) held += "x";
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     temp_dir dir;
     write_file(dir.file("a.txt"), lines(200));
-    write_file(dir.file("prn.out"), "");
+    auto options = printing(dir, {"a.txt", r.argument, "a.txt"}, r.env);
+    write_file(dir.file("prn.out"), held);
+    write_file(dir.file("list.lst"), "a.txt\nlink.out\na.txt\n");
     ASSERT_EQ(symlink("prn.out", dir.file("link.out").c_str()), 0);
-    const auto got = qvtest::run_program(printing(dir, {"a.txt", r.argument, "a.txt"}, r.env));
+    const auto got = qvtest::run_program(options);
     EXPECT_EQ(got.exit_code, qv::exit_input_failed);
+    if (r.env.empty()) {
+      EXPECT_EQ(read_file(dir.file("prn.out")), held) << "the printer file keeps its bytes";
+      EXPECT_EQ(got.err, r.reason + "quivan: nothing is printed: prn.out keeps its bytes\n");
+      EXPECT_TRUE(got.out.ends_with(r.console)) << got.out;
+      continue;
+    }
     EXPECT_EQ(got.err, r.reason);
     EXPECT_NE(got.out.find(r.console + "\r\n A.TXT"), std::string::npos) << got.out;
-    const std::string out = read_file(dir.file(r.destination));
+    const std::string out = read_file(dir.file("12221621.SPL"));
     // Two copies of a.txt, nothing of the output read back.
     size_t copies = 0;
     for (size_t at = out.find("line 200\r\n"); at != std::string::npos;

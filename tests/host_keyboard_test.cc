@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyboard: standard input watched without being read, and a terminal
 // switched to single-key mode and back.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer device: the status mapping from the kernel drivers' values to
 // the BIOS form, real paths standing in for the device, and its opening.
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host_internal.h"
@@ -105,16 +107,45 @@ TEST(HostPrinterDevice, StatusOfRealPaths) {
   }
 }
 
-TEST(HostPrinterDevice, AFileStandingInIsEmptiedAndAMissingOneNeverCreated) {
-  qvtest::temp_dir dir;
-  qvtest::write_file(dir.file("prn"), "an older and longer run");
-  {
+// A regular file standing in keeps its bytes while the run writes: they wait
+// apart (no name in the directory) and replace the file's at close, unless
+// withdrawn. The handle is the file itself, so inputs can be compared with it.
+TEST(HostPrinterDevice, AFileStandingInKeepsItsBytesUntilClose) {
+  for (const bool withdraw : {false, true}) {
+    SCOPED_TRACE(withdraw ? "withdrawn" : "closed");
+    qvtest::temp_dir dir;
+    qvtest::write_file(dir.file("prn"), "an older and longer run");
     qvtest::scoped_env prn("QV_PRN", dir.file("prn"));
     const int h = host().open_printer(host().ctx);
     ASSERT_GE(h, 0);
     EXPECT_EQ(host().write(host().ctx, h, "\x1b@\r\n", 4), 4);
+    EXPECT_EQ(qvtest::read_file(dir.file("prn")), "an older and longer run");
+    const int input = open(dir.file("prn").c_str(), O_RDONLY);
+    EXPECT_TRUE(host().same_file(host().ctx, h, input));
+    close(input);
+    EXPECT_FALSE(host().withdraw_output(host().ctx, input)) << "only the printer's is";
+    if (withdraw) {
+      EXPECT_TRUE(host().withdraw_output(host().ctx, h));
+    }
     EXPECT_EQ(host().close(host().ctx, h), 0);
-    EXPECT_EQ(qvtest::read_file(dir.file("prn")), "\x1b@\r\n");
+    EXPECT_EQ(qvtest::read_file(dir.file("prn")),
+              withdraw ? "an older and longer run" : "\x1b@\r\n");
+    EXPECT_EQ(std::system(("test \"$(ls -A " + dir.path + ")\" = prn").c_str()), 0)
+        << "nothing is left beside the file";
+  }
+}
+
+// A device takes its bytes at once: nothing to withdraw. A missing path is
+// never created.
+TEST(HostPrinterDevice, ADeviceIsWrittenAsItIsAndAMissingOneNeverCreated) {
+  qvtest::temp_dir dir;
+  {
+    qvtest::scoped_env prn("QV_PRN", "/dev/null");
+    const int h = host().open_printer(host().ctx);
+    ASSERT_GE(h, 0);
+    EXPECT_FALSE(host().withdraw_output(host().ctx, h));
+    EXPECT_EQ(host().write(host().ctx, h, "x", 1), 1);
+    EXPECT_EQ(host().close(host().ctx, h), 0);
   }
   qvtest::scoped_env prn("QV_PRN", dir.file("lp0"));
   EXPECT_EQ(host().open_printer(host().ctx), -1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running a program: the file found like a DOS name with the .COM and .EXE
 // fall-back, what the program receives, and the exit-status word.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The spool hand-off end to end: the built program in spool mode against no
 // scheduler, one that never answers, one that answers a byte at a time, and
 // a private scheduler of the test's own with and without a default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The spool file on the host, end to end: only ever a new file, so that
 // runs in the same minute and entries planted at the predictable name by
 // another user are passed over, never written into or read from.

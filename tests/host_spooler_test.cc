@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The spooler's view as interrupt vectors and memory: the command tail named
 // after the default destination's device, and where it can be read.
 #include <gtest/gtest.h>

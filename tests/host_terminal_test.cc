@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built program on a real pseudo-terminal, with a printer device that
 // cannot be reached (a terminal whose other side is still locked: opening it
 // fails with EIO), so that it prompts and waits for a key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Huge files and overlong values through the built program.
 
 #include <fcntl.h>

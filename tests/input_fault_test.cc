@@ -1,8 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs that fail: a file or control file whose read fails part way, and an
 // input that is the destination itself. Each is reported on standard error,
-// the run goes on with the next name, and the exit code says so.
+// the run goes on with the next name (unless the output has to be withdrawn
+// to keep an input's bytes), and the exit code says so.
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/scripted_run.h"
 
@@ -69,26 +74,68 @@ TEST_F(InputFault, AReadErrorInAControlFileEndsItsWalk) {
   EXPECT_TRUE(os.handles.empty()) << "every handle is closed";
 }
 
+// An input that reaches the destination is refused. A device or the spool
+// file has taken the bytes before it, so the run goes on with the next name;
+// a file standing in for the printer still has its own bytes, which the
+// output is withdrawn to keep: the run ends there, whether the input comes
+// first, after a printed file, as a control file or from one.
 TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
   struct row {
     const char* name;
     bool spool;
-    std::string argument;
-    std::string file;  // the name the argument reaches
-    std::string console;
+    std::optional<bool> withdraws;  // the printer's answer; unset: never asked
+    std::vector<std::string> args;  // "a" prints, "b" comes after the refusal
+    std::string file;               // the name that reaches the destination
+    std::string console;            // what the console says of it
   } rows[] = {
-      {"the spool file by its name", true, "out/12221621.spl", "OUT/12221621.SPL",
+      {"the spool file by its name",
+       true,
+       {},
+       {"out/12221621.spl", "b"},
+       "OUT/12221621.SPL",
        "Could not open for printing\r\n"},
-      {"the printer device through another name", false, "lpt.txt", "LPT.TXT",
+      {"the printer device through another name",
+       false,
+       false,
+       {"lpt.txt", "b"},
+       "LPT.TXT",
        "Could not open for printing\r\n"},
-      {"a control file that is the printer device", false, "@lpt.txt", "LPT.TXT",
+      {"a control file that is the printer device",
+       false,
+       false,
+       {"@lpt.txt", "b"},
+       "LPT.TXT",
        "Control file\r\nCould not open the Control file <@LPT.TXT>..sorry!\r\n"},
+      {"the printer file",
+       false,
+       true,
+       {"lpt.txt", "b"},
+       "LPT.TXT",
+       "Could not open for printing\r\n"},
+      {"the printer file after a printed file",
+       false,
+       true,
+       {"a", "lpt.txt", "b"},
+       "LPT.TXT",
+       "Could not open for printing\r\n"},
+      {"a control file that is the printer file",
+       false,
+       true,
+       {"@lpt.txt", "b"},
+       "LPT.TXT",
+       "Control file\r\nCould not open the Control file <@LPT.TXT>..sorry!\r\n"},
+      {"the printer file named in a control file",
+       false,
+       true,
+       {"@list", "b"},
+       "LPT.TXT",
+       "Could not open for printing\r\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     if (r.spool) {
       os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
@@ -97,15 +144,28 @@ TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
     } else {
       os.statuses = {0x90};
       os.files[r.file].identity = "PRN";
+      os.printer_withdraws = r.withdraws;
     }
     os.files[r.file].bytes = "grows\n";
+    file("A", "a\n");
     file("B", "b\n");
-    EXPECT_EQ(run({r.argument, "b"}), qv::exit_input_failed);
-    EXPECT_NE(os.console.find(r.console + "\r\n B "), std::string::npos) << visible(os.console);
-    EXPECT_EQ(os.errors, "quivan: " + r.file + " is the output itself\n");
+    file("LIST", "a\nlpt.txt\nb\n");
+    EXPECT_EQ(run(r.args), qv::exit_input_failed);
+    const bool withdrawn = r.withdraws.value_or(false);
+    EXPECT_EQ(os.printer_withdrawn, withdrawn);
+    const std::string refused = "quivan: " + r.file + " is the output itself\n";
     const std::string& out = r.spool ? os.created["OUT/12221621.SPL"] : os.printer;
     EXPECT_EQ(out.find("grows"), std::string::npos);
-    EXPECT_NE(out.find("b\r\n"), std::string::npos);
+    const bool b_opened = std::count(os.calls.begin(), os.calls.end(), "open_read B") > 0;
+    if (withdrawn) {
+      EXPECT_EQ(os.errors, refused + "quivan: nothing is printed: PRN keeps its bytes\n");
+      EXPECT_TRUE(os.console.ends_with(r.console)) << visible(os.console);
+      EXPECT_FALSE(b_opened) << "nothing is printed after the refusal";
+    } else {
+      EXPECT_EQ(os.errors, refused);
+      EXPECT_NE(os.console.find(r.console + "\r\n B "), std::string::npos) << visible(os.console);
+      EXPECT_NE(out.find("b\r\n"), std::string::npos);
+    }
     EXPECT_TRUE(os.handles.empty()) << "the refused handle is closed";
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job run through the job layer: the stream equals the formatter's
 // own run of the same document with the same settings and dates, every copy
 // included; requests it must refuse and faults of the job's input and output
@@ -46,8 +47,8 @@ class JobRun : public qvtest::scripted_run {
   // file `name`, printed `copies` times, with the job's clock and stamp.
   std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = r.processing;
     os.statuses = {0x90};
     std::string upper = r.document_name;
@@ -61,7 +62,7 @@ class JobRun : public qvtest::scripted_run {
     std::vector<std::string> args(static_cast<size_t>(r.copies), r.document_name);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(qv::run(rs.get(), r.settings, r.copies, argv.data()), 0);
+    EXPECT_EQ(qv::run(platform(), rs.get(), r.settings, r.copies, argv.data()), 0);
     *pages = 0;
     const std::regex summary("  ([0-9]+) Pages");
     for (std::sregex_iterator it(os.console.begin(), os.console.end(), summary), end; it != end;
@@ -106,7 +107,6 @@ TEST_F(JobRun, StreamIsTheFormattersRunOfTheDocument) {
     EXPECT_GE(result.pages, r.request.copies);
     EXPECT_EQ(qvtest::visible(job.output), qvtest::visible(expected));
   }
-  qv::install_services(os.record());
 }
 
 TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
@@ -123,7 +123,9 @@ TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
   EXPECT_NE(job.output.substr(first, second - first).find("\f\f"), std::string::npos);
 }
 
-TEST_F(JobRun, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
+// The header's name carries no printer command and is never a control file
+// or blank: control bytes show as '?', an empty name as "(UNTITLED)".
+TEST_F(JobRun, TheNameNeverReadsAsAControlFileOrCommandsAndIsCutToTheFieldWhole) {
   struct row {
     const char* name;
     std::string document_name;
@@ -141,6 +143,15 @@ TEST_F(JobRun, TheNameNeverReadsAsAControlFileAndIsCutToTheFieldWhole) {
              return s;
            }(),
        qv::input_encoding::utf8, "XY" + std::string(48, '\x82')},
+      // ESC E resets a LaserJet, FF ejects a sheet.
+      {"control bytes",
+       "a\x1b"
+       "Eb\x0c"
+       "c\x7f\x01",
+       qv::input_encoding::bytes, "A?EB?C??"},
+      {"control bytes in UTF-8", "caf\xc3\xa9\x1b\n", qv::input_encoding::utf8, "CAF\x82??"},
+      {"an empty name", "", qv::input_encoding::bytes, "(UNTITLED)"},
+      {"a name of '@' only", "@@", qv::input_encoding::utf8, "(UNTITLED)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -213,8 +224,6 @@ TEST_F(JobRun, RefusedRequestsAndFaultsFailTheJobWithAReason) {
       EXPECT_EQ(r.job.reads, 0);
       EXPECT_EQ(r.job.output, "");
     }
-    // The services of the caller are back in place.
-    EXPECT_EQ(qv::installed_services_or_null(), os.record());
   }
 }
 

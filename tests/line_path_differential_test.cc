@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job against a plain byte-at-a-time rendering of its rules
 // (support/reference_line_path.h), on random files read as bytes and as
 // UTF-8: the printer bytes and the console bytes must be the same.
@@ -49,6 +50,8 @@ class file_maker {
       weights[2] = 0;
     } else if (shape == 3 && kind == content::utf8) {  // mostly characters beyond ASCII
       weights[11] = weights[15] = 100;
+    } else if (shape == 4) {  // a TAB every few bytes, among the other kinds
+      weights[1] = weights[0] / 4;
     }
     if (kind != content::bytes) weights[10] = 0;
     if (kind != content::utf8) std::fill(weights + 11, weights + classes, 0.0);
@@ -176,8 +179,9 @@ class LinePathDifferential : public qvtest::scripted_run {
     chunked_ = *os.record();
     scripted_read = chunked_.read;
     chunked_.read = short_read;
-    qv::install_services(&chunked_);
   }
+  // The run reads through chunked_, which hands out short reads.
+  const qv::services& platform() override { return chunked_; }
   void TearDown() override {
     read_limit = 0;
     scripted_run::TearDown();
@@ -193,8 +197,7 @@ class LinePathDifferential : public qvtest::scripted_run {
   // A fresh run of random settings: family, lines a page, margin, console,
   // reads; returns them for the trace.
   std::string start_random(file_maker& maker) {
-    const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp,
-                                       qv::family_id::ibm};
+    const qv::family_id families[] = {qv::family_id::epson, qv::family_id::hp, qv::family_id::ibm};
     const qv::family_id family = families[maker.pick(3)];
     const int lines = maker.pick(4) == 0 ? 75 : 8 + maker.pick(25);
     const int offset_pick = maker.pick(12);
@@ -393,7 +396,7 @@ TEST_F(LinePathDifferential, TakesALineAtHandWithoutWaitingForMore) {
   pipe.bytes = "ab\ncd\nlonger line\n";
   os.files["P"] = pipe;
   auto in = std::make_unique<qv::in_stream>();
-  qv::in_attach(in.get(), qv::os_open_read("P"));
+  qv::in_attach(in.get(), platform(), qv::os_open_read(platform(), "P"));
   read_limit = 6;
   reads = 0;
   std::string lines;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A destination that stops taking bytes is a fault of the run, never a
 // success: the run says where and why, stops, and hands nothing on.
 

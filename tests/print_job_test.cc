@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/print_job.h"
 
 #include <cstring>
@@ -173,9 +174,8 @@ TEST(Percentage, FormatsExactlyAsPrintfDoes) {
 
 TEST(Progress, OnATerminalWritesOnlyChangedText) {
   qv::scripted_platform os;
-  qv::install_services(os.record());
   auto console = std::make_unique<qv::out_stream>();
-  qv::out_attach(console.get(), qv::console_handle);
+  qv::out_attach(console.get(), *os.record(), qv::console_handle);
   qv::progress_display p;
   // 10.0, 10.01, 10.04, 10.2 and 10.2 percent of 10000 bytes.
   qv::progress_begin(&p, true, 10000);

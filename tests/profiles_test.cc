@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer/profiles.h"
 
 #include <cstring>
@@ -16,8 +17,8 @@ class PrinterProfile : public qvtest::scripted_run {
   int set_up(const char* printer, const char* lines) {
     if (printer) os.env["QV_PRINTER"] = printer;
     if (lines) os.env["QV_LINES"] = lines;
-    qv::out_attach(&rs->console, qv::console_handle);
-    qv::out_attach(&rs->destination, 3);
+    qv::out_attach(&rs->console, platform(), qv::console_handle);
+    qv::out_attach(&rs->destination, platform(), 3);
     os.handles[3] = {"PRN", 0, false};
     const qv::run_settings s = settings();
     qv::select_printer(rs.get(), *s.family);
@@ -52,7 +53,7 @@ TEST_F(PrinterProfile, ChoosesTheFamilyByTheFirstLetter) {
     os.env.clear();
     if (r.value) os.env["QV_PRINTER"] = r.value;
     qv::reset_run_state(rs.get());
-    qv::out_attach(&rs->console, qv::console_handle);
+    qv::out_attach(&rs->console, platform(), qv::console_handle);
     qv::select_printer(rs.get(), *settings().family);
     EXPECT_EQ(rs->family->id, r.family);
     EXPECT_EQ(rs->family->line_width, r.width);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer/readiness.h"
 
 #include <string>
@@ -67,8 +68,8 @@ TEST_F(ReadinessCheck, FollowsThePortAndTheKeyboard) {
     SCOPED_TRACE(r.name);
     os.statuses = r.statuses;
     os.keys = r.keys;
-    qv::out_attach(&rs->console, qv::console_handle);
-    EXPECT_EQ(qv::check_printer(&rs->console), r.result);
+    qv::out_attach(&rs->console, platform(), qv::console_handle);
+    EXPECT_EQ(qv::check_printer(platform(), &rs->console), r.result);
     EXPECT_EQ(shown(), r.console);
     EXPECT_TRUE(os.statuses.empty()) << os.statuses.size() << " readings left";
     EXPECT_TRUE(os.keys.empty()) << os.keys.size() << " keys left";
@@ -82,8 +83,8 @@ TEST_F(ReadinessCheck, ShowsThePromptBeforeWaiting) {
   os.statuses = {0x08};
   os.keys = {true};
   os.statuses.push_back(0x08);
-  qv::out_attach(&rs->console, qv::console_handle);
-  qv::check_printer(&rs->console);
+  qv::out_attach(&rs->console, platform(), qv::console_handle);
+  qv::check_printer(platform(), &rs->console);
   const auto on = std::find(os.calls.begin(), os.calls.end(), "key_wait_on");
   ASSERT_NE(on, os.calls.end());
   EXPECT_EQ(os.console, off_line) << "written before the keyboard was asked";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <string>
 
 #include "driver/outcome.h"
@@ -43,8 +44,8 @@ TEST_F(ProgramRun, WithoutArgumentsSendsOnlyTheSetUp) {
   EXPECT_EQ(visible(os.printer), visible(epson_setup));
 
   os = {};
-  qv::install_services(os.record());
   qv::reset_run_state(rs.get());
+  rs->os = &platform();
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   spool_mode();
   EXPECT_EQ(run({}), 0);
@@ -95,8 +96,8 @@ TEST_F(ProgramRun, EndsEarlyWithTheCodesOfEachRefusal) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     r.prepare(os);
     file("A.TXT", "a\n");
@@ -187,8 +188,8 @@ TEST_F(ProgramRun, TakesEachControlFileLineWholeAsOneName) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os = {};
-    qv::install_services(os.record());
     qv::reset_run_state(rs.get());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     spool_mode();
     file("LIST", r.list);

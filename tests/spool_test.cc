@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "spool/spool.h"
 
 #include <cstring>
@@ -13,7 +14,7 @@ class SpoolHandOff : public qvtest::scripted_run {
   void SetUp() override {
     scripted_run::SetUp();
     std::strcpy(rs->print_dtg, "07/03/26 09:05:41");
-    qv::out_attach(&rs->console, qv::console_handle);
+    qv::out_attach(&rs->console, platform(), qv::console_handle);
   }
   // Vectors 28h and 2Fh in one segment, with this command-tail area below it.
   void resident(uint16_t segment, const std::string& tail) {
@@ -90,7 +91,7 @@ TEST_F(SpoolHandOff, DetectsAPrintThatPrintsToADevice) {
     SCOPED_TRACE(r.tail);
     os.memory.clear();
     resident(0x2000, r.tail);
-    EXPECT_EQ(qv::print_queue_ready(), r.ready);
+    EXPECT_EQ(qv::print_queue_ready(platform()), r.ready);
   }
 }
 
@@ -99,13 +100,13 @@ TEST_F(SpoolHandOff, TheLengthByteBoundsTheTail) {
   std::string area = std::string(1, '\x03') + " /D:LPT1";  // only " /D" counts
   area.resize(30, '\0');
   os.memory[{0x0FF0, 0x80}] = area;
-  EXPECT_EQ(qv::print_queue_ready(), 0);
+  EXPECT_EQ(qv::print_queue_ready(platform()), 0);
   area[0] = '\x07';  // " /D:LPT"
   os.memory[{0x0FF0, 0x80}] = area;
-  EXPECT_EQ(qv::print_queue_ready(), 1);
+  EXPECT_EQ(qv::print_queue_ready(platform()), 1);
   area[0] = '\xff';  // a length past the 29 bytes copied
   os.memory[{0x0FF0, 0x80}] = area;
-  EXPECT_EQ(qv::print_queue_ready(), 1);
+  EXPECT_EQ(qv::print_queue_ready(platform()), 1);
 }
 
 TEST_F(SpoolHandOff, ReadsNoMemoryWithoutACommonLowSegment) {
@@ -117,11 +118,11 @@ TEST_F(SpoolHandOff, ReadsNoMemoryWithoutACommonLowSegment) {
     SCOPED_TRACE(r.idle);
     os.vectors[0x28] = r.idle;
     os.vectors[0x2F] = r.multiplex;
-    EXPECT_EQ(qv::print_queue_ready(), r.ready);
+    EXPECT_EQ(qv::print_queue_ready(platform()), r.ready);
   }
   EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "far_read"), 0);
   resident(0x3000, " /D:PRN");
-  EXPECT_EQ(qv::print_queue_ready(), 1) << "3000h itself passes";
+  EXPECT_EQ(qv::print_queue_ready(platform()), 1) << "3000h itself passes";
 }
 
 TEST_F(SpoolHandOff, RunsTheQueueProgramWithTheSpoolName) {
@@ -267,8 +268,8 @@ TEST_F(SpoolCreation, TheNameUsedIsTheHostPathOfTheFileCreated) {
   EXPECT_FALSE(os.created["OUT\\07030905.SP1"].empty()) << "the set-up went into it";
 
   os = {};
-  qv::install_services(os.record());
   qv::reset_run_state(rs.get());
+  rs->os = &platform();
   os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
   os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
   os.taken = {"OUT\\07030905.SPL"};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names of files and control files reach the platform twice: upper-cased,
 // as the console and the page headers show them, and as the user typed them,
 // so that the host can try that spelling first.

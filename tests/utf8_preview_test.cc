@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A UTF-8 file printed in the printer's own set previews with its letters.
 
 #include <gtest/gtest.h>

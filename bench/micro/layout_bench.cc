@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page layout of lines without TABs in one pass: plain lines as bytes and
 // as UTF-8, lines of mostly accented letters as UTF-8 sixteen bytes and one
 // character at a time, and the same lines as bytes; and accented text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "micro/line_corpus.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@ namespace qvbench {
 
 namespace {
 
-const char* const words[] = {"the",    "of",    "and",    "to",     "in",    "is",   "that",
-                             "for",    "it",    "printer", "page",  "line",  "file", "buffer",
-                             "margin", "header", "footer", "value", "index", "count", "struct",
-                             "int",    "char",  "return", "static", "const", "void", "size_t"};
+const char* const words[] = {"the",    "of",     "and",     "to",     "in",    "is",    "that",
+                             "for",    "it",     "printer", "page",   "line",  "file",  "buffer",
+                             "margin", "header", "footer",  "value",  "index", "count", "struct",
+                             "int",    "char",   "return",  "static", "const", "void",  "size_t"};
 
 // A small fixed generator: the same text everywhere.
 struct lcg {
@@ -42,8 +43,8 @@ std::string source_text(size_t bytes) {
   lcg g{1};
   std::string text;
   while (text.size() < bytes) {
-    text += std::string(g.next(5), '\t') + word_run(&g, 9) + (g.next(10) ? " " : "\t") +
-            "/* " + words[g.next(10)] + " */\n";
+    text += std::string(g.next(5), '\t') + word_run(&g, 9) + (g.next(10) ? " " : "\t") + "/* " +
+            words[g.next(10)] + " */\n";
   }
   return text;
 }
@@ -88,20 +89,20 @@ std::vector<size_t> line_starts(const std::string& text) {
 bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
   record = *os.record();
   record.write = discard;
-  qv::install_services(&record);
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.env["QV_LINES"] = "75";
   os.env["QV_OFFSET"] = "5";
   qv::reset_run_state(rs.get());
-  qv::out_attach(&rs->console, qv::console_handle);
-  qv::out_attach(&rs->destination, 3);
+  rs->os = &record;
+  qv::out_attach(&rs->console, record, qv::console_handle);
+  qv::out_attach(&rs->destination, record, 3);
   os.handles[3] = {"PRN", 0, false};
   std::strcpy(rs->print_dtg, "12/22/26 16:21:05");
   std::strcpy(rs->date_text, "12/22/26");
   std::strcpy(rs->time_text, "14:07:08");
   std::strcpy(rs->file_name, "MIXED.TXT");
   qv::run_settings settings;
-  qv::read_settings(&settings);
+  qv::read_settings(record, &settings);
   qv::select_printer(rs.get(), *settings.family);
   rs->left_offset = settings.left_offset;
   qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false);
@@ -112,8 +113,7 @@ void lay_out_file_lines(benchmark::State& state, const std::string& text,
                         const std::vector<size_t>& starts, bool utf8, qv::utf8_block widest) {
   bench_run run;
   run.rs->utf8_blocks = std::min(widest, run.rs->utf8_blocks);
-  const qv::charset_forms* forms =
-      utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
+  const qv::charset_forms* forms = utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
   // Each line starts where the one before ended, as in a print job, so
   // that a line waits for the one before as it does there.
   size_t i = 0, at = 0, bytes = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text for the micro-benchmarks: lines like those of bench/make-inputs.py,
 // the same on every run, and a run record whose destination and console
 // discard what they are given.

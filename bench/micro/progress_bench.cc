@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The percentage after every line of a 100 MB file of 34-byte lines: the
 // display that builds text only where the value changes, and the
 // formatting alone against printf.

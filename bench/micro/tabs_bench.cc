@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tab expansion fused into the one-pass layout of source lines, most of
 // them indented with TABs, as bytes and as UTF-8.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The preview of a 1 GB spool file: its time and peak resident size, which
 # must stay under 100 MB however long the stream is. The spool file is the
 # built formatter's 1000-page Epson file (as in run.sh) repeated until it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long quivan-preview takes over 1000 pages of the formatter's streams:
 // the interpretation alone, and the interpretation with the PDF written.
 // Run it on one core: taskset -c 0 quivan_preview_bench

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Times quivan-preview on 1000-page spool files on one core; the target is
 # under 5 seconds for each. The spool files come from the built formatter:
 # 74,999 lines of 86 characters make 1000 pages of 75 lines.

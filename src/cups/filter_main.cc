@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-cups: the print system's filter "quivan". Called as
 //   quivan job user title copies options [file]
 // it prints the file (or standard input) as the formatter's pages for the
@@ -102,6 +103,36 @@ int spooled_input(char* message, size_t size) {
   return fd;
 }
 
+// The standard descriptors that were closed when the filter started, each
+// then opened on /dev/null, so that no file opened later takes its number:
+// a copy of the input made on descriptor 0 would be read as the input
+// itself, and a stream on 1 would go into a file.
+struct standard_handles {
+  bool closed[3];
+};
+
+standard_handles hold_standard_handles() {
+  standard_handles h{};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    h.closed[fd] = true;
+    const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+  return h;
+}
+
+// False when `fd` was closed or is not open for `mode` (O_RDONLY to read,
+// O_WRONLY to write).
+bool usable(const standard_handles& h, int fd, int mode) {
+  if (h.closed[fd]) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != (mode == O_RDONLY ? O_WRONLY : O_RDONLY);
+}
+
 int fail(const char* message) {
   std::fprintf(stderr, "ERROR: quivan: %s\n", message);
   return 1;
@@ -115,9 +146,13 @@ int main(int argc, char** argv) {
                  argc > 0 ? argv[0] : "quivan-cups");
     return 1;
   }
+  const standard_handles standard = hold_standard_handles();
   // A reader that goes away is a failed write with its reason, not a signal.
   signal(SIGPIPE, SIG_IGN);
   char message[512];
+  if (!usable(standard, STDOUT_FILENO, O_WRONLY)) {
+    return fail("cannot write the printer stream to standard output: Bad file descriptor");
+  }
 
   qv::ppd_settings ppd;
   if (!qv::read_ppd_settings(std::getenv("PPD"), &ppd, message, sizeof message)) {
@@ -145,6 +180,8 @@ int main(int argc, char** argv) {
       std::snprintf(message, sizeof message, "cannot open %s: %s", argv[6], std::strerror(errno));
       return fail(message);
     }
+  } else if (!usable(standard, STDIN_FILENO, O_RDONLY)) {
+    return fail("cannot read standard input: Bad file descriptor");
   } else if (request.copies > 1 && lseek(STDIN_FILENO, 0, SEEK_CUR) < 0) {
     job.in = spooled_input(message, sizeof message);
     if (job.in < 0) return fail(message);

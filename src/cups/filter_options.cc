@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cups/filter_options.h"
 
 #include <cups/cups.h>
@@ -19,13 +20,17 @@ void copy_value(char* dst, size_t size, const char* begin, const char* end) {
   dst[n] = '\0';
 }
 
+enum class ppd_line { other, value, malformed };
+
 // A PPD line "*Keyword: value" or "*Keyword: "value"": the value without
-// its quotes and surrounding blanks.
-bool line_value(const char* line, const char* end, const char* keyword, char* dst, size_t size) {
+// its quotes and surrounding blanks. A NUL byte in the value makes the line
+// malformed: it would end the value early, as another value.
+ppd_line line_value(const char* line, const char* end, const char* keyword, char* dst,
+                    size_t size) {
   const size_t k = std::strlen(keyword);
   if (static_cast<size_t>(end - line) < k + 2 || line[0] != '*' ||
       std::strncmp(line + 1, keyword, k) != 0 || line[k + 1] != ':') {
-    return false;
+    return ppd_line::other;
   }
   const char* v = line + k + 2;
   while (v < end && (*v == ' ' || *v == '\t')) ++v;
@@ -35,8 +40,9 @@ bool line_value(const char* line, const char* end, const char* keyword, char* ds
     ++v;
     --e;
   }
+  if (std::memchr(v, '\0', static_cast<size_t>(e - v))) return ppd_line::malformed;
   copy_value(dst, size, v, e);
-  return true;
+  return ppd_line::value;
 }
 
 // A whole decimal number from `low` to `high`, after an optional "Custom.".
@@ -113,18 +119,29 @@ clock_reading local_reading(time_t moment) {
 
 }  // namespace
 
-void parse_ppd_settings(const char* text, size_t n, ppd_settings* out) {
+size_t parse_ppd_settings(const char* text, size_t n, ppd_settings* out) {
   *out = ppd_settings{};
+  const struct {
+    const char* keyword;
+    char* value;
+    size_t size;
+  } wanted[] = {{"QuivanFamily", out->family, sizeof out->family},
+                {"DefaultQuivanLines", out->lines, sizeof out->lines},
+                {"DefaultQuivanMargin", out->margin, sizeof out->margin},
+                {"DefaultQuivanInput", out->input, sizeof out->input}};
   const char* end = text + n;
-  for (const char* line = text; line < end;) {
+  size_t number = 1;
+  for (const char* line = text; line < end; ++number) {
     const char* eol = static_cast<const char*>(std::memchr(line, '\n', end - line));
     if (!eol) eol = end;
-    line_value(line, eol, "QuivanFamily", out->family, sizeof out->family) ||
-        line_value(line, eol, "DefaultQuivanLines", out->lines, sizeof out->lines) ||
-        line_value(line, eol, "DefaultQuivanMargin", out->margin, sizeof out->margin) ||
-        line_value(line, eol, "DefaultQuivanInput", out->input, sizeof out->input);
+    for (const auto& w : wanted) {
+      const ppd_line got = line_value(line, eol, w.keyword, w.value, w.size);
+      if (got == ppd_line::malformed) return number;
+      if (got == ppd_line::value) break;
+    }
     line = eol + 1;
   }
+  return 0;
 }
 
 bool read_ppd_settings(const char* path, ppd_settings* out, char* message, size_t size) {
@@ -141,8 +158,19 @@ bool read_ppd_settings(const char* path, ppd_settings* out, char* message, size_
   std::string text;
   char buf[8192];
   for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+  // A directory opens but reads nothing; it is no PPD without a family.
+  const int read_error = std::ferror(f) ? errno : 0;
   std::fclose(f);
-  parse_ppd_settings(text.data(), text.size(), out);
+  if (read_error != 0) {
+    std::snprintf(message, size, "cannot read the PPD file %s: %s", path,
+                  std::strerror(read_error));
+    return false;
+  }
+  if (const size_t line = parse_ppd_settings(text.data(), text.size(), out); line != 0) {
+    std::snprintf(message, size,
+                  "the PPD file %s has a malformed line %zu: a NUL byte in its value", path, line);
+    return false;
+  }
   if (out->family[0] == '\0') {
     std::snprintf(message, size, "the PPD file %s names no *QuivanFamily", path);
     return false;

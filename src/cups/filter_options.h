@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the print system's filter takes from its queue's PPD and from the
 // job's options, turned into a job request's settings, name and dates.
 //
@@ -32,11 +33,14 @@ struct ppd_settings {
   char input[40];   // *DefaultQuivanInput
 };
 
-// Takes the family and the defaults from the PPD text `text`.
-void parse_ppd_settings(const char* text, size_t n, ppd_settings* out);
+// Takes the family and the defaults from the PPD text `text`. Returns 0, or
+// the number (from 1) of the first line of these keywords that is malformed:
+// a NUL byte in its value.
+size_t parse_ppd_settings(const char* text, size_t n, ppd_settings* out);
 
 // Reads the PPD at `path` into `out`. False, with the reason in `message`,
-// when it cannot be read or names no family.
+// when it cannot be opened or read ("cannot read the PPD file PATH: REASON"),
+// has a malformed line of these keywords, or names no family.
 bool read_ppd_settings(const char* path, ppd_settings* out, char* message, size_t size);
 
 // Fills `out` (first_sheet_fresh set, no spool) from the job's option text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Date and time records and their text forms.
 //
 // A date_record holds years since 1980, month and day; a time_record hour,

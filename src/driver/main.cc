@@ -1,5 +1,6 @@
-// The program's entry: answers --help and --version, or installs the host
-// services and runs.
+// SPDX-License-Identifier: Apache-2.0
+// The program's entry: answers --help and --version, or runs over the host
+// services.
 #include <cstdio>
 
 #include "driver/run.h"
@@ -19,7 +20,6 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 4;
   }
   qv::host_start();
-  qv::install_services(qv::host_services());
   qv::reset_run_state(&the_run);
-  return qv::run(&the_run, argc - 1, argv + 1);
+  return qv::run(*qv::host_services(), &the_run, argc - 1, argv + 1);
 }

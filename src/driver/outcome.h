@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run's outcome: every condition that must reach the caller, noted where
 // it is found and turned into the program's exit code in one place.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/run.h"
 
 #include <cstdio>
@@ -54,7 +55,7 @@ void write_echo(run_state* rs, const char* prefix, const char* name, const char*
 
 // On a terminal each console line shows as soon as it is complete.
 void settle_console(run_state* rs) {
-  if (os_console_is_terminal()) out_flush(&rs->console);
+  if (os_console_is_terminal(*rs->os)) out_flush(&rs->console);
 }
 
 void print_named_file(run_state* rs, const char* name) {
@@ -70,7 +71,7 @@ void print_named_file(run_state* rs, const char* name) {
 
 // Says where the output went wrong and why, on the error handle.
 void report_failed_destination(run_state* rs) {
-  const char* name = rs->spool_mode ? rs->spool_name : os_printer_name();
+  const char* name = rs->spool_mode ? rs->spool_name : os_printer_name(*rs->os);
   report_error(&rs->console, {"writing to ", name,
                               " failed: ", static_cast<const char*>(rs->destination.reason)});
 }
@@ -188,19 +189,19 @@ void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
   const char* name = argument + 1;
-  const int handle = os_open_read(name, rs->typed_name + 1);
+  const int handle = os_open_read(*rs->os, name, rs->typed_name + 1);
   // The destination itself would be read while it grows.
-  const bool is_output = handle >= 0 && os_same_file(handle, rs->destination.handle);
-  if (is_output) os_close(handle);
+  const bool is_output = handle >= 0 && os_same_file(*rs->os, handle, rs->destination.handle);
+  if (is_output) os_close(*rs->os, handle);
   if (handle < 0 || is_output) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
-    if (is_output) report_error(console, {name, " is the output itself"});
+    if (is_output) refuse_output_as_input(rs, name);
     rs->outcome.input_failed = true;
     return;
   }
-  in_attach(&rs->control_file, handle);
+  in_attach(&rs->control_file, *rs->os, handle);
   for (;;) {
     const control_line line = next_control_line(rs);
     if (line == control_line::end) break;
@@ -211,7 +212,7 @@ void walk_control_file(run_state* rs, const char* argument) {
       print_file(rs);
     }
     settle_console(rs);
-    if (rs->destination.failed) break;
+    if (rs->destination.failed || rs->output_withdrawn) break;
   }
   in_close(&rs->control_file);
   if (rs->control_file.failed) {
@@ -233,7 +234,7 @@ bool start_up(run_state* rs, const run_settings& settings) {
   out_text(console, banner, static_cast<size_t>(n));
 
   clock_reading now{};
-  os_read_clock(&now);
+  os_read_clock(*rs->os, &now);
   fill_from_clock(now, &rs->date, &rs->time);
   format_date(rs->date_text, rs->date);
   format_time(rs->time_text, rs->time);
@@ -247,12 +248,12 @@ bool start_up(run_state* rs, const run_settings& settings) {
   int handle;
   if (!rs->spool_mode) {
     flush_before_blocking(rs);
-    if (check_printer(console) == 0) {
+    if (check_printer(*rs->os, console) == 0) {
       rs->outcome.not_ready = true;
       return false;
     }
     flush_before_blocking(rs);
-    handle = os_open_printer();
+    handle = os_open_printer(*rs->os);
     if (handle < 0) {
       out_text(console, "Could not open the Printer..sorry!");
       rs->outcome.output_failed = true;
@@ -267,7 +268,7 @@ bool start_up(run_state* rs, const run_settings& settings) {
       return false;
     }
   }
-  out_attach(&rs->destination, handle);
+  out_attach(&rs->destination, *rs->os, handle);
   rs->outcome.refused =
       setup_printer(rs, &rs->destination, settings.lines_per_page, settings.first_sheet_fresh);
   if (rs->outcome.refused) return false;
@@ -287,7 +288,8 @@ void end_run(run_state* rs, bool started) {
     if (!hand_off_spool(rs)) rs->outcome.queue_failed = true;
   }
   // On a terminal the shell's prompt starts a line of its own.
-  if (os_console_is_terminal() && out_line_open(&rs->console)) out_raw(&rs->console, "\r\n", 2);
+  if (os_console_is_terminal(*rs->os) && out_line_open(&rs->console))
+    out_raw(&rs->console, "\r\n", 2);
   if (!out_flush(&rs->console)) {
     report_error(&rs->console, {"writing to the console failed: ", rs->console.reason});
     rs->outcome.console_failed = true;
@@ -296,16 +298,17 @@ void end_run(run_state* rs, bool started) {
 
 }  // namespace
 
-int run(run_state* rs, int argc, char** argv) {
+int run(const services& os, run_state* rs, int argc, char** argv) {
   run_settings settings;
-  read_settings(&settings);
-  return run(rs, settings, argc, argv);
+  read_settings(os, &settings);
+  return run(os, rs, settings, argc, argv);
 }
 
-int run(run_state* rs, const run_settings& settings, int argc, char** argv) {
-  out_attach(&rs->console, console_handle);
+int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
+  rs->os = &os;
+  out_attach(&rs->console, os, console_handle);
   const bool started = start_up(rs, settings);
-  for (int i = 0; started && i < argc && !rs->destination.failed; ++i) {
+  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->output_withdrawn; ++i) {
     char* argument = argv[i];
     copy_text(rs->typed_name, sizeof rs->typed_name, argument);
     upper_case(argument);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/run_state.h"
 
 #include <cstring>
@@ -22,6 +23,7 @@ void fill_ruler(char* ruler) {
 }  // namespace
 
 void reset_run_state(run_state* rs) {
+  rs->os = nullptr;
   rs->destination.handle = -1;
   rs->destination.used = 0;
   rs->destination.failed = false;
@@ -39,6 +41,7 @@ void reset_run_state(run_state* rs) {
   rs->utf8_blocks = widest_utf8_block();
   rs->utf8_line_had_characters = false;
   rs->outcome = {};
+  rs->output_withdrawn = false;
   rs->left_offset = 0;
   rs->page_number = 0;
   rs->line_count = 0;

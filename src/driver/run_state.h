@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one run-wide record: every setting, text and counter of a run, from
 // start-up to the end. Each subsystem sets the fields it owns and reads the
 // others'. Text fields are NUL-terminated and hold one byte less than their
@@ -8,6 +9,7 @@
 
 #include "datetime/dtg.h"
 #include "driver/outcome.h"
+#include "platform/services.h"
 #include "platform/text_stream.h"
 #include "printer/charset.h"
 #include "printer/family.h"
@@ -20,6 +22,7 @@ inline constexpr int expansion_limit = 3000;   // bytes a line expands to
 
 struct run_state {
   // Driver.
+  const services* os;      // the run's services, from run() on; the streams keep them too
   out_stream destination;  // the printer device or the spool file, text mode
   out_stream console;      // standard output, text mode
   in_stream control_file;  // open only while a control file is walked
@@ -37,7 +40,10 @@ struct run_state {
   // sixty-four the next one goes into them from its start, and the file's
   // print job converts stretches of lines ahead.
   bool utf8_line_had_characters;
-  run_outcome outcome;   // what the exit code must tell
+  run_outcome outcome;  // what the exit code must tell
+  // An input was the printer's own file, whose bytes the output then leaves
+  // as they were: nothing more is printed.
+  bool output_withdrawn;
 
   // File print job.
   in_stream input_file;
@@ -67,8 +73,8 @@ struct run_state {
   bool queue_program_too_long;  // QV_DPRINT did not fit queue_program
 };
 
-// Sets every field to its state before start-up: streams closed, texts
-// empty, the ruler whole, counters 0.
+// Sets every field to its state before start-up: no services, streams
+// closed, texts empty, the ruler whole, counters 0.
 void reset_run_state(run_state* rs);
 
 }  // namespace qv

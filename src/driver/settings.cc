@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/settings.h"
 
 #include "driver/text.h"
@@ -5,15 +6,15 @@
 
 namespace qv {
 
-void read_settings(run_settings* s) {
-  s->family = &family_for_choice(os_get_env("QV_PRINTER"));
-  const char* lines = os_get_env("QV_LINES");
+void read_settings(const services& os, run_settings* s) {
+  s->family = &family_for_choice(os_get_env(os, "QV_PRINTER"));
+  const char* lines = os_get_env(os, "QV_LINES");
   s->lines_per_page = lines ? parse_setting_number(lines) : 75;
-  const char* offset = os_get_env("QV_OFFSET");
+  const char* offset = os_get_env(os, "QV_OFFSET");
   s->left_offset = offset ? parse_setting_number(offset) : 0;
-  s->input = read_input_setting(os_get_env("QV_INPUT"));
-  s->spool_dir = os_get_env("QV_SPOOL");
-  s->queue_program = os_get_env("QV_DPRINT");
+  s->input = read_input_setting(os_get_env(os, "QV_INPUT"));
+  s->spool_dir = os_get_env(os, "QV_SPOOL");
+  s->queue_program = os_get_env(os, "QV_DPRINT");
   s->first_sheet_fresh = false;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run's settings: every QV_ variable, read once at start-up into one
 // record that the run passes on. Other front ends (a print-system filter)
 // fill the same record from their own options.
@@ -5,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/services.h"
 #include "printer/charset.h"
 #include "printer/family.h"
 
@@ -24,6 +26,6 @@ struct run_settings {
 };
 
 // The settings as the environment gives them.
-void read_settings(run_settings* s);
+void read_settings(const services& os, run_settings* s);
 
 }  // namespace qv

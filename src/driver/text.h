@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts the way the whole program reads them: numbers of settings, upper
 // case, bounded copies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two arguments that are not files: --help (-h) and --version (-V),
 // each as the only argument. Any other argument, also one that begins with
 // "-", names a file or a control file.

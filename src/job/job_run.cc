@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "job/job_run.h"
 
 #include <cstdio>
@@ -30,27 +31,29 @@ job_result refused(const char* what) {
   return r;
 }
 
+// The name of a job whose name ends up empty.
+constexpr const char untitled[] = "(UNTITLED)";
+
 // The document's name as the run's argument: no leading '@', at most the
-// 99 bytes of the run's file name, whole UTF-8 characters.
+// 99 bytes of the run's file name, whole UTF-8 characters, every control
+// byte (below 32, and DEL) as '?', so that no name carries printer commands
+// into the stream; "(UNTITLED)" when nothing is left.
 std::vector<char> argument_for(const job_request& request) {
   const char* name = request.document_name ? request.document_name : "";
   while (*name == '@') ++name;
   size_t n = std::strlen(name);
+  if (n == 0) return std::vector<char>(untitled, untitled + sizeof untitled);
   if (n > name_limit) {
     n = name_limit;
     if (request.settings.input == input_encoding::utf8) n = utf8_whole_prefix(name, n);
   }
   std::vector<char> argument(name, name + n);
+  for (char& c : argument) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
   argument.push_back('\0');
   return argument;
 }
-
-// Puts the services back that were installed before (or none), on every
-// way out, so that the job's record never outlives the job.
-struct services_restorer {
-  const services* before;
-  ~services_restorer() { install_services(before); }
-};
 
 }  // namespace
 
@@ -80,12 +83,7 @@ job_result run_print_job(const job_request& request, const job_io& io) {
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int code;
-  {
-    services_restorer restore{installed_services_or_null()};
-    install_services(&record);
-    code = run(rs.get(), settings, request.copies, argv.data());
-  }
+  const int code = run(record, rs.get(), settings, request.copies, argv.data());
 
   job_result r{};
   r.pages = job_pages(ctx);

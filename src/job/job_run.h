@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one print job through the formatter's own run: the same set-up, page
 // strings, header, layout, tabs and UTF-8 conversion, with the document as
 // the one file printed `copies` times and the printer stream going to the
 // job's output. No readiness check, key wait, spool file, hand-off or
 // console: the job's own services (job_services.h) answer for the system.
 //
-// Not thread-safe: the job installs its services for the whole program
-// while it runs (and puts back those installed before), so callers run one
-// job at a time.
+// Jobs may run at once on different threads: each runs over its own record
+// of services and its own run record, and shares nothing else with another
+// (only its request and io are the caller's, for the call's duration).
 #pragma once
 
 #include "job/print_job_request.h"

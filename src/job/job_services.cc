@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "job/job_services.h"
 
 #include <cstdio>
@@ -111,6 +112,8 @@ const char* last_error(void* ctx) {
 
 // The document is never the job's output: they reach the job by different ways.
 bool same_file(void*, int, int) { return false; }
+// So no output is ever withdrawn; the job's bytes have gone out already.
+bool withdraw_output(void*, int) { return false; }
 
 bool console_is_terminal(void*) { return false; }
 uint64_t monotonic_ms(void*) { return 0; }
@@ -134,6 +137,7 @@ services job_services(job_context* ctx) {
   s.open_read = open_read;
   s.create_new = create_new;
   s.open_printer = open_printer;
+  s.withdraw_output = withdraw_output;
   s.printer_name = printer_name;
   s.read = read;
   s.write = write;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform services a print job runs over: the document to read, the
 // job's output to write, the job's dates as clock and file stamp, and a
 // system with nothing else in it (printer always ready, no key, no

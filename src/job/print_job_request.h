@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job as a print system hands it over: the run's settings, the
 // document's name and dates, the number of copies, and callbacks through
 // which the document is read and the printer stream written. Plain records;
@@ -20,7 +21,9 @@ struct job_request {
   // The name the page headers show (upper-cased as the formatter does). A
   // leading '@' is left out, so that the name never reads as a control
   // file; a name of more than 99 bytes is cut to 99, never inside a UTF-8
-  // character when the input is UTF-8. nullptr counts as "".
+  // character when the input is UTF-8. Every control byte (below 32, and
+  // DEL) shows as '?'; a name that is empty then (nullptr counts as "")
+  // shows as "(UNTITLED)".
   const char* document_name;
   clock_reading processing;  // the print DTG
   clock_reading created;     // the file DTG (held to 1980..2107, even seconds)

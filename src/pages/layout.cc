@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/layout.h"
 
 #include <immintrin.h>
@@ -45,9 +46,8 @@ inline char* margin_at(run_state* rs, char* o) {
   const long m = rs->left_offset;
   if (m <= 0) return o;
   const out_stream* d = &rs->destination;
-  if (m > stored_margin ||
-      d->buf + stream_buffer_size + stream_reserve - o <
-          static_cast<long>(line_room + stored_margin)) {
+  if (m > stored_margin || d->buf + stream_buffer_size + stream_reserve - o <
+                               static_cast<long>(line_room + stored_margin)) {
     return margin_through(rs, o);
   }
   const __m128i blanks = _mm_set1_epi8(' ');
@@ -232,12 +232,27 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
     o = to.output;
     at_rule = window_end - p > 1;
   }
+  // The marks of the last block scanned: a bit for each of its bytes from
+  // block on, up to block_end, that the scan stops at. They are facts
+  // about the text, so a TAB taken inside the block goes on to the next
+  // marked byte without looking at the bytes again (resume), copying the
+  // ones in between.
+  const char* block = text;
+  const char* block_end = text;
+  uint64_t marks = 0;
+  bool resume = false;
   for (;;) {
     char c;
+    // Where the text bytes before c were copied from and to.
+    [[maybe_unused]] const char* copied_from = p;
+    [[maybe_unused]] char* copied_to = o;
     if (utf8 && at_rule) {
       at_rule = false;
       c = *p;
       *o = c;
+    } else if (resume) {
+      resume = false;
+      c = *p;
     } else {
       // Sixty-four bytes go out at once; a rule byte among them is then handled
       // at its place, overwriting what was stored behind it.
@@ -253,42 +268,42 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
         o += 64;
         continue;
       }
+      block = p;
+      block_end = p + (left < 64 ? left : 64);
+      marks = controls;
       const unsigned k = static_cast<unsigned>(__builtin_ctzll(controls));
-      [[maybe_unused]] const char* const copied_from = p;
-      [[maybe_unused]] char* const copied_to = o;
       p += k;
       o += k;
       c = *p;
-      if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
-        had_characters = true;
-        if (careful || window_end - p <= 1) {
-          const size_t produced = at(o) - base;
-          const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
-          p += converted.taken;
-          if (produced + converted.written > limit) {
-            o += limit - produced;  // the bytes the limit still takes
-            stop = p;
-          } else {
-            o += converted.written;
-            stop = stop_for(p, window_end, at(o) - base);
-          }
-          continue;
+    }
+    if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+      had_characters = true;
+      if (careful || window_end - p <= 1) {
+        const size_t produced = at(o) - base;
+        const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
+        p += converted.taken;
+        if (produced + converted.written > limit) {
+          o += limit - produced;  // the bytes the limit still takes
+          stop = p;
+        } else {
+          o += converted.written;
+          stop = stop_for(p, window_end, at(o) - base);
         }
-        if (!wide) {
-          // Not careful: the line cannot reach the expansion limit.
-          convert_run<false>(p, o, window_end, forms, rs->utf8_blocks);
-          continue;
-        }
-        // The bytes copied before p are text, which the blocks take as well:
-        // starting where the copy started, they need not wait for the place
-        // of the first character.
-        const text_and_output to =
-            convert_blocks64<false>(copied_from, window_end, copied_to, forms);
-        p = to.text;
-        o = to.output;
-        at_rule = window_end - p > 1;
         continue;
       }
+      if (!wide) {
+        // Not careful: the line cannot reach the expansion limit.
+        convert_run<false>(p, o, window_end, forms, rs->utf8_blocks);
+        continue;
+      }
+      // The bytes copied before p are text, which the blocks take as well:
+      // starting where the copy started, they need not wait for the place
+      // of the first character.
+      const text_and_output to = convert_blocks64<false>(copied_from, window_end, copied_to, forms);
+      p = to.text;
+      o = to.output;
+      at_rule = window_end - p > 1;
+      continue;
     }
     if (c == '\n') {
       o[0] = '\r';
@@ -318,6 +333,46 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
           stop = stop_for(p, window_end, produced);
         }
       } while (p < stop && *p == '\t');
+      // The rest of the block, whose marks are known: a TAB that follows a
+      // TAB stands `gap` bytes into its cell. The text up to the next marked
+      // byte is copied with that byte (a rule byte overwrites it, any other
+      // is text).
+      bool line_done = false;
+      if (p < block_end && block_end <= stop && !careful) {
+        size_t from = static_cast<size_t>(p - block);
+        uint64_t ahead = marks & ~((uint64_t{2} << (from - 1)) - 1);
+        for (;;) {
+          const size_t next = ahead ? static_cast<size_t>(__builtin_ctzll(ahead))
+                                    : static_cast<size_t>(block_end - block);
+          const size_t gap = next - from;
+          for (size_t i = 0; i <= gap; i += 16) store16(o + i, load16(p + i));
+          p += gap;
+          o += gap;
+          if (ahead == 0) {
+            line_done = p == stop;
+            break;
+          }
+          if (*p != '\t') {
+            resume = true;
+            break;
+          }
+          const size_t spaces = file_tab_width - gap % file_tab_width;
+          store16(o, _mm_set1_epi8(' '));
+          o += spaces;
+          cell = at(o);
+          ++p;
+          from = next + 1;
+          ahead &= ahead - 1;
+          const size_t produced = at(o) - base;
+          const size_t rest = static_cast<size_t>(window_end - p);
+          if (utf8 ? produced + rest + rest / 2 > limit : produced + rest > limit) [[unlikely]] {
+            careful = utf8;
+            stop = stop_for(p, window_end, produced);
+            break;
+          }
+        }
+      }
+      if (line_done) break;
     } else if (c == '\r') {
       const uintptr_t produced = at(o) - base + 1;
       ++p;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page layout: the header block, the margin, the footer and where pages
 // break. Everything goes to rs->destination.
 //

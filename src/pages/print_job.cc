@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/print_job.h"
 
 #include <cstdio>
@@ -46,11 +47,11 @@ void take_shown_name(run_state* rs) {
 // A file that cannot be opened, or that is the destination itself (which
 // would be read while it grows), is refused. True when `handle` is refused.
 bool refuse_input(run_state* rs, int handle) {
-  if (handle >= 0 && !os_same_file(handle, rs->destination.handle)) return false;
+  if (handle >= 0 && !os_same_file(*rs->os, handle, rs->destination.handle)) return false;
   out_text(&rs->console, "Could not open for printing\n");
   if (handle >= 0) {
-    os_close(handle);
-    report_error(&rs->console, {rs->file_name, " is the output itself"});
+    os_close(*rs->os, handle);
+    refuse_output_as_input(rs, rs->file_name);
   }
   rs->outcome.input_failed = true;
   return true;
@@ -165,15 +166,24 @@ lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charse
 
 }  // namespace
 
+void refuse_output_as_input(run_state* rs, const char* name) {
+  report_error(&rs->console, {name, " is the output itself"});
+  rs->outcome.input_failed = true;
+  if (rs->spool_mode || !os_withdraw_output(*rs->os, rs->destination.handle)) return;
+  rs->output_withdrawn = true;
+  report_error(&rs->console,
+               {"nothing is printed: ", os_printer_name(*rs->os), " keeps its bytes"});
+}
+
 void print_file(run_state* rs) {
   out_stream* console = &rs->console;
-  const int handle = os_open_read(rs->file_name, rs->typed_name);
+  const int handle = os_open_read(*rs->os, rs->file_name, rs->typed_name);
   if (refuse_input(rs, handle)) return;
-  in_attach(&rs->input_file, handle);
+  in_attach(&rs->input_file, *rs->os, handle);
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(rs->file_name, rs->typed_name, &entry);
+  const bool found = os_find_first(*rs->os, rs->file_name, rs->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));
@@ -184,7 +194,7 @@ void print_file(run_state* rs) {
   rs->page_number = 0;
   rs->line_count = 0;
   progress_display progress;
-  progress_begin(&progress, os_console_is_terminal(), size);
+  progress_begin(&progress, os_console_is_terminal(*rs->os), size);
   kept_header header;
   first_page_header(rs, &header);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job: one file, from its name in file_name to its last page.
 //
 // The console line for the file gets its size, a running percentage after
@@ -14,5 +15,12 @@
 namespace qv {
 
 void print_file(run_state* rs);
+
+// Says on the error handle that `name`, an input, is the destination itself,
+// and notes the failed input. When the destination is a file whose bytes
+// still wait for the run's end (a regular file standing in for the printer),
+// it keeps the bytes it held: the output is withdrawn, which is said too, and
+// output_withdrawn ends the run.
+void refuse_output_as_input(run_state* rs, const char* name);
 
 }  // namespace qv

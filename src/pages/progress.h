@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 // The running percentage on the console.
 //
 // Each update is the value as "%6.1f%%" followed by seven BS, so the next one
 // overwrites it. When the console is not a terminal every update is written.
 // On a terminal an update is written only when its text differs from the one
-// shown, and the console is flushed at most every 100 ms, so the display
+// shown, and the console is flushed at most every 100 ms (by the clock of the
+// console's services), so the display
 // moves without a flood of identical bytes.
 //
 // The value shown never falls as the byte total grows, so the display keeps

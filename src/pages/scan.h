@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding the bytes that a line rule treats specially, and copying the
 // others, sixty-four bytes at a time in loads of sixteen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/utf8_blocks.h"
 
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 text converted into a printer's one-byte set on the way, in blocks
 // of sixty-four bytes with the AVX-512 byte permutes and compression, of
 // sixteen with the SSSE3 shuffles, or a character at a time: every way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host record, the clock, the environment and the console.
 #include "platform/host.h"
 
@@ -88,6 +89,7 @@ services make_record() {
   s.open_read = open_read;
   s.create_new = create_new;
   s.open_printer = open_printer;
+  s.withdraw_output = withdraw_output;
   s.printer_name = [](void*) {
     return printer_is_standard_output() ? "standard output" : printer_path();
   };

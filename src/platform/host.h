@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host services: the platform seam realised on Linux.
 //
-// host_services() returns the one record, ready for install_services(). The
+// host_services() returns the one record, to hand to the run. The
 // host reads its own settings from the process environment (QV_PRN names
 // the printer device, SOURCE_DATE_EPOCH fixes the clock). Every name it is
 // given is looked up as a DOS name: "\" separates components as "/" does,

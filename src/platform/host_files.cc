@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files: DOS names looked up as spelt, then case-insensitively through the
 // run's directory listings; raw reads and writes; the creation of new files
 // only; and the directory search.
@@ -198,6 +199,7 @@ long read(void* ctx, int handle, void* buf, size_t n) {
 
 long write(void* ctx, int handle, const void* buf, size_t n) {
   if (handle == console_handle) handle = as_context(ctx).console_fd;
+  handle = write_target(as_context(ctx), handle);
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -215,6 +217,8 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
 // EINTR from close still releases the handle on Linux; it is not a failure
 // to write.
 int close(void* ctx, int handle) {
+  context& c = as_context(ctx);
+  if (handle >= 0 && handle == c.printer.file) return close_held_printer(c);
   if (::close(handle) != 0 && errno != EINTR) return failed(ctx, errno);
   return 0;
 }

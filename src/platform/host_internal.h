@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the host services, shared between its files and its tests.
 //
 // Each service function takes the host context as `ctx` and is placed in the
@@ -52,6 +53,14 @@ struct last_lookup {
   std::string path;
 };
 
+// A regular file standing in for the printer: its descriptor, which the
+// logic holds, and the unnamed file where the run's bytes wait until close.
+struct held_printer {
+  int file = -1;           // the printer file, opened without emptying it
+  int waiting = -1;        // the bytes written to `file` so far
+  bool withdrawn = false;  // close leaves the file as it was
+};
+
 // Everything the host keeps between calls.
 struct context {
   int last_errno = 0;        // reason of the last failed call
@@ -62,6 +71,7 @@ struct context {
                        // the printer stream takes standard output
   listing_cache listings;
   last_lookup lookup;
+  held_printer printer;
 };
 
 // The one context, shared by the record and the signal handlers.
@@ -114,6 +124,13 @@ bool printer_is_standard_output();
 
 uint8_t printer_status(void* ctx);
 int open_printer(void* ctx);
+bool withdraw_output(void* ctx, int handle);
+// The descriptor that takes the bytes written to `handle`: the waiting file
+// of a held printer file, else `handle` itself.
+int write_target(const context& c, int handle);
+// Closes the held printer file `c.printer.file`, its waiting bytes put in
+// place of the file's own unless withdrawn: 0, or -1 with last_errno set.
+int close_held_printer(context& c);
 
 // --- Keyboard (host_keyboard.cc) ---------------------------------------------
 

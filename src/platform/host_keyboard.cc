@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyboard: standard input watched without reading, and a terminal put
 // into single-key mode for a wait and always put back.
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer device PRN: the path in QV_PRN, its status from the kernel's
 // printer driver, and its opening for output.
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/host_internal.h"
 
@@ -98,31 +101,122 @@ uint8_t printer_status(void*) {
   return bios_status(probe);
 }
 
+namespace {
+
+// An unnamed file to read and write in `dir`, gone as soon as it is closed
+// (also when the program is killed); -1 when none can be made there.
+int unnamed_file(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno == EACCES || errno == EROFS || errno == ENOENT) return fd;
+  // A file system without O_TMPFILE: a private name, removed at once.
+  std::string name = dir + "/.quivan-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// Where the bytes for the printer file `path` wait: beside the file itself
+// (the same file system, so the same room), else in TMPDIR or /tmp.
+int waiting_file(const char* path) {
+  std::vector<std::string> dirs;
+  if (char* real = realpath(path, nullptr)) {
+    std::string dir(real);
+    std::free(real);
+    dirs.push_back(dir.substr(0, dir.rfind('/') == 0 ? 1 : dir.rfind('/')));
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) dirs.emplace_back(tmp);
+  dirs.emplace_back("/tmp");
+  int error = ENOENT;
+  for (const std::string& dir : dirs) {
+    const int fd = unnamed_file(dir);
+    if (fd >= 0) return fd;
+    error = errno;
+  }
+  errno = error;
+  return -1;
+}
+
+// Empties `to` and copies every byte of `from` into it, from the start: 0, or
+// the errno of the call that failed.
+int copy_into(int from, int to) {
+  if (ftruncate(to, 0) != 0 || lseek(from, 0, SEEK_SET) != 0) return errno;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(from, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buf + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      if (put == 0) return EIO;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
 // The device is opened as it is. A regular file standing in for the printer
-// is emptied first, as a spool file is. Nothing is ever created: the
+// is never emptied at the open: it may be one of the run's own inputs, which
+// the logic finds only when it opens that input. Its bytes wait in an
+// unnamed file until close, which empties the printer file and writes them
+// there, unless the logic withdrew them. Nothing is ever created: the
 // readiness check has already found the path, and should a device vanish
 // between the check and the open, a plain file must not take its place.
 int open_printer(void* ctx) {
+  context& c = as_context(ctx);
   if (printer_is_standard_output()) {
     // Another descriptor of the same open file, so that the console's
     // handle stays apart; standard output itself is never reopened.
     const int fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) as_context(ctx).last_errno = errno;
+    if (fd < 0) c.last_errno = errno;
     return fd;
   }
   const char* path = printer_path();
-  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) flags |= O_TRUNC;
   int fd;
   do {
-    fd = ::open(path, flags);
+    fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    as_context(ctx).last_errno = errno;
+    c.last_errno = errno;
     return -1;
   }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int waiting = waiting_file(path);
+    if (waiting < 0) {
+      c.last_errno = errno;
+      ::close(fd);
+      return -1;
+    }
+    c.printer = {fd, waiting, false};
+  }
   return fd;
+}
+
+bool withdraw_output(void* ctx, int handle) {
+  context& c = as_context(ctx);
+  if (handle < 0 || handle != c.printer.file) return false;
+  c.printer.withdrawn = true;
+  return true;
+}
+
+int write_target(const context& c, int handle) {
+  return handle >= 0 && handle == c.printer.file ? c.printer.waiting : handle;
+}
+
+int close_held_printer(context& c) {
+  const held_printer held = c.printer;
+  c.printer = {};
+  int error = held.withdrawn ? 0 : copy_into(held.waiting, held.file);
+  ::close(held.waiting);
+  if (::close(held.file) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error == 0) return 0;
+  c.last_errno = error;
+  return -1;
 }
 
 }  // namespace qv::host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running a program: the file found like a DOS name, with .COM and .EXE
 // tried for a name without extension, started directly (no shell, no search
 // path) with the caller's environment, and waited for.

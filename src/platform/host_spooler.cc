@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The resident background PRINT is the system print spooler (CUPS). The
 // spooler is asked once, on first use, whether it has a default destination
 // and which device that destination prints to; the answer is then shown as

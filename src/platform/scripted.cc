@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/scripted.h"
 
 #include <cstring>
@@ -151,6 +152,19 @@ int open_printer(void* ctx) {
   return h;
 }
 
+bool withdraw_output(void* ctx, int handle) {
+  auto& p = self(ctx);
+  p.calls.push_back("withdraw_output");
+  auto it = p.handles.find(handle);
+  if (it == p.handles.end() || it->second.name != "PRN") return false;
+  if (!p.printer_withdraws) {
+    missing(p, "withdraw_output");
+    return false;
+  }
+  p.printer_withdrawn = *p.printer_withdraws;
+  return *p.printer_withdraws;
+}
+
 const char* printer_name(void*) { return "PRN"; }
 
 long read(void* ctx, int handle, void* buf, size_t n) {
@@ -257,6 +271,7 @@ scripted_platform::scripted_platform() {
       .open_read = open_read,
       .create_new = create_new,
       .open_printer = open_printer,
+      .withdraw_output = withdraw_output,
       .printer_name = printer_name,
       .read = read,
       .write = write,

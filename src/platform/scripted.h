@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scripted services for in-process tests: canned answers in sequence, a
 // call log, and the bytes written to the console, the printer and files.
 //
@@ -43,6 +44,9 @@ struct scripted_platform {
   std::map<std::string, std::string> env;
   std::map<std::string, scripted_file> files;
   bool printer_opens = true;
+  // What withdraw_output answers for the printer: true for a file whose
+  // bytes wait for close, false for a device that has taken them.
+  std::optional<bool> printer_withdraws;
   bool spool_creates = true;
   std::set<std::string> taken;                    // names create_new finds in use
   std::map<std::string, std::string> host_paths;  // the path create_new reports for a
@@ -55,6 +59,7 @@ struct scripted_platform {
   std::string console;
   std::string errors;  // written to the error handle
   std::string printer;
+  bool printer_withdrawn = false;              // withdraw_output said true for the printer
   std::map<std::string, std::string> created;  // files written, by name
   std::vector<std::string> calls;              // service names, in order; each
                                                // console write as "console BYTES"

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform seam: every operating-system and firmware service the program
 // uses, as one record of function pointers and a context pointer.
 //
 // The logic never calls the operating system itself. It calls the thin
-// wrappers at the bottom of this file, which forward to the record installed
-// with install_services(). The host record (host.h) realises each service on
-// Linux; the scripted record (scripted.h) answers from canned data for tests.
+// wrappers at the bottom of this file, which forward to the record they are
+// handed: a run is given its record (driver/run.h) and passes it to who
+// needs it; the streams it opens keep it. There is no process-wide record.
+// The host record (host.h) realises each service on Linux; the scripted
+// record (scripted.h) answers from canned data for tests; a job of a print
+// system has a record of its own (job/job_services.h).
 //
 // Handles are small non-negative integers chosen by the implementation;
 // console_handle is always open and is the console (standard output).
@@ -89,8 +93,15 @@ struct services {
   // programs. `name_taken` when the name is in use, -1 on any other failure
   // (also a path longer than `path_size` - 1); `path` is then unchanged.
   int (*create_new)(void* ctx, const char* name, char* path, size_t path_size);
-  // Opens the printer device to write; -1 when it cannot be opened.
+  // Opens the printer device to write; -1 when it cannot be opened. A
+  // regular file standing in for the printer keeps its bytes while the run
+  // goes on: what is written to the handle waits apart, and close puts it in
+  // place of the file's bytes (as one emptied and written would have it).
   int (*open_printer)(void* ctx);
+  // Keeps what was written to the printer handle `handle` from its file: true
+  // when the bytes were still waiting (a regular file), and close then leaves
+  // the file as it was; false when they have gone to a device already.
+  bool (*withdraw_output)(void* ctx, int handle);
   // The printer device's name for messages, e.g. its path.
   const char* (*printer_name)(void* ctx);
   // Reads up to n bytes: the count read, 0 at end of file, -1 on an error.
@@ -113,100 +124,54 @@ struct services {
   bool (*same_file)(void* ctx, int handle_a, int handle_b);
 };
 
-// Makes `s` the services for every call below. The record must outlive its
-// use; it is not copied.
-void install_services(const services* s);
-const services& installed_services();
-// The installed record, or nullptr before the first install_services().
-const services* installed_services_or_null();
-
-// Thin forwards to the installed record.
-inline uint8_t os_printer_status() {
-  const services& s = installed_services();
-  return s.printer_status(s.ctx);
-}
-inline bool os_key_waiting() {
-  const services& s = installed_services();
-  return s.key_waiting(s.ctx);
-}
-inline void os_idle() {
-  const services& s = installed_services();
-  s.idle(s.ctx);
-}
-inline void os_key_wait_mode(bool on) {
-  const services& s = installed_services();
-  s.key_wait_mode(s.ctx, on);
-}
-inline uint16_t os_vector_segment(uint8_t vector) {
-  const services& s = installed_services();
+// Thin forwards to a record: each names the record it calls, so that one
+// process may run several runs, each over services of its own, at once.
+inline uint8_t os_printer_status(const services& s) { return s.printer_status(s.ctx); }
+inline bool os_key_waiting(const services& s) { return s.key_waiting(s.ctx); }
+inline void os_idle(const services& s) { s.idle(s.ctx); }
+inline void os_key_wait_mode(const services& s, bool on) { s.key_wait_mode(s.ctx, on); }
+inline uint16_t os_vector_segment(const services& s, uint8_t vector) {
   return s.vector_segment(s.ctx, vector);
 }
-inline void os_far_read(uint16_t segment, uint16_t offset, uint8_t* dst, size_t count) {
-  const services& s = installed_services();
+inline void os_far_read(const services& s, uint16_t segment, uint16_t offset, uint8_t* dst,
+                        size_t count) {
   s.far_read(s.ctx, segment, offset, dst, count);
 }
-inline int os_run_program(const char* program, const char* const* args, size_t nargs) {
-  const services& s = installed_services();
+inline int os_run_program(const services& s, const char* program, const char* const* args,
+                          size_t nargs) {
   return s.run_program(s.ctx, program, args, nargs);
 }
-inline uint16_t os_return_code() {
-  const services& s = installed_services();
-  return s.return_code(s.ctx);
-}
-inline bool os_find_first(const char* name, const char* typed, dir_entry* entry) {
-  const services& s = installed_services();
+inline uint16_t os_return_code(const services& s) { return s.return_code(s.ctx); }
+inline bool os_find_first(const services& s, const char* name, const char* typed,
+                          dir_entry* entry) {
   return s.find_first(s.ctx, name, typed, entry);
 }
-inline void os_read_clock(clock_reading* now) {
-  const services& s = installed_services();
-  s.read_clock(s.ctx, now);
-}
-inline const char* os_get_env(const char* name) {
-  const services& s = installed_services();
+inline void os_read_clock(const services& s, clock_reading* now) { s.read_clock(s.ctx, now); }
+inline const char* os_get_env(const services& s, const char* name) {
   return s.get_env(s.ctx, name);
 }
-inline int os_open_read(const char* name, const char* typed = nullptr) {
-  const services& s = installed_services();
+inline int os_open_read(const services& s, const char* name, const char* typed = nullptr) {
   return s.open_read(s.ctx, name, typed);
 }
-inline int os_create_new(const char* name, char* path, size_t path_size) {
-  const services& s = installed_services();
+inline int os_create_new(const services& s, const char* name, char* path, size_t path_size) {
   return s.create_new(s.ctx, name, path, path_size);
 }
-inline int os_open_printer() {
-  const services& s = installed_services();
-  return s.open_printer(s.ctx);
+inline int os_open_printer(const services& s) { return s.open_printer(s.ctx); }
+inline bool os_withdraw_output(const services& s, int handle) {
+  return s.withdraw_output(s.ctx, handle);
 }
-inline const char* os_printer_name() {
-  const services& s = installed_services();
-  return s.printer_name(s.ctx);
-}
-inline long os_read(int handle, void* buf, size_t n) {
-  const services& s = installed_services();
+inline const char* os_printer_name(const services& s) { return s.printer_name(s.ctx); }
+inline long os_read(const services& s, int handle, void* buf, size_t n) {
   return s.read(s.ctx, handle, buf, n);
 }
-inline long os_write(int handle, const void* buf, size_t n) {
-  const services& s = installed_services();
+inline long os_write(const services& s, int handle, const void* buf, size_t n) {
   return s.write(s.ctx, handle, buf, n);
 }
-inline int os_close(int handle) {
-  const services& s = installed_services();
-  return s.close(s.ctx, handle);
-}
-inline const char* os_last_error() {
-  const services& s = installed_services();
-  return s.last_error(s.ctx);
-}
-inline bool os_console_is_terminal() {
-  const services& s = installed_services();
-  return s.console_is_terminal(s.ctx);
-}
-inline uint64_t os_monotonic_ms() {
-  const services& s = installed_services();
-  return s.monotonic_ms(s.ctx);
-}
-inline bool os_same_file(int handle_a, int handle_b) {
-  const services& s = installed_services();
+inline int os_close(const services& s, int handle) { return s.close(s.ctx, handle); }
+inline const char* os_last_error(const services& s) { return s.last_error(s.ctx); }
+inline bool os_console_is_terminal(const services& s) { return s.console_is_terminal(s.ctx); }
+inline uint64_t os_monotonic_ms(const services& s) { return s.monotonic_ms(s.ctx); }
+inline bool os_same_file(const services& s, int handle_a, int handle_b) {
   return s.same_file(s.ctx, handle_a, handle_b);
 }
 

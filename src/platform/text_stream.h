@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Buffered streams over platform handles.
 //
 // An out_stream is written in text mode (out_text: every LF goes out as
@@ -14,12 +15,17 @@
 // in_fill_line keeps, and then stream_slack bytes, so that a writer may
 // store, and a reader may load, 64 bytes at a time across the end of the
 // bytes that count.
+//
+// A stream keeps the services record it was attached with and reaches its
+// handle only through it; the record must outlive the stream's use.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+
+#include "platform/services.h"
 
 namespace qv {
 
@@ -28,27 +34,29 @@ inline constexpr size_t stream_reserve = 8 * 1024;
 inline constexpr size_t stream_slack = 64;
 
 struct out_stream {
-  int handle = -1;         // -1 while closed
-  bool failed = false;     // a write or the close failed
-  char reason[128] = {};   // the system's reason for the failure
-  size_t used = 0;         // bytes waiting in buf
-  uint64_t written = 0;    // bytes handed to the handle so far
-  bool line_open = false;  // the last byte handed over was not an LF
+  const services* os = nullptr;  // the services the handle belongs to
+  int handle = -1;               // -1 while closed
+  bool failed = false;           // a write or the close failed
+  char reason[128] = {};         // the system's reason for the failure
+  size_t used = 0;               // bytes waiting in buf
+  uint64_t written = 0;          // bytes handed to the handle so far
+  bool line_open = false;        // the last byte handed over was not an LF
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
 struct in_stream {
-  int handle = -1;          // -1 while closed
-  bool at_end = false;      // end of file or a failed read seen
-  bool failed = false;      // a read failed: the bytes before it are all there are
-  char reason[128] = {};    // the system's reason for the failure
-  size_t pos = 0;           // next byte in buf
-  size_t len = 0;           // bytes in buf
-  bool short_read = false;  // the last read gave less than was asked
+  const services* os = nullptr;  // the services the handle belongs to
+  int handle = -1;               // -1 while closed
+  bool at_end = false;           // end of file or a failed read seen
+  bool failed = false;           // a read failed: the bytes before it are all there are
+  char reason[128] = {};         // the system's reason for the failure
+  size_t pos = 0;                // next byte in buf
+  size_t len = 0;                // bytes in buf
+  bool short_read = false;       // the last read gave less than was asked
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
-void out_attach(out_stream* s, int handle);
+void out_attach(out_stream* s, const services& os, int handle);
 void out_text(out_stream* s, const char* p, size_t n);
 void out_text(out_stream* s, const char* nul_terminated);
 void out_raw_slow(out_stream* s, const void* p, size_t n);
@@ -80,10 +88,11 @@ bool out_close(out_stream* s);
 
 // Writes "quivan: ", the pieces and a line end on the error handle. The
 // console's text goes out first, so that both keep their order where they
-// meet, and a line end goes first when the console's line is open.
+// meet, and a line end goes first when the console's line is open. The
+// console must be attached: its services write the error handle.
 void report_error(out_stream* console, std::initializer_list<const char*> pieces);
 
-void in_attach(in_stream* s, int handle);
+void in_attach(in_stream* s, const services& os, int handle);
 // Reads the bytes up to and including the next LF, at most `max` of them,
 // into dst and puts a NUL after them. Returns the count read; 0 at the end.
 size_t in_read_line(in_stream* s, char* dst, size_t max);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The character sets the printers print from, mapped to Unicode.
 //
 // to_unicode gives the character a code stands for in a set, or 0 where the

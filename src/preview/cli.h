@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of quivan-preview:
 //   quivan-preview [options] STREAM
 // parsed without side effects, so that it can be tested.

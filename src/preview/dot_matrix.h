@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interpreter of the dot-matrix families: Epson ESC/P (9-pin) and the
 // IBM Proprinter, as the printers obey their command sets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The escape sequences of the Epson ESC/P and Proprinter command sets.
 #include <algorithm>
 #include <cstdint>
@@ -115,7 +116,8 @@ bool dot_matrix_printer::common_escape(unsigned c, std::string_view cmd) {
     case 'L':
     case 'Y':
     case 'Z':
-      image(static_cast<unsigned char>(c), 0, param(cmd, 2) + 256 * param(cmd, 3));
+      image(static_cast<unsigned char>(c), 0, param(cmd, 2) + 256 * param(cmd, 3),
+            cmd.substr(std::min<std::size_t>(4, cmd.size())));
       break;
     case '@': {
       const int y = y_;
@@ -170,11 +172,14 @@ void dot_matrix_printer::epson_escape(unsigned c, std::string_view cmd) {
       x_ = std::clamp(x_ + d * 6, left_, right_);  // 1/120 inch
       return;
     }
-    case '*':
-      return image('*', static_cast<unsigned char>(param(cmd, 2)),
-                   param(cmd, 3) + 256 * param(cmd, 4));
-    case '^':
-      return image(param(cmd, 2) ? 'L' : 'K', 0, param(cmd, 3) + 256 * param(cmd, 4));
+    case '*': {
+      const unsigned mode = param(cmd, 2);
+      return image(
+          '*', static_cast<unsigned char>(mode), param(cmd, 3) + 256 * param(cmd, 4),
+          mode < 32 ? cmd.substr(std::min<std::size_t>(5, cmd.size())) : std::string_view());
+    }
+    case '^':  // nine pins, two bytes a column: the head moves, nothing is drawn
+      return image(param(cmd, 2) ? 'L' : 'K', 0, param(cmd, 3) + 256 * param(cmd, 4), {});
     default:
       return;
   }
@@ -235,12 +240,28 @@ void dot_matrix_printer::master_select(unsigned n) {
   underline_ = n & 128;
 }
 
-// A bit image moves the head across its columns, no farther than the right
-// margin.
-void dot_matrix_printer::image(unsigned char command, unsigned char mode, unsigned columns) {
-  const long long to = x_ + static_cast<long long>(columns) * image_column_width(command, mode);
-  x_ = static_cast<int>(std::min<long long>(to, std::max(x_, right_)));
+// A bit image prints its columns from the head's place, up to the right
+// margin, and moves the head across them, no farther than the margin. Its
+// eight pins are 1/72 inch apart, the first at the head's line.
+void dot_matrix_printer::image(unsigned char command, unsigned char mode, unsigned columns,
+                               std::string_view data) {
+  const int w = image_column_width(command, mode);
+  const long long to = x_ + static_cast<long long>(columns) * w;
   if (columns) b_.mark();
+  if (w > 0 && !data.empty() && x_ < right_) {
+    const std::size_t shown =
+        std::min<std::size_t>({data.size(), columns, static_cast<std::size_t>((right_ - x_) / w)});
+    std::vector<std::uint8_t> row((shown + 7) / 8);
+    for (int pin = 0; pin < 8; ++pin) {
+      std::fill(row.begin(), row.end(), std::uint8_t{0});
+      for (std::size_t c = 0; c < shown; ++c)
+        if (static_cast<unsigned char>(data[c]) & (0x80u >> pin))
+          row[c / 8] |= static_cast<std::uint8_t>(0x80u >> (c % 8));
+      b_.image_row(x_ / double(H), (base_ + y_ + 3 * pin) / double(V), w / double(H), 1.0 / 72,
+                   shown, row.data());
+    }
+  }
+  x_ = static_cast<int>(std::min<long long>(to, std::max(x_, right_)));
 }
 
 // The current line becomes the top of form (ESC C, the Proprinter's ESC 4).

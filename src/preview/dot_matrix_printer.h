@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of an Epson ESC/P or Proprinter printer and the operations its
 // commands share: the head's position (horizontally in 1/720 inch from the
 // left-most column, vertically in 1/216 inch from the top of form), the
@@ -51,7 +52,9 @@ class dot_matrix_printer {
   void epson_escape(unsigned c, std::string_view cmd);
   void proprinter_escape(unsigned c, std::string_view cmd);
   void master_select(unsigned n);
-  void image(unsigned char command, unsigned char mode, unsigned columns);
+  // A bit image of `columns` columns; `data` holds one byte a column (the
+  // top pin in bit 7) when the command prints eight pins, else is empty.
+  void image(unsigned char command, unsigned char mode, unsigned columns, std::string_view data);
   void top_of_form_here();
 
   family fam_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shape of the dot-matrix printers' escape sequences: how many bytes each
 // one takes, as the Epson ESC/P (9-pin) and IBM Proprinter command sets give
 // them, so that an interpreter stays in step over sequences it does not obey.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The typeface the renderer draws every character in: DejaVu Sans Mono
 // (Debian's fonts-dejavu-core), in its four styles, found through fontconfig.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From a printer byte stream to its layout model, and what the model tells
 // the user about text that does not reach the paper.
 #pragma once

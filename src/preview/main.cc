@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-preview: renders a printer byte stream as the printer puts it on
 // paper, into a PDF and optionally PNG images. See usage_text() and the
 // manual page quivan-preview(1).
@@ -15,6 +16,7 @@
 #include "preview/cli.h"
 #include "preview/fonts.h"
 #include "preview/interpret.h"
+#include "preview/output_files.h"
 #include "preview/render.h"
 
 namespace {
@@ -56,11 +58,20 @@ class stream_reader {
   std::string error_;
 };
 
+// Where the PNG files go: their directory, their stem and the stem they are
+// written under until they are put in place.
+struct png_names {
+  std::string dir, stem, written_stem;
+};
+
 // Draws every sheet as the interpreter puts it out, with its warning, and
-// counts the sheets past the most that are shown.
+// counts the sheets past the most that are shown. Every PNG file is told to
+// the outputs before it is written, so that a failed run removes it.
 class render_sink : public qv::preview::sheet_sink {
  public:
-  render_sink(qv::preview::pdf_writer& pdf, qv::preview::png_writer* png) : pdf_(pdf), png_(png) {}
+  render_sink(qv::preview::pdf_writer& pdf, qv::preview::png_writer* png, const png_names& names,
+              qv::preview::staged_outputs& outputs)
+      : pdf_(pdf), png_(png), names_(names), outputs_(outputs) {}
   void take(qv::preview::sheet&& s) override {
     using namespace qv::preview;
     if (++sheets_ > max_sheets) return;
@@ -69,7 +80,11 @@ class render_sink : public qv::preview::sheet_sink {
     if (!error_.empty()) return;
     pdf_.add(s);
     error_ = pdf_.error();
-    if (error_.empty() && png_) error_ = png_->add(s);
+    if (error_.empty() && png_) {
+      outputs_.add_png(names_.dir + "/" + png_name(names_.stem, sheets_ - 1),
+                       names_.dir + "/" + png_name(names_.written_stem, sheets_ - 1));
+      error_ = png_->add(s);
+    }
   }
   std::size_t sheets() const { return sheets_; }
   const std::string& error() const { return error_; }
@@ -77,6 +92,8 @@ class render_sink : public qv::preview::sheet_sink {
  private:
   qv::preview::pdf_writer& pdf_;
   qv::preview::png_writer* png_;
+  const png_names& names_;
+  qv::preview::staged_outputs& outputs_;
   std::size_t sheets_ = 0;
   std::string error_;
 };
@@ -98,6 +115,15 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// Why an output may not be written for this stream, or empty.
+std::string refused_output(const qv::preview::cli_options& o) {
+  using namespace qv::preview;
+  std::string why = refuse_output_as_stream(o.stream, o.pdf);
+  if (why.empty() && !o.png_dir.empty())
+    why = refuse_pngs_as_stream(o.stream, o.png_dir, png_stem(o));
+  return why;
+}
+
 int preview(const qv::preview::cli_options& o) {
   using namespace qv::preview;
   stream_reader in(o.stream);
@@ -113,11 +139,21 @@ int preview(const qv::preview::cli_options& o) {
   if (!in.error().empty()) return fail(in.error());
   const family fam = o.fam ? *o.fam : detect_family({buffer.data(), head});
 
-  pdf_writer pdf(o.pdf, o.stream == "-" ? "standard input" : o.stream);
-  if (!pdf.error().empty()) return fail(pdf.error());
+  // Declared before the writers, so that their files are closed before the
+  // ones left unfinished are removed.
+  staged_outputs outputs;
+  const std::string pdf_name = outputs.stage(o.pdf, &error);
+  if (pdf_name.empty()) return fail(error);
+  png_names pngs{o.png_dir, png_stem(o), {}};
+  if (!o.png_dir.empty()) {
+    pngs.written_stem = outputs.stage_png_stem(o.png_dir, pngs.stem, &error);
+    if (pngs.written_stem.empty()) return fail(error);
+  }
+  pdf_writer pdf(pdf_name, o.stream == "-" ? "standard input" : o.stream);
+  if (!pdf.error().empty()) return fail(outputs.as_real(pdf.error()));
   std::optional<png_writer> png;
-  if (!o.png_dir.empty()) png.emplace(o.png_dir, png_stem(o), o.dpi);
-  render_sink sink(pdf, png ? &*png : nullptr);
+  if (!o.png_dir.empty()) png.emplace(o.png_dir, pngs.written_stem, o.dpi);
+  render_sink sink(pdf, png ? &*png : nullptr, pngs, outputs);
   stream_interpreter printer(fam, o.loaded, sink);
   printer.feed({buffer.data(), head});
   for (std::size_t n = head; n == buffer.size() && sink.error().empty();) {
@@ -126,7 +162,7 @@ int preview(const qv::preview::cli_options& o) {
   }
   if (!in.error().empty()) return fail(in.error());
   printer.finish();
-  if (!sink.error().empty()) return fail(sink.error());
+  if (!sink.error().empty()) return fail(outputs.as_real(sink.error()));
 
   if (sink.sheets() > max_sheets)
     std::fprintf(stderr, "%s: warning: the stream puts out %zu sheets more than the %zu shown\n",
@@ -136,6 +172,8 @@ int preview(const qv::preview::cli_options& o) {
                  "%s: warning: the stream puts no sheet out; the PDF holds one blank page\n",
                  program);
   error = pdf.close(o.loaded);
+  if (!error.empty()) return fail(outputs.as_real(error));
+  error = outputs.put_in_place();
   return error.empty() ? 0 : fail(error);
 }
 
@@ -157,6 +195,12 @@ int main(int argc, char** argv) {
   if (o.version) {
     std::printf("%s (QUIVAN) %s\n", program, QV_PREVIEW_VERSION);
     return 0;
+  }
+  // Before anything is written: the stream is never overwritten by its own
+  // preview.
+  if (const std::string why = refused_output(o); !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    return 2;
   }
   // Nothing may end the program without its message, running out of memory
   // included.

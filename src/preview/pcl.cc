@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "preview/pcl.h"
 
 #include <algorithm>
@@ -44,6 +45,10 @@ void pcl_interpreter::reset() {
   line_termination_ = 0;
   primary_ = secondary_ = pcl_font{};
   stack_.clear();
+  raster_dpi_ = 75;
+  raster_mode_ = 0;
+  raster_source_width_ = 0;
+  raster_active_ = false;
   font_changed();
   new_page_size();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interpreter of HP PCL 5 streams, as a LaserJet obeys them.
 //
 // The geometry is PCL's own. The logical page lies on the physical page with

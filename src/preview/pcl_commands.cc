@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parameterised PCL commands: page control, cursor positioning, fonts.
 #include <cmath>
 #include <cstring>
@@ -41,7 +42,8 @@ void pcl_interpreter::command(const pcl_command& c) {
         const coord d = static_cast<coord>(std::floor(c.value)) * unit_;
         return set_y(c.is_signed ? y_ + d : top_ + d);
       }
-      if ((c.group == 'c' && c.parameter == 'P') || (c.group == 'b' && !c.data.empty())) b_.mark();
+      if (c.group == 't' || c.group == 'r' || c.group == 'b') return raster_command(c);
+      if (c.group == 'c' && c.parameter == 'P') b_.mark();
       return;
     case '%':
       if (c.parameter == 'X' && c.value == -12345) {

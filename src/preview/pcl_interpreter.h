@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of a PCL 5 printer and the operations its commands share: the
 // cursor, margins, motion indexes and fonts, all in centipoints (1/7200
 // inch) on the logical page. Used by pcl.cc (text, control codes, motion)
@@ -80,6 +81,11 @@ class pcl_interpreter : public pcl_handler {
   void font_command(const pcl_command& c, pcl_font& f);
   void symbol_set(const pcl_command& c, pcl_font& f);
 
+  // pcl_raster.cc
+  void raster_command(const pcl_command& c);
+  void start_raster(bool at_cursor);
+  void raster_row(std::string_view data);
+
   sheet_builder b_;
   const pcl_paper* default_paper_;  // the paper loaded
   const pcl_paper* paper_;          // the paper selected
@@ -94,6 +100,14 @@ class pcl_interpreter : public pcl_handler {
   int line_termination_ = 0;
   pcl_font primary_, secondary_;
   std::vector<std::pair<coord, coord>> stack_;
+
+  // Raster graphics: the resolution, the compression, and while a picture
+  // is being sent, its left edge, the next row's top and the seed row.
+  int raster_dpi_ = 75, raster_mode_ = 0;
+  coord raster_source_width_ = 0;  // dots, 0 when not set
+  bool raster_active_ = false;
+  coord raster_left_ = 0, raster_y_ = 0;
+  std::vector<std::uint8_t> seed_, row_;
 };
 
 }  // namespace qv::preview

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The syntax of a PCL 5 stream: it splits the bytes into text, control
 // codes and commands, and leaves their meaning to the handler.
 //

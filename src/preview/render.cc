@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "preview/render.h"
 
 #include <cairo-pdf.h>
@@ -50,6 +51,7 @@ class painter {
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const text_run& r : s.runs) run(cr, r);
+    for (const dot_image& im : s.images) image(cr, im);
     cairo_restore(cr);
   }
 
@@ -70,6 +72,35 @@ class painter {
     cairo_glyph_free(found);
     cache.emplace(c, index);
     return index;
+  }
+
+  // The dots as a mask of one pixel a dot, scaled to the dots' size without
+  // smoothing, so that every dot is a sharp black rectangle.
+  void image(cairo_t* cr, const dot_image& im) {
+    if (im.rows == 0 || im.width == 0) return;
+    cairo_surface_t* mask = cairo_image_surface_create(
+        CAIRO_FORMAT_A8, static_cast<int>(im.width), static_cast<int>(im.rows));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      return;
+    }
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (std::size_t r = 0; r < im.rows; ++r) {
+      unsigned char* out = data + r * static_cast<std::size_t>(stride);
+      for (std::size_t c = 0; c < im.width; ++c) out[c] = im.dot(c, r) ? 255 : 0;
+    }
+    cairo_surface_mark_dirty(mask);
+    cairo_save(cr);
+    cairo_translate(cr, im.x * points, im.top * points);
+    cairo_scale(cr, im.dot_width * points, im.dot_height * points);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
   }
 
   void run(cairo_t* cr, const text_run& r) {

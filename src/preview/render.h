@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing the layout model with cairo: a PDF with one page per sheet, its
 // text selectable, and PNG images of the sheets.
 //

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "preview/sheet_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::preview {
@@ -94,6 +96,38 @@ void sheet_builder::place(char32_t c, const cell& at) {
   r.underline = at.underline;
   keep(r, c);
   runs.push_back(std::move(r));
+}
+
+void sheet_builder::image_row(double x, double top, double dot_width, double dot_height,
+                              std::size_t width, const std::uint8_t* row) {
+  marked_ = true;
+  const std::size_t n = (width + 7) / 8;
+  if (std::all_of(row, row + n, [](std::uint8_t b) { return b == 0; })) return;
+  if (current_.image_bytes + n > max_image_bytes_per_sheet) {
+    ++current_.image_rows_dropped;
+    return;
+  }
+  auto& images = current_.images;
+  const bool joins =
+      !images.empty() && images.back().width == width &&
+      std::fabs(images.back().x - x) < tolerance &&
+      std::fabs(images.back().dot_width - dot_width) < tolerance &&
+      std::fabs(images.back().dot_height - dot_height) < tolerance &&
+      std::fabs(images.back().top + images.back().rows * dot_height - top) < dot_height / 4;
+  if (!joins) {
+    dot_image im;
+    im.x = x;
+    im.top = top;
+    im.dot_width = dot_width;
+    im.dot_height = dot_height;
+    im.width = width;
+    images.push_back(std::move(im));
+  }
+  dot_image& im = images.back();
+  im.bits.insert(im.bits.end(), row, row + n);
+  if (width % 8) im.bits.back() &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
+  ++im.rows;
+  current_.image_bytes += n;
 }
 
 void sheet_builder::eject() {

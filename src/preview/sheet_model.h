@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layout model of a printer byte stream: every sheet of paper that the
 // printer puts out, each with the runs of text on it, in inches.
 //
@@ -11,10 +12,15 @@
 // A sheet holds at most max_characters_per_sheet characters in its runs, so
 // that a stream that never ejects (overprinting one line forever) cannot
 // fill the memory; the characters past that are counted, not kept.
+// Bit images (dot-matrix passes, PCL raster rows) are kept as blocks of
+// dots; a row that continues the block before it (same place across, same
+// dots, right below) joins it. A sheet keeps at most max_image_bytes_per_sheet
+// bytes of them; the rows past that are counted, not kept.
 // Finished sheets go to a sheet_sink as they are put out.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,22 @@ struct text_run {
   double end() const { return x + pitch * static_cast<double>(text.size()); }
 };
 
+// A block of dots on the sheet: rows of `width` dots packed eight a byte
+// from the high bit, a set bit a black dot of dot_width by dot_height
+// inches, dot c of row r with its top left corner at (x + c * dot_width,
+// top + r * dot_height).
+struct dot_image {
+  double x = 0, top = 0;                 // inches
+  double dot_width = 0, dot_height = 0;  // inches
+  std::size_t width = 0;                 // dots a row
+  std::size_t rows = 0;
+  std::vector<std::uint8_t> bits;  // rows * row_bytes()
+  std::size_t row_bytes() const { return (width + 7) / 8; }
+  bool dot(std::size_t c, std::size_t r) const {
+    return bits[r * row_bytes() + c / 8] & (0x80u >> (c % 8));
+  }
+};
+
 struct edge_counts {
   long left = 0, right = 0, top = 0, bottom = 0;
   long total() const { return left + right + top + bottom; }
@@ -62,7 +84,14 @@ struct sheet {
   edge_counts outside;          // characters not wholly on the printable area
   long characters_kept = 0;     // characters put in the runs, blanks included
   long characters_dropped = 0;  // past max_characters_per_sheet: counted, not kept
+  std::vector<dot_image> images;
+  std::size_t image_bytes = 0;         // of the images' dots kept
+  std::size_t image_rows_dropped = 0;  // past max_image_bytes_per_sheet
 };
+
+// The most bytes of bit images a sheet keeps: a full legal sheet at 600 dpi
+// needs 6.3 MB.
+inline constexpr std::size_t max_image_bytes_per_sheet = 64u << 20;
 
 // The most characters a sheet keeps in its runs; a full page of the densest
 // text (17 cpi, 8 lines per inch, on legal paper) holds under 16,000.
@@ -115,6 +144,11 @@ class sheet_builder {
   void lost(edge e);
   // Notes a mark that is not text (a bit image), so the sheet is put out.
   void mark() { marked_ = true; }
+  // One row of `width` dots (packed as in dot_image) of dot_width by
+  // dot_height inches, its top left at (x, top); marks the sheet. A row
+  // without a dot only marks it.
+  void image_row(double x, double top, double dot_width, double dot_height, std::size_t width,
+                 const std::uint8_t* row);
   // True once a character (even one off the printable area) or a mark has
   // been placed on the current sheet.
   bool marked() const { return marked_; }

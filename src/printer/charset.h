@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 input on printers with one-byte character sets.
 //
 // With QV_INPUT=utf-8 every printed file is decoded as UTF-8 and each

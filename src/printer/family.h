@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer families as data: everything that differs between them, in
 // one record each. Layout, character conversion, the console and the preview
 // ask the record; nothing else tells the families apart.

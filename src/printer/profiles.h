@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Choosing the printer family for the run and the set-up that fixes where
 // the body and footer stand on every sheet.
 //

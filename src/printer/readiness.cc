@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer/readiness.h"
 
 #include <cstdio>
@@ -10,17 +11,17 @@ namespace {
 
 const char* const waiting_prompt = "  or press ANY key to terminate this program\n";
 
-int wait_with_keyboard(out_stream* console) {
+int wait_with_keyboard(const services& os, out_stream* console) {
   out_flush(console);
-  os_key_wait_mode(true);
-  const int result = wait_key_or_ready();
-  os_key_wait_mode(false);
+  os_key_wait_mode(os, true);
+  const int result = wait_key_or_ready(os);
+  os_key_wait_mode(os, false);
   return result;
 }
 
 }  // namespace
 
-uint8_t read_printer_status() { return os_printer_status(); }
+uint8_t read_printer_status(const services& os) { return os_printer_status(os); }
 
 int readiness_code(uint8_t status) {
   switch (status) {
@@ -41,40 +42,40 @@ int readiness_code(uint8_t status) {
   }
 }
 
-int printer_state() { return readiness_code(read_printer_status()); }
+int printer_state(const services& os) { return readiness_code(read_printer_status(os)); }
 
-int wait_key_or_ready() {
-  while (!os_key_waiting() && printer_state() != state_ready) os_idle();
-  return printer_state() == state_ready ? 1 : 0;
+int wait_key_or_ready(const services& os) {
+  while (!os_key_waiting(os) && printer_state(os) != state_ready) os_idle(os);
+  return printer_state(os) == state_ready ? 1 : 0;
 }
 
-int check_printer(out_stream* console) {
+int check_printer(const services& os, out_stream* console) {
   for (;;) {
-    const int code = printer_state();
+    const int code = printer_state(os);
     switch (code) {
       case state_ready:
         return 1;
       case state_off_line:
         out_text(console, "Please place the printer ON-LINE \n");
         out_text(console, waiting_prompt);
-        return wait_with_keyboard(console);
+        return wait_with_keyboard(os, console);
       case state_switched_off:
         out_text(console, "Please TURN ON the printer and place ON-LINE \n");
         out_text(console, waiting_prompt);
-        return wait_with_keyboard(console);
+        return wait_with_keyboard(os, console);
       case state_wait: {
         // Silent; a key ends it as it ends the other waits.
-        os_key_wait_mode(true);
+        os_key_wait_mode(os, true);
         bool key = false;
-        while (printer_state() == state_wait) {
-          if (os_key_waiting()) {
+        while (printer_state(os) == state_wait) {
+          if (os_key_waiting(os)) {
             key = true;
             break;
           }
-          os_idle();
+          os_idle(os);
         }
-        os_key_wait_mode(false);
-        if (key) return printer_state() == state_ready ? 1 : 0;
+        os_key_wait_mode(os, false);
+        if (key) return printer_state(os) == state_ready ? 1 : 0;
         continue;  // the reading that left 0xC0 is discarded
       }
       case state_no_printer:
@@ -87,7 +88,7 @@ int check_printer(out_stream* console) {
         out_text(console, text, static_cast<size_t>(n));
         out_text(console, "please correct the situation, or\n");
         out_text(console, "  press ANY key to terminate\n");
-        return wait_with_keyboard(console);
+        return wait_with_keyboard(os, console);
       }
     }
   }

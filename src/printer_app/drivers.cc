@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer_app/drivers.h"
 
 #include <fcntl.h>
@@ -7,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/raster_language.h"
 #include "printer_app/app_state.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 #include "printer_app/parallel_device.h"
+#include "printer_app/raster_driver.h"
 
 namespace qv::papp {
 
@@ -25,8 +28,10 @@ namespace {
 
 constexpr const char* letter = "na_letter_8.5x11in";
 constexpr const char* a4 = "iso_a4_210x297mm";
-// Fanfold paper on the tractor, the dot-matrix printers' usual feed.
+// Fanfold paper on the tractor, the dot-matrix printers' usual feed, in
+// its two usual lengths.
 constexpr const char* continuous = "custom_continuous_8.5x11in";
+constexpr const char* continuous_12 = "custom_continuous_8.5x12in";
 
 // The job's document, copied to the device `copies` times.
 bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
@@ -51,20 +56,6 @@ bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
 
 bool print_raw_file(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
   return run_filter(job, device, nullptr, copy_document, nullptr);
-}
-
-// The drivers print text, not page images: a raster job fails with a reason.
-bool refuse_raster(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
-  papplJobSetMessage(job, "This printer prints text; page images are not supported.");
-  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster documents are not supported.");
-  return false;
-}
-bool refuse_raster_page(pappl_job_t*, pappl_pr_options_t*, pappl_device_t*, unsigned) {
-  return false;
-}
-bool refuse_raster_line(pappl_job_t*, pappl_pr_options_t*, pappl_device_t*, unsigned,
-                        const unsigned char*) {
-  return false;
 }
 
 // Only the parallel port tells its state; other devices are asked nothing,
@@ -106,7 +97,10 @@ void set_media(pappl_pr_driver_data_t* data, const char* default_media) {
   data->num_media = 0;
   data->media[data->num_media++] = letter;
   data->media[data->num_media++] = a4;
-  if (dot_matrix) data->media[data->num_media++] = continuous;
+  if (dot_matrix) {
+    data->media[data->num_media++] = continuous;
+    data->media[data->num_media++] = continuous_12;
+  }
   data->num_source = 1;
   data->source[0] = dot_matrix ? "tractor" : "main";
   data->left_right = 0;
@@ -176,11 +170,11 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   const bool laser = family->id == family_id::hp;
 
   data->printfile_cb = print_raw_file;
-  data->rstartjob_cb = refuse_raster;
-  data->rendjob_cb = refuse_raster;
-  data->rstartpage_cb = refuse_raster_page;
-  data->rendpage_cb = refuse_raster_page;
-  data->rwriteline_cb = refuse_raster_line;
+  data->rstartjob_cb = raster_start_job;
+  data->rendjob_cb = raster_end_job;
+  data->rstartpage_cb = raster_start_page;
+  data->rendpage_cb = raster_end_page;
+  data->rwriteline_cb = raster_write_line;
   data->status_cb = update_status;
   data->identify_cb = identify;
   data->identify_supported = laser ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
@@ -200,12 +194,16 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->orient_default = IPP_ORIENT_PORTRAIT;
   data->sides_supported = PAPPL_SIDES_ONE_SIDED;
   data->sides_default = PAPPL_SIDES_ONE_SIDED;
-  // The raster settings PAPPL asks of every driver; the raster callbacks
-  // refuse the job.
-  data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1;
+  // Page images come as 8-bit gray, which the raster callbacks dither;
+  // PAPPL lays JPEG and PNG out at the resolution of the family's graphics
+  // (120 x 72 dpi on the dot-matrix printers, 300 dpi on the LaserJet).
+  // Only 8-bit gray: PAPPL 1.3 hands a 1-bit raster that a client sends
+  // under a page header of 8 bits.
+  data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  const graphics::raster_language& graphics = graphics::raster_language_of(family->id);
   data->num_resolution = 1;
-  data->x_resolution[0] = data->x_default = laser ? 300 : 60;
-  data->y_resolution[0] = data->y_default = laser ? 300 : 72;
+  data->x_resolution[0] = data->x_default = graphics.dpi_x;
+  data->y_resolution[0] = data->y_default = graphics.dpi_y;
 
   set_media(data, laser ? letter : continuous);
 

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three drivers, one per printer family: quivan_epson, quivan_ibm and
 // quivan_hp. Each declares the family's native format, its media and the
 // job options as vendor attributes; text jobs go through the text filter
-// (text_filter.h), jobs in the native format pass to the device unchanged.
+// (text_filter.h), page images through the raster callbacks
+// (raster_driver.h), jobs in the native format pass to the device unchanged.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -41,6 +43,10 @@ bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data);
 inline constexpr const char* printed_formats[] = {
     "application/octet-stream",  // typed by its first bytes: text or native
     "text/plain",
+    "image/pwg-raster",  // page images, through the raster callbacks
+    "image/urf",
+    "image/jpeg",
+    "image/png",
 };
 // True for a format in printed_formats or a family's native format.
 bool format_printed(const char* format);

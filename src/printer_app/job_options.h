@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer options of a job as IPP attributes: their names, the values
 // each driver supports and defaults to, and their reading into the run's
 // settings. Nothing here depends on PAPPL, so the reading is checked alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-printer-app: the formatter's printers as driverless IPP printers.
 // PAPPL's main loop gives the sub-commands (server, add, delete, devices,
 // drivers, submit, jobs, status, options, shutdown, ...) and the web

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parallel-port device: open, write, read, close and status over the
 // kernel's lp character devices.
 #include "printer_app/parallel_device.h"

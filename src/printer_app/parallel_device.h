@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel's parallel port as a PAPPL device: "parallel:///dev/lp0".
 //
 // Jobs are written to the port's character device; its status is read with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application's system: PAPPL's usual server options, listening
 // on localhost unless told otherwise, with the text filter and the raw
 // pass-through registered for each family's native format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer_app/text_filter.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text filter: a text/plain job printed as the formatter's pages in the
 // printer's own language, through the same page logic as every other front
 // end (job/job_run.h). No readiness check, no blank first sheet; the header

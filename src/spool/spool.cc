@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "spool/spool.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ int create_spool_file(run_state* rs) {
   for (const char extension_end : {'L', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
     *last = extension_end;
     char path[sizeof rs->spool_name];
-    const int handle = os_create_new(name, path, sizeof path);
+    const int handle = os_create_new(*rs->os, name, path, sizeof path);
     if (handle == name_taken) continue;
     if (handle >= 0) copy_text(rs->spool_name, sizeof rs->spool_name, path);
     return handle;
@@ -57,16 +58,18 @@ int create_spool_file(run_state* rs) {
   return -1;
 }
 
-uint16_t vector_segment(uint8_t vector) { return os_vector_segment(vector); }
+uint16_t vector_segment(const services& os, uint8_t vector) {
+  return os_vector_segment(os, vector);
+}
 
-int print_queue_ready() {
-  const uint16_t idle = vector_segment(0x28);
-  const uint16_t multiplex = vector_segment(0x2F);
+int print_queue_ready(const services& os) {
+  const uint16_t idle = vector_segment(os, 0x28);
+  const uint16_t multiplex = vector_segment(os, 0x2F);
   if (idle != multiplex) return 0;
   if (idle > 0x3000) return 0;
   const uint16_t psp = static_cast<uint16_t>(idle - 0x10);
   uint8_t area[30];
-  os_far_read(psp, 0x0080, area, sizeof area);
+  os_far_read(os, psp, 0x0080, area, sizeof area);
 
   char text[31];
   size_t tail = area[0] < 29 ? area[0] : 29;
@@ -110,7 +113,7 @@ bool hand_off_spool(run_state* rs) {
   out_stream* console = &rs->console;
   // Asking the print queue may take a while.
   out_flush(console);
-  if (print_queue_ready() != 1) {
+  if (print_queue_ready(*rs->os) != 1) {
     out_text(console, "It does not appear that background PRINT is installed.\n");
     out_text(console, "The file(s) have been spooled, as directed.\n");
     return true;
@@ -118,8 +121,9 @@ bool hand_off_spool(run_state* rs) {
   out_flush(console);
   const char* args[] = {"dummy", rs->spool_name};
   // A QV_DPRINT that did not fit its field names no program that can run.
-  const int started = rs->queue_program_too_long ? -1 : os_run_program(rs->queue_program, args, 2);
-  const int16_t status = static_cast<int16_t>(os_return_code());
+  const int started =
+      rs->queue_program_too_long ? -1 : os_run_program(*rs->os, rs->queue_program, args, 2);
+  const int16_t status = static_cast<int16_t>(os_return_code(*rs->os));
   char text[160];
   int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n", rs->queue_program,
                         started, status);

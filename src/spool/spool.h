@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spool mode: the spool file's name, the detection of a resident background
 // PRINT that prints to a device, and the hand-off of the spool file to the
 // queue program.
@@ -24,9 +25,9 @@ void read_spool_settings(run_state* rs, const run_settings& settings);
 int create_spool_file(run_state* rs);
 
 // The segment part of interrupt vector `vector`.
-uint16_t vector_segment(uint8_t vector);
+uint16_t vector_segment(const services& os, uint8_t vector);
 // 1 when a resident background PRINT printing to a device is found, else 0.
-int print_queue_ready();
+int print_queue_ready(const services& os);
 // Runs the queue program with spool_name, or tells the user that the output
 // was only spooled. Messages go to the console. False when the queue program
 // could not be started, or ended with a non-zero status word (an exit code,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Epson ESC/P and Proprinter interpreters on hand-made streams: where
 // each command puts the text, in inches from the sheet's top left corner.
 #include <gtest/gtest.h>

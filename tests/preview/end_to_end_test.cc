@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // quivan-preview as a user runs it: the PDF read back with pdftotext -bbox
 // (poppler-utils), the PNG files, the warnings and the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <sstream>
@@ -197,6 +200,78 @@ TEST(EndToEnd, FailuresAndUsage) {
   const process_result h = preview({"--help"});
   EXPECT_EQ(h.exit_code, 0);
   EXPECT_NE(h.out.find("Usage: quivan-preview [options] STREAM"), std::string::npos);
+}
+
+// Every name in `dir` and its subdirectory img, hidden ones too, with the
+// bytes of each file.
+std::string listing(const scratch_dir& dir) {
+  return run_process({"/bin/sh", "-c", "ls -AR . && cat ./* img/* 2>/dev/null | cksum"},
+                     {"PATH=/usr/bin:/bin"}, dir.path)
+      .out;
+}
+
+// An output that reaches the stream by any name is refused before anything
+// is written: the stream and the directory stay as they were.
+TEST(EndToEnd, RefusesAnOutputThatIsTheStream) {
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refused;  // the output named in the message
+  } rows[] = {
+      {"the stream itself", {"-o", "s.SPL", "s.SPL"}, "'s.SPL'"},
+      {"a link to the stream", {"-o", "link.pdf", "s.SPL"}, "'link.pdf'"},
+      {"another name of the stream", {"-o", "hard.pdf", "s.SPL"}, "'hard.pdf'"},
+      {"the stream by its default PDF name", {"s.pdf"}, "'s.pdf.pdf'"},
+      {"a PNG file", {"-o", "new.pdf", "--png=img", "s.SPL"}, "'img/new-0001.png'"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    const std::string stream = formatter_bytes{}.stream({{"x"}});
+    write_file(dir.file("s.SPL"), stream);
+    ASSERT_EQ(symlink("s.SPL", dir.file("link.pdf").c_str()), 0);
+    ASSERT_EQ(link(dir.file("s.SPL").c_str(), dir.file("hard.pdf").c_str()), 0);
+    ASSERT_EQ(symlink("s.SPL", dir.file("s.pdf").c_str()), 0);
+    ASSERT_EQ(symlink("s.SPL", dir.file("s.pdf.pdf").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("img").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../s.SPL", dir.file("img/new-0001.png").c_str()), 0);
+    const std::string before = listing(dir);
+    std::vector<std::string> argv{QV_PREVIEW_BINARY};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    const process_result p = run_process(argv, {"PATH=/usr/bin:/bin"}, dir.path);
+    EXPECT_EQ(p.exit_code, 2);
+    EXPECT_EQ(p.err, "quivan-preview: the output " + r.refused + " is the stream itself\n");
+    EXPECT_EQ(read_file(dir.file("s.SPL")), stream);
+    EXPECT_EQ(listing(dir), before);
+  }
+}
+
+// The PDF and the PNG files are written under temporary names and put in
+// place at the end: a run that fails part way (here a file size limit)
+// leaves the files of an earlier run as they were and nothing else; one
+// that succeeds leaves its files and nothing else.
+TEST(EndToEnd, AFailedRunLeavesNothingUnderTheRealNames) {
+  scratch_dir dir;
+  write_file(dir.file("s.SPL"), formatter_bytes{}.stream({{"x"}, {"y"}}));
+  write_file(dir.file("s.pdf"), "an earlier preview");
+  ASSERT_EQ(mkdir(dir.file("img").c_str(), 0755), 0);
+  const std::string before = listing(dir);
+  const process_result failed = run_process(
+      {"/bin/sh", "-c",
+       "trap '' XFSZ; ulimit -f 12; exec " + std::string(QV_PREVIEW_BINARY) + " --png=img s.SPL"},
+      {"PATH=/usr/bin:/bin"}, dir.path);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err.rfind("quivan-preview: cannot write ", 0), 0u) << failed.err;
+  EXPECT_EQ(failed.err.find("/."), std::string::npos) << "a temporary name: " << failed.err;
+  EXPECT_NE(failed.err.find(": File too large"), std::string::npos) << failed.err;
+  EXPECT_EQ(listing(dir), before);
+
+  const process_result done = preview({"--png=" + dir.file("img"), dir.file("s.SPL")});
+  ASSERT_EQ(done.exit_code, 0) << done.err;
+  EXPECT_EQ(read_file(dir.file("s.pdf")).substr(0, 5), "%PDF-");
+  const std::string names =
+      run_process({"/bin/ls", "-A", ".", "img"}, {"PATH=/usr/bin:/bin"}, dir.path).out;
+  EXPECT_EQ(names, ".:\nimg\ns.SPL\ns.pdf\n\nimg:\ns-001.png\ns-002.png\ns-003.png\n");
 }
 
 }  // namespace

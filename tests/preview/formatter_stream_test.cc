@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the formatter's pages land on paper: the streams the built
 // formatter writes, read by the interpreters of the three families on
 // Letter and A4 paper, against the page geometry of the family's record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PCL 5 syntax and interpreter on hand-made streams, and the detection
 // of the family.
 #include <gtest/gtest.h>

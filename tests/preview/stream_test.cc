@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interpreters fed in pieces: the sheets are the same however the stream
 // is cut, a sheet that never ends keeps a bounded number of characters, and
 // the program renders a stream longer than its buffer sheet by sheet.

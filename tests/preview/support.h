@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers: the formatter's printer streams built byte by byte, a look-up
 // of runs in a layout, and running programs in a scratch directory.
 #pragma once

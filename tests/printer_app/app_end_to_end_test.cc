@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application end to end, as a user runs it: a server on a free
 // loopback port with its state in a temporary directory, one printer per
 // family on a file:// device in that directory, text printed with the
@@ -129,25 +130,6 @@ TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsOptions) {
     SCOPED_TRACE(name);
     EXPECT_NE(defaults.find(std::string("name=\"") + name + "\""), std::string::npos);
   }
-}
-
-// Page images go through PAPPL's raster path, which these text drivers
-// refuse: the job ends with a reason and the printer gets nothing.
-TEST_F(PrinterApp, PageImagesAreRefusedWithAReason) {
-  add("laserjet", "quivan_hp");
-  // A PNG of one white pixel.
-  const unsigned char png[] = {
-      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
-      0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78,
-      0x9c, 0x63, 0xf8, 0x0f, 0x00, 0x01, 0x01, 0x01, 0x00, 0xb1, 0x38, 0xf6, 0x14, 0x00,
-      0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  const std::string image(reinterpret_cast<const char*>(png), sizeof png);
-  const job_outcome job = print("laserjet", image, "picture", {}, "image/png");
-  EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
-  EXPECT_NE(job.message.find("page images are not supported"), std::string::npos)
-      << job.message << server_->log();
-  EXPECT_EQ(output("laserjet", "picture"), "");
 }
 
 TEST_F(PrinterApp, UnsupportedOptionValuesFailTheJobWithAReason) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application as a user runs it, for end-to-end tests: a server
 // with its state, spool, socket and log in one temporary directory, on a
 // free loopback port, started and stopped by its process id; its own

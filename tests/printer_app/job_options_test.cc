@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job's options as IPP sends them, read into the run's settings: each
 // value at its bounds, the defaults when none is given, and every value the
 // attributes do not support refused with the attribute named.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parallel port's status as printer state reasons: every state the
 // readiness check knows, the paper-out bit of a byte outside them, and the
 // kernel lp driver's status register through the BIOS form.

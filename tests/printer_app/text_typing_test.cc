@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Documents sent without a type are told apart by their first bytes: text
 // goes through the text filter, anything with printer commands or binary
 // bytes to the printer as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A library that end-to-end tests preload into the formatter: read() on the
 // file whose path ends in "/" followed by $QV_TEST_FAIL_READ takes the
 // bytes up to offset $QV_TEST_FAIL_AFTER (0 when unset) and then fails with

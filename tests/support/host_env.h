@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers for the host services: an environment variable set for one
 // scope, and the host record itself.
 #pragma once

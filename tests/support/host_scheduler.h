@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A private CUPS scheduler for end-to-end tests: its configuration, spool,
 // logs and socket all under one temporary directory, listening only on a
 // Unix socket there, started and stopped by its process id.

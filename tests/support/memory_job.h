@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A print job's input and output in memory, and the stream a job gives for
 // a document, for tests of the job layer and of the print system's filter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/reference_line_path.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file print job written plainly, a byte at a time, as the reference
 // that the one-pass line path is checked against.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the built program the way a user does, for end-to-end tests.
 #pragma once
 

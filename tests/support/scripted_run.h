@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixture that runs the program's logic over scripted services.
 #pragma once
 
@@ -22,7 +23,7 @@ class scripted_run : public ::testing::Test {
   void SetUp() override {
     rs = std::make_unique<qv::run_state>();
     qv::reset_run_state(rs.get());
-    qv::install_services(os.record());
+    rs->os = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   }
   void TearDown() override {
@@ -30,12 +31,13 @@ class scripted_run : public ::testing::Test {
     EXPECT_EQ(os.key_wait_depth, 0) << "the keyboard was left in key-wait mode";
   }
 
-  // Runs the whole program with these arguments; returns its exit code.
+  // Runs the whole program with these arguments over `os`; returns its exit
+  // code.
   int run(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return qv::run(rs.get(), static_cast<int>(args.size()), argv.data());
+    return qv::run(platform(), rs.get(), static_cast<int>(args.size()), argv.data());
   }
 
   // Prepares the run record as start-up leaves it for the page logic: the
@@ -44,9 +46,10 @@ class scripted_run : public ::testing::Test {
   // console and the printer have received so far.
   void start_pages(qv::family_id family = qv::family_id::epson, int lines = 75,
                    const char* offset = nullptr) {
-    qv::out_attach(&rs->console, qv::console_handle);
+    rs->os = &platform();
+    qv::out_attach(&rs->console, *rs->os, qv::console_handle);
     std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "12/22/26 16:21:05");
-    qv::out_attach(&rs->destination, 3);
+    qv::out_attach(&rs->destination, *rs->os, 3);
     os.handles[3] = {"PRN", 0, false};
     qv::select_printer(rs.get(), qv::family_of(family));
     rs->left_offset = offset ? qv::parse_setting_number(offset) : 0;
@@ -58,7 +61,7 @@ class scripted_run : public ::testing::Test {
   // The settings as start-up reads them from the scripted environment.
   qv::run_settings settings() {
     qv::run_settings s;
-    qv::read_settings(&s);
+    qv::read_settings(platform(), &s);
     return s;
   }
 
@@ -75,6 +78,10 @@ class scripted_run : public ::testing::Test {
     os.console.clear();
     return s;
   }
+
+  // The services the run goes over: the scripted platform's record, asked
+  // afresh each time (a test may start `os` anew with os = {}).
+  virtual const qv::services& platform() { return *os.record(); }
 
   qv::scripted_platform os;
   std::unique_ptr<qv::run_state> rs;

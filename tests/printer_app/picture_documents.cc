@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "picture_documents.h"
+
+#include <cups/raster.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/frame_picture.h"
+
+namespace qvtest {
+
+namespace {
+
+constexpr double sheet_width = 8.5, sheet_height = 11;
+
+qv::test::gray_image picture(int dpi_x, int dpi_y) {
+  return qv::test::gray_picture(sheet_width, sheet_height, dpi_x, dpi_y, true);
+}
+
+ssize_t append(void* ctx, unsigned char* data, size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+  return static_cast<ssize_t>(n);
+}
+
+std::string raster(cups_mode_t mode, int dpi_x, int dpi_y) {
+  const qv::test::gray_image g = picture(dpi_x, dpi_y);
+  cups_page_header2_t h;
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), "sgray_8", dpi_x, dpi_y,
+                          "one-sided", nullptr);
+  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = 1;
+  std::string out;
+  cups_raster_t* r = cupsRasterOpenIO(append, &out, mode);
+  cupsRasterWriteHeader2(r, &h);
+  std::vector<unsigned char> line(g.width);
+  for (std::size_t y = 0; y < g.height && y < h.cupsHeight; ++y) {
+    std::memcpy(line.data(), &g.pixels[y * g.width], g.width);
+    cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+  }
+  cupsRasterClose(r);
+  return out;
+}
+
+}  // namespace
+
+std::string pwg_picture(int dpi_x, int dpi_y) {
+  return raster(CUPS_RASTER_WRITE_PWG, dpi_x, dpi_y);
+}
+
+std::string urf_picture(int dpi) { return raster(CUPS_RASTER_WRITE_APPLE, dpi, dpi); }
+
+std::string png_picture(int dpi) {
+  const qv::test::gray_image g = picture(dpi, dpi);
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (std::size_t y = 0; y < g.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(&g.pixels[y * g.width]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string jpeg_picture(int dpi) {
+  const qv::test::gray_image g = picture(dpi, dpi);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(g.width);
+  c.image_height = static_cast<JDIMENSION>(g.height);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  c.density_unit = 1;  // dots an inch
+  c.X_density = c.Y_density = static_cast<UINT16>(dpi);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&g.pixels[c.next_scanline * g.width]);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace qvtest

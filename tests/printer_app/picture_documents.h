@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: Apache-2.0
+// The known picture (support/frame_picture.h), gray patches included, as
+// the documents clients send: PWG raster and Apple raster in 8-bit gray,
+// PNG and JPEG in gray, each one page of 8.5 by 11 inches.
+#pragma once
+
+#include <string>
+
+namespace qvtest {
+
+// A PWG raster page (sgray_8) at dpi_x by dpi_y.
+std::string pwg_picture(int dpi_x, int dpi_y);
+// An Apple raster page (W8) at dpi.
+std::string urf_picture(int dpi);
+// A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so.
+std::string png_picture(int dpi);
+std::string jpeg_picture(int dpi);
+
+}  // namespace qvtest

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: Apache-2.0
+// Page images end to end: the known picture (a frame one inch in from the
+// sheet's edges, bars and gray patches inside) sent to each family's
+// printer as PWG raster, Apple raster, PNG and JPEG, the way clients send
+// them. Every job completes; its stream holds nothing but the family's
+// graphics commands (no text, no other command); read back by the preview,
+// the frame stands where the picture has it, within 1/60 inch.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_server.h"
+#include "graphics/raster_language.h"
+#include "picture_documents.h"
+#include "preview/escp_commands.h"
+#include "preview/interpret.h"
+#include "preview/pcl_syntax.h"
+
+namespace {
+
+using qv::family_id;
+using qvtest::app_server;
+using qvtest::job_outcome;
+
+// Where the frame's outer edges stand, in inches: the first and last
+// columns (rows) of the family's grid that are black over most of the
+// frame's sides.
+struct frame_edges {
+  double left = -1, top = -1, right = -1, bottom = -1;
+};
+
+frame_edges find_frame(const qv::preview::sheet& s, int dpi_x, int dpi_y) {
+  const int w = static_cast<int>(8.5 * dpi_x), h = 11 * dpi_y;
+  std::vector<char> black(static_cast<std::size_t>(w) * h, 0);
+  for (const qv::preview::dot_image& im : s.images)
+    for (std::size_t r = 0; r < im.rows; ++r)
+      for (std::size_t c = 0; c < im.width; ++c) {
+        if (!im.dot(c, r)) continue;
+        const long x = std::lround((im.x + c * im.dot_width) * dpi_x);
+        const long y = std::lround((im.top + r * im.dot_height) * dpi_y);
+        if (x >= 0 && y >= 0 && x < w && y < h) black[y * w + x] = 1;
+      }
+  // A side of the frame: black in 80 percent of the grid between 2 and 6.5
+  // inches across (between 2 and 9 inches down), where no bar reaches all.
+  auto column_is_side = [&](int x) {
+    int n = 0, of = 0;
+    for (int y = 2 * dpi_y; y < 9 * dpi_y; ++y, ++of) n += black[y * w + x];
+    return n * 5 >= of * 4;
+  };
+  auto row_is_side = [&](int y) {
+    int n = 0, of = 0;
+    for (int x = 2 * dpi_x; x < static_cast<int>(6.5 * dpi_x); ++x, ++of) n += black[y * w + x];
+    return n * 5 >= of * 4;
+  };
+  frame_edges e;
+  for (int x = 0; x < w; ++x)
+    if (column_is_side(x)) {
+      if (e.left < 0) e.left = double(x) / dpi_x;
+      e.right = double(x + 1) / dpi_x;
+    }
+  for (int y = 0; y < h; ++y)
+    if (row_is_side(y)) {
+      if (e.top < 0) e.top = double(y) / dpi_y;
+      e.bottom = double(y + 1) / dpi_y;
+    }
+  return e;
+}
+
+// What of the stream is not the family's graphics: text, other control
+// codes, other commands. Empty when it is graphics only.
+std::string not_graphics(family_id fam, const std::string& stream) {
+  std::string found;
+  if (fam == family_id::hp) {
+    struct only_raster : qv::preview::pcl_handler {
+      std::string* found;
+      void text(unsigned char c) override { *found += "text " + std::to_string(c) + "; "; }
+      void control(unsigned char c) override {
+        if (c != '\f') *found += "control " + std::to_string(c) + "; ";
+      }
+      void escape(char c) override {
+        if (c != 'E') *found += std::string("ESC ") + c + "; ";
+      }
+      void command(const qv::preview::pcl_command& c) override {
+        static const std::set<std::string> raster = {"&lA", "&lE", "*tR", "*pX", "*pY",
+                                                     "*rA", "*rB", "*bM", "*bW", "*bY"};
+        const std::string key{c.introducer, c.group, c.parameter};
+        if (!raster.count(key)) *found += "ESC " + key + "; ";
+      }
+      void display(unsigned char) override { *found += "display; "; }
+    } handler;
+    handler.found = &found;
+    qv::preview::parse_pcl(stream, handler);
+    return found;
+  }
+  const std::string commands = fam == family_id::ibm ? "C3L" : "@C3J*";
+  for (std::size_t i = 0; i < stream.size();) {
+    const unsigned char c = static_cast<unsigned char>(stream[i]);
+    if (c == 0x1B) {
+      const std::size_t n = qv::preview::escape_length(fam, stream, i);
+      if (i + 1 >= stream.size() || commands.find(stream[i + 1]) == std::string::npos)
+        found += "ESC at " + std::to_string(i) + "; ";
+      i += n;
+      continue;
+    }
+    if (c != '\r' && c != '\f' && !(c == '\n' && fam == family_id::ibm))
+      found += "byte " + std::to_string(c) + " at " + std::to_string(i) + "; ";
+    ++i;
+  }
+  return found;
+}
+
+// A printer attribute's values as IPP writes them, joined by commas.
+std::string printer_attribute(const app_server& server, const std::string& printer,
+                              const char* name) {
+  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
+                              1, 10000, nullptr);
+  if (!http) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
+  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
+  char value[2048] = "";
+  ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), value, sizeof value);
+  ippDelete(response);
+  httpClose(http);
+  return value;
+}
+
+class RasterJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
+    server_ = std::make_unique<app_server>(dir_.path);
+    ASSERT_TRUE(server_->ok()) << server_->log();
+  }
+  void TearDown() override {
+    if (server_ && server_->ok()) {
+      EXPECT_TRUE(server_->stop()) << server_->log();
+    }
+  }
+  void add(const std::string& printer, const std::string& driver) {
+    const std::string device = dir_.file(printer);
+    mkdir(device.c_str(), 0755);
+    const auto r = server_->app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
+    ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
+  }
+  job_outcome print(const std::string& printer, const std::string& document, const char* format,
+                    const std::string& name, const std::vector<qvtest::job_attribute>& attributes) {
+    job_outcome job = qvtest::print_job(*server_, printer, document, format, name, attributes);
+    EXPECT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
+    if (job.status == IPP_STATUS_OK) qvtest::wait_for_job(*server_, printer, &job);
+    return job;
+  }
+  std::string output(const std::string& printer, const std::string& name) const {
+    return qvtest::read_file(dir_.file(printer) + "/" + name + ".prn");
+  }
+  qvtest::temp_dir dir_;
+  std::unique_ptr<app_server> server_;
+};
+
+// What the printers tell clients: the page-image formats and no PDF, the
+// family's one resolution of its graphics, 8-bit gray, and the media each
+// family takes.
+TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
+  const struct {
+    const char* printer;
+    const char* driver;
+    const char* resolution;
+    const char* urf_resolution;
+    const char* media;
+  } rows[] = {
+      {"lx300", "quivan_epson", "120x72dpi", "RS120",
+       "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
+       "custom_continuous_8.5x12in"},
+      {"proprinter", "quivan_ibm", "120x72dpi", "RS120",
+       "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
+       "custom_continuous_8.5x12in"},
+      {"laserjet", "quivan_hp", "300dpi", "RS300", "na_letter_8.5x11in,iso_a4_210x297mm"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.printer);
+    add(r.printer, r.driver);
+    const std::string formats = printer_attribute(*server_, r.printer, "document-format-supported");
+    for (const char* f : {"image/pwg-raster", "image/urf", "image/jpeg", "image/png", "text/plain"})
+      EXPECT_NE(formats.find(f), std::string::npos) << f << " in " << formats;
+    EXPECT_EQ(formats.find("application/pdf"), std::string::npos) << formats;
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-resolution-supported"),
+              r.resolution);
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-type-supported"),
+              "sgray_8");
+    const std::string urf = printer_attribute(*server_, r.printer, "urf-supported");
+    EXPECT_NE(urf.find(r.urf_resolution), std::string::npos) << urf;
+    EXPECT_NE(urf.find("W8"), std::string::npos) << urf;
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "media-supported"), r.media);
+  }
+}
+
+// The job's media sets the form: its length on the dot-matrix printers,
+// the page size on the LaserJet.
+TEST_F(RasterJobs, TheJobsMediaSetsTheForm) {
+  add("lx300", "quivan_epson");
+  add("proprinter", "quivan_ibm");
+  add("laserjet", "quivan_hp");
+  const std::string picture = qvtest::png_picture(50);
+  const struct {
+    const char* printer;
+    const char* media;
+    std::string start;  // the stream's first bytes
+  } rows[] = {
+      {"lx300", "custom_continuous_8.5x12in", std::string("\x1b@\x1b\x43\x00\x0c", 6)},
+      {"lx300", "na_letter_8.5x11in", std::string("\x1b@\x1b\x43\x00\x0b", 6)},
+      {"proprinter", "custom_continuous_8.5x11in", std::string("\x1b\x43\x00\x0b", 4)},
+      {"proprinter", "iso_a4_210x297mm", std::string("\x1b\x33\x19\x1b\x43\x65", 6)},
+      {"laserjet", "iso_a4_210x297mm",
+       "\x1b"
+       "E\x1b&l26A\x1b&l0E"},
+      {"laserjet", "na_letter_8.5x11in",
+       "\x1b"
+       "E\x1b&l2A\x1b&l0E"},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.printer) + " " + r.media);
+    const std::string name = "form" + std::to_string(++n);
+    const job_outcome job =
+        print(r.printer, picture, "image/png", name, {{"media", r.media, false}});
+    ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+    EXPECT_EQ(output(r.printer, name).substr(0, r.start.size()), r.start);
+  }
+}
+
+TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
+  const struct {
+    const char* printer;
+    const char* driver;
+    family_id fam;
+    int urf_dpi;  // what the printer's urf-supported lets an Apple client send
+  } printers[] = {
+      {"lx300", "quivan_epson", family_id::epson, 120},
+      {"proprinter", "quivan_ibm", family_id::ibm, 120},
+      {"laserjet", "quivan_hp", family_id::hp, 300},
+  };
+  for (const auto& p : printers) {
+    SCOPED_TRACE(p.printer);
+    add(p.printer, p.driver);
+    const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
+    const struct {
+      const char* name;
+      const char* format;
+      std::string document;
+    } documents[] = {
+        {"pwg", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y)},
+        {"urf", "image/urf", qvtest::urf_picture(p.urf_dpi)},
+        {"png", "image/png", qvtest::png_picture(100)},
+        {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
+    };
+    for (const auto& d : documents) {
+      SCOPED_TRACE(d.name);
+      job_outcome job = qvtest::print_job(*server_, p.printer, d.document, d.format, d.name, {});
+      ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
+      qvtest::wait_for_job(*server_, p.printer, &job);
+      ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+      const std::string stream = qvtest::read_file(dir_.file(p.printer) + "/" + d.name + ".prn");
+      EXPECT_EQ(not_graphics(p.fam, stream), "");
+      const qv::preview::layout l =
+          qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
+      ASSERT_EQ(l.sheets.size(), 1u);
+      EXPECT_TRUE(l.sheets[0].runs.empty());
+      const frame_edges e = find_frame(l.sheets[0], lang.dpi_x, lang.dpi_y);
+      std::printf("%s %s: %zu bytes, frame %.4f %.4f %.4f %.4f\n", p.printer, d.name, stream.size(),
+                  e.left, e.top, e.right, e.bottom);
+      const double near = 1.0 / 60;
+      EXPECT_NEAR(e.left, 1.0, near);
+      EXPECT_NEAR(e.top, 1.0, near);
+      EXPECT_NEAR(e.right, 7.5, near);
+      EXPECT_NEAR(e.bottom, 10.0, near);
+    }
+  }
+}
+
+}  // namespace

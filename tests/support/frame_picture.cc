@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "support/frame_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::test {
+
+double picture_darkness(double width, double height, double x, double y, bool gray_patches) {
+  const double l = frame_inset, t = frame_inset, r = width - frame_inset, b = height - frame_inset;
+  if (x < l || x >= r || y < t || y >= b) return 0;
+  if (x < l + frame_stroke || x >= r - frame_stroke || y < t + frame_stroke ||
+      y >= b - frame_stroke)
+    return 1;
+  // Upright bars: 1/60, 1/30, 1/15 and 1/8 inch wide, from 2 to 4 inches down.
+  const double bar_widths[] = {1.0 / 60, 1.0 / 30, 1.0 / 15, 1.0 / 8};
+  for (int k = 0; k < 4; ++k) {
+    const double from = 2.0 + 0.75 * k;
+    if (y >= 2.0 && y < 4.0 && x >= from && x < from + bar_widths[k]) return 1;
+  }
+  // Level bars: 1/72, 1/36 and 1/18 inch high, from 2 to 6.5 inches across.
+  const double bar_heights[] = {1.0 / 72, 1.0 / 36, 1.0 / 18};
+  for (int k = 0; k < 3; ++k) {
+    const double from = 4.75 + 0.5 * k;
+    if (x >= 2.0 && x < 6.5 && y >= from && y < from + bar_heights[k]) return 1;
+  }
+  if (gray_patches && y >= 6.75 && y < 8.25 && x >= 2.0 && x < 6.5) {
+    const int patch = static_cast<int>((x - 2.0) / 1.125);
+    return 0.25 * (patch + 1);
+  }
+  return 0;
+}
+
+gray_image gray_picture(double width, double height, int dpi_x, int dpi_y, bool gray_patches) {
+  gray_image g;
+  g.width = static_cast<std::size_t>(std::lround(width * dpi_x));
+  g.height = static_cast<std::size_t>(std::lround(height * dpi_y));
+  g.pixels.resize(g.width * g.height);
+  for (std::size_t r = 0; r < g.height; ++r)
+    for (std::size_t c = 0; c < g.width; ++c) {
+      const double d =
+          picture_darkness(width, height, (c + 0.5) / dpi_x, (r + 0.5) / dpi_y, gray_patches);
+      g.pixels[r * g.width + c] = static_cast<std::uint8_t>(std::lround(255 * (1 - d)));
+    }
+  return g;
+}
+
+std::vector<std::vector<std::uint8_t>> dot_lines(const gray_image& image) {
+  std::vector<std::vector<std::uint8_t>> lines(image.height,
+                                               std::vector<std::uint8_t>((image.width + 7) / 8));
+  for (std::size_t r = 0; r < image.height; ++r)
+    for (std::size_t c = 0; c < image.width; ++c)
+      if (image.pixels[r * image.width + c] <= 127)
+        lines[r][c / 8] |= static_cast<std::uint8_t>(0x80u >> (c % 8));
+  return lines;
+}
+
+std::string picture_stream(family_id fam, graphics::sheet_size sheet) {
+  const graphics::raster_language& lang = graphics::raster_language_of(fam);
+  const auto lines =
+      dot_lines(gray_picture(sheet.width, sheet.height, lang.dpi_x, lang.dpi_y, false));
+  graphics::raster_state state;
+  std::string out;
+  lang.job_start(state, sheet, out);
+  const std::size_t width = std::min<std::size_t>(lines.front().size() * 8, lang.max_width);
+  lang.page_start(state, width, out);
+  for (const auto& line : lines) lang.page_line(state, line.data(), out);
+  lang.page_end(state, out);
+  lang.job_end(state, out);
+  return out;
+}
+
+}  // namespace qv::test
