@@ -137,6 +137,11 @@ compare mixed "$work/in/mixed.txt" "$runs"
 compare log "$work/in/log.txt" "$runs"
 modes mixed-modes "$work/in/mixed.txt" "$runs"
 modes accented-modes "$work/in/accented.txt" "$runs"
+# The narrower conversions, as on processors without AVX-512 (or AVX2).
+for simd in avx2 ssse3; do
+  modes "mixed-$simd" "$work/in/mixed.txt" "$runs" "QV_SIMD=$simd"
+  modes "accented-$simd" "$work/in/accented.txt" "$runs" "QV_SIMD=$simd"
+done
 against_floor tabbed-floor "$work/in/tabbed.txt" "$runs"
 [ $big = 1 ] && compare big "$work/big/mixed.txt" 3
 terminal "$work/in/mixed.txt" "$runs"
@@ -178,6 +183,11 @@ print("%-22s %9s %9s %8s" % ("input", "bytes", "utf-8", "ratio"))
 for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB")]:
     m = round_medians(name)
     print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
+for simd in ("avx2", "ssse3"):
+    print("\nthe same with QV_SIMD=%s for the UTF-8 runs" % simd)
+    for name, label in [("mixed", "mixed.txt, 100 MB"), ("accented", "accented.txt, 100 MB")]:
+        m = round_medians("%s-%s" % (name, simd))
+        print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
 
 print("\nlines with a TAB every five bytes against the read/write floor, five rounds")
 print("%-22s %9s %9s %9s %8s %8s" % ("input", "bytes", "utf-8", "floor", "b/floor", "u/floor"))

@@ -130,8 +130,10 @@ void check_golden(const std::string& name, const std::string& got) {
   EXPECT_EQ(first_difference(got, read_file(path)), "") << name;
 }
 
-TEST(GoldenRun, DestinationAndConsoleBytes) {
-  for (const auto& c : cases) {
+// Runs `c` with `more` settings added and checks its bytes against its
+// golden files.
+void run_golden_case(const golden_case& c, const std::vector<std::string>& more = {}) {
+  {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     mkdir(dir.file("out").c_str(), 0755);
@@ -147,12 +149,29 @@ TEST(GoldenRun, DestinationAndConsoleBytes) {
     o.env = {"TZ=UTC", run_moment, "PATH=/usr/bin:/bin",
              "CUPS_SERVER=" + dir.file("no-scheduler.sock")};
     o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+    o.env.insert(o.env.end(), more.begin(), more.end());
     const auto r = qvtest::run_program(o);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.err, "");
     check_golden(std::string(c.name) + ".console", r.out);
     if (c.destination)
       check_golden(std::string(c.name) + ".dest", read_file(dir.file(c.destination)));
+  }
+}
+
+TEST(GoldenRun, DestinationAndConsoleBytes) {
+  for (const auto& c : cases) run_golden_case(c);
+}
+
+TEST(GoldenRun, EveryWidthOfTheUtf8ConversionPrintsTheSameBytes) {
+  // QV_SIMD caps the conversion's blocks; a width the processor lacks, or
+  // a value that names none, leaves the widest it has.
+  for (const char* simd : {"avx512", "avx2", "ssse3", "none", "avx1024"}) {
+    SCOPED_TRACE(simd);
+    for (const auto& c : cases) {
+      if (std::string(c.name).rfind("utf8_", 0) == 0)
+        run_golden_case(c, {std::string("QV_SIMD=") + simd});
+    }
   }
 }
 

@@ -150,7 +150,7 @@ class file_maker {
 
 // Every way of converting UTF-8, narrowest first.
 constexpr qv::utf8_block every_way[] = {qv::utf8_block::character, qv::utf8_block::sixteen,
-                                        qv::utf8_block::sixty_four};
+                                        qv::utf8_block::thirty_two, qv::utf8_block::sixty_four};
 
 // Reads of at most read_limit bytes, as from a pipe, when it is not 0.
 size_t read_limit = 0;
@@ -258,16 +258,16 @@ class LinePathDifferential : public qvtest::scripted_run {
 TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   file_maker maker(20261222);
   qvtest::reached all[2];
-  // UTF-8 every second run, converted in turn in the widest blocks the
-  // processor has, in sixteen-byte blocks and a character at a time.
-  const qv::utf8_block widest = qv::widest_utf8_block();
-  const qv::utf8_block ways[] = {
-      widest, widest == qv::utf8_block::character ? widest : qv::utf8_block::sixteen,
-      qv::utf8_block::character};
+  // UTF-8 every second run, converted in turn in each width of blocks the
+  // processor has and a character at a time.
+  std::vector<qv::utf8_block> ways;
+  for (const qv::utf8_block way : every_way) {
+    if (way <= qv::widest_utf8_block()) ways.push_back(way);
+  }
   for (int run = 0; run < 3000; ++run) {
     const bool utf8 = run % 2 == 1;
     const std::string settings = start_random(maker);
-    rs->utf8_blocks = ways[run / 2 % 3];
+    rs->utf8_blocks = ways[static_cast<size_t>(run / 2) % ways.size()];
     const std::string way =
         rs->utf8_blocks == qv::utf8_block::character
             ? " a character at a time"
@@ -310,11 +310,12 @@ TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
 TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
   // Each kind of character that a block takes whole, takes with a form of
   // two or three bytes, or ends at, behind 0 to 130 bytes of letters, so
-  // that it stands at every place of a block of sixteen or sixty-four bytes
-  // and across the end of one.
-  const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93", "\xc3\xa9",
-                                    "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd", "\xc3",
-                                    "\xe2\x80",     "\xc2\xab",     "\xce\xb1"};
+  // that it stands at every place of a block of sixteen, thirty-two or
+  // sixty-four bytes and across the end of one.
+  const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93",    "\xc3\xa9",
+                                    "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd",    "\xc3",
+                                    "\xe2\x80",     "\xc2\xab",     "\xce\xb1",    "\xc2\xbd",
+                                    "\xe2\x86\x94", "\xe2\xb2\x8b", "\xe0\xa4\x85"};
   std::string text;
   for (const char* c : characters) {
     for (int k = 0; k <= 130; ++k) {

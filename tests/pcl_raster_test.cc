@@ -29,13 +29,17 @@ TEST(PackBits, RunsOfTwoOrMoreRepeatAndTheRestGoLiteral) {
       {"a run", {5, 5, 5}, {0xFE, 5}},
       {"literals", {1, 2, 3}, {0x02, 1, 2, 3}},
       {"literal, run, literal", {1, 2, 2, 2, 3}, {0x00, 1, 0xFE, 2, 0x00, 3}},
-      {"literals up to a pair", {1, 2, 3, 4, 4}, {0x02, 1, 2, 3, 0xFF, 4}},
+      {"a pair stays in the literal", {1, 2, 3, 4, 4}, {0x04, 1, 2, 3, 4, 4}},
+      {"a pair starting a piece repeats", {4, 4, 1, 2}, {0xFF, 4, 0x01, 1, 2}},
+      {"pairs between singles never grow past a byte in 128",
+       {1, 2, 2, 3, 4, 4, 5, 6, 6},
+       {0x08, 1, 2, 2, 3, 4, 4, 5, 6, 6}},
       {"a run of 130 is 128 and 2", row_bytes(130, 7), {0x81, 7, 0xFF, 7}},
       {"129 literals are 128 and 1", distinct129, literal129},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    row_bytes out(r.in.size() + r.in.size() / 128 + 1);
+    row_bytes out(r.in.size() + r.in.size() / 128 + 2);
     out.resize(pack_bits(r.in.data(), r.in.size(), out.data()));
     EXPECT_EQ(out, r.out);
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/text.h"
+#include "pages/utf8_blocks.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -33,6 +35,36 @@ TEST(SettingNumber, ReadsLikeTheSettingsSay) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(qv::parse_setting_number(r.text), r.value);
   }
+}
+
+TEST(SimdSetting, CanOnlyLowerTheProcessorsChoice) {
+  const qv::utf8_block widest = qv::widest_utf8_block();
+  const auto capped = [widest](qv::utf8_block cap) { return cap < widest ? cap : widest; };
+  struct row {
+    const char* value;
+    qv::utf8_block blocks;
+  } rows[] = {
+      {nullptr, widest},
+      {"avx512", capped(qv::utf8_block::sixty_four)},
+      {"avx2", capped(qv::utf8_block::thirty_two)},
+      {"ssse3", capped(qv::utf8_block::sixteen)},
+      {"none", qv::utf8_block::character},
+      {"AVX2", widest},
+      {"", widest},
+      {"avx2 ", widest},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value ? r.value : "(unset)");
+    EXPECT_EQ(qv::utf8_blocks_for(r.value), r.blocks);
+  }
+}
+
+class SimdFromTheEnvironment : public qvtest::scripted_run {};
+
+TEST_F(SimdFromTheEnvironment, IsReadThroughTheServices) {
+  EXPECT_EQ(settings().simd, nullptr);
+  os.env["QV_SIMD"] = "none";
+  EXPECT_STREQ(settings().simd, "none");
 }
 
 TEST(UpperCase, ChangesOnlyAsciiLetters) {

@@ -56,6 +56,12 @@ void LayOutAccentedLinesIn16ByteBlocks(benchmark::State& state) {
 }
 BENCHMARK(LayOutAccentedLinesIn16ByteBlocks);
 
+void LayOutAccentedLinesIn32ByteBlocks(benchmark::State& state) {
+  qvbench::lay_out_file_lines(state, accented().text, accented().starts, true,
+                              qv::utf8_block::thirty_two);
+}
+BENCHMARK(LayOutAccentedLinesIn32ByteBlocks);
+
 void LayOutAccentedLinesByCharacters(benchmark::State& state) {
   qvbench::lay_out_file_lines(state, accented().text, accented().starts, true,
                               qv::utf8_block::character);
@@ -85,6 +91,6 @@ void ConvertAccentedStretches(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(ConvertAccentedStretches)->ArgName("block")->Arg(64)->Arg(16)->Arg(0);
+BENCHMARK(ConvertAccentedStretches)->ArgName("block")->Arg(64)->Arg(32)->Arg(16)->Arg(0);
 
 }  // namespace

@@ -243,6 +243,7 @@ bool start_up(run_state* rs, const run_settings& settings) {
   select_printer(rs, *settings.family);
   rs->left_offset = settings.left_offset;
   rs->input = settings.input;
+  rs->utf8_blocks = utf8_blocks_for(settings.simd);
   read_spool_settings(rs, settings);
 
   int handle;

@@ -15,6 +15,7 @@ void read_settings(const services& os, run_settings* s) {
   s->input = read_input_setting(os_get_env(os, "QV_INPUT"));
   s->spool_dir = os_get_env(os, "QV_SPOOL");
   s->queue_program = os_get_env(os, "QV_DPRINT");
+  s->simd = os_get_env(os, "QV_SIMD");
   s->first_sheet_fresh = false;
 }
 

@@ -19,6 +19,7 @@ struct run_settings {
   input_encoding input;          // QV_INPUT
   const char* spool_dir;         // QV_SPOOL as set, or nullptr
   const char* queue_program;     // QV_DPRINT as set, or nullptr
+  const char* simd = nullptr;    // QV_SIMD as set, or nullptr: see utf8_blocks_for
   // The run's first page starts on a fresh sheet, so it needs no form feed
   // (a job of a print system always does); otherwise only the families whose
   // fresh sheets skip it leave it out.

@@ -17,9 +17,12 @@ std::size_t pack_bits(const std::uint8_t* row, std::size_t n, std::uint8_t* out)
       i += run;
       continue;
     }
-    // Literal bytes up to the next pair of equal bytes.
+    // Literal bytes up to the next run of three: a pair inside costs no
+    // more as literals than as a run, and a literal cut short costs a byte.
     std::size_t len = 1;
-    while (i + len < n && len < 128 && !(i + len + 1 < n && row[i + len] == row[i + len + 1]))
+    while (
+        i + len < n && len < 128 &&
+        !(i + len + 2 < n && row[i + len] == row[i + len + 1] && row[i + len] == row[i + len + 2]))
       ++len;
     out[o++] = static_cast<std::uint8_t>(len - 1);
     std::copy(row + i, row + i + len, out + o);
@@ -96,7 +99,7 @@ void pcl_page_start(pcl_page& page, const pcl_sheet& sheet, std::size_t line_wid
   page.row_bytes = (page.width + 7) / 8;
   page.row.assign(page.row_bytes, 0);
   page.seed.assign(page.row_bytes, 0);
-  page.packed.assign(page.row_bytes + page.row_bytes / 128 + 1, 0);
+  page.packed.assign(page.row_bytes + page.row_bytes / 128 + 2, 0);
   page.delta.assign(2 * page.row_bytes + page.row_bytes / 255 + 2, 0);
   page.mode = -1;
   page.blank_rows = 0;

@@ -31,7 +31,8 @@ inline constexpr pcl_sheet pcl_letter{2, 75, 2400};
 inline constexpr pcl_sheet pcl_a4{26, 71, 2338};
 
 // Mode 2: `n` bytes of `row` as PackBits into `out` (room for n + n / 128
-// + 1 bytes); returns the bytes written.
+// + 2 bytes); returns the bytes written. A run of two or more that starts a
+// piece is repeated, and a literal piece ends only at a run of three.
 std::size_t pack_bits(const std::uint8_t* row, std::size_t n, std::uint8_t* out);
 // Mode 3: `row` as its differences from `seed` (both n bytes) into `out`
 // (room for 2 * n + n / 255 + 2 bytes); returns the bytes written, 0 when the

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstring>
 
 #include "pages/scan.h"
 
@@ -63,63 +64,57 @@ utf8_block widest_utf8_block() {
   if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
       __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt"))
     return utf8_block::sixty_four;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("popcnt"))
+    return utf8_block::thirty_two;
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"))
     return utf8_block::sixteen;
   return utf8_block::character;
 }
 
+namespace blocks16 {
+#define QV_BLOCK_WIDTH 16
+#define QV_BLOCK_TARGET __attribute__((target("ssse3,popcnt")))
+#include "pages/utf8_narrow_blocks.inc"
+#undef QV_BLOCK_TARGET
+#undef QV_BLOCK_WIDTH
+}  // namespace blocks16
+
+namespace blocks32 {
+#define QV_BLOCK_WIDTH 32
+#define QV_BLOCK_TARGET __attribute__((target("avx2,popcnt,bmi")))
+#include "pages/utf8_narrow_blocks.inc"
+#undef QV_BLOCK_TARGET
+#undef QV_BLOCK_WIDTH
+}  // namespace blocks32
+
+utf8_block utf8_blocks_for(const char* simd) {
+  const utf8_block widest = widest_utf8_block();
+  if (!simd) return widest;
+  struct choice {
+    const char* name;
+    utf8_block blocks;
+  };
+  static constexpr choice choices[] = {{"avx512", utf8_block::sixty_four},
+                                       {"avx2", utf8_block::thirty_two},
+                                       {"ssse3", utf8_block::sixteen},
+                                       {"none", utf8_block::character}};
+  for (const choice& c : choices) {
+    if (std::strcmp(simd, c.name) == 0) return c.blocks < widest ? c.blocks : widest;
+  }
+  return widest;
+}
+
 template <bool controls_are_text>
 __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
     const char* p, const char* window_end, char* o, const charset_forms* forms) {
-  const uint8_t* const two_byte = forms->two_byte;
-  const char* const run_end = window_end - 1;
-  while (p < run_end) {
-    const size_t left = static_cast<size_t>(window_end - p);
-    const __m128i v = load16(p);
-    const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
-    const unsigned text = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(controls_are_text ? -1 : 13))));
-    const unsigned cont =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
-    const unsigned lead = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0xDF - 0xC2)), t)));
-    // The block ends at the first byte that is not of these kinds, or that
-    // is a continuation byte without a lead before it, or that should be
-    // one and is not; a lead byte just before that end is left out.
-    const unsigned bad = (~((text | cont | lead) & inside) | (cont ^ lead << 1)) & 0xFFFF;
-    const unsigned whole = bad ? static_cast<unsigned>(__builtin_ctz(bad)) : 16;
-    unsigned n = whole - (whole > 0 && (lead >> (whole - 1) & 1));
-    const unsigned low = cont & 0xFF, high = cont >> 8 & 0xFF;
-    const __m128i first =
-        _mm_shuffle_epi8(v, _mm_cvtsi64_si128(static_cast<long long>(compaction[low])));
-    const __m128i second = _mm_shuffle_epi8(
-        v, _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(compaction[high])),
-                        _mm_set1_epi8(8)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), first);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8 - __builtin_popcount(low)), second);
-    // The k-th lead byte of the block, at i, stands after k continuation
-    // bytes: its form goes to i - k.
-    bool other = false;  // a two-byte character whose form is not one byte
-    unsigned k = 0;
-    for (unsigned leads = lead & ((1u << n) - 1); leads; leads &= leads - 1, ++k) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(leads));
-      uint16_t pair;
-      std::memcpy(&pair, p + i, 2);
-      const uint8_t form = two_byte[pair & 0x3F1F];
-      if (form == 0) [[unlikely]] {
-        n = i;
-        other = true;
-        break;
-      }
-      o[i - k] = static_cast<char>(form);
-    }
-    o += n - k;
-    p += n;
-    if (whole == 16 && !other) continue;
-    if (!convert_after_block<controls_are_text>(p, o, window_end, forms)) break;
-  }
-  return {p, o};
+  return blocks16::convert_blocks<controls_are_text>(p, window_end, o, forms);
+}
+
+template <bool controls_are_text>
+__attribute__((target("avx2,popcnt,bmi"))) text_and_output convert_blocks32(
+    const char* p, const char* window_end, char* o, const charset_forms* forms) {
+  return blocks32::convert_blocks<controls_are_text>(p, window_end, o, forms);
 }
 
 template <bool controls_are_text>
@@ -200,6 +195,10 @@ convert_blocks64(const char* p, const char* window_end, char* o, const charset_f
 template text_and_output convert_blocks16<false>(const char*, const char*, char*,
                                                  const charset_forms*);
 template text_and_output convert_blocks16<true>(const char*, const char*, char*,
+                                                const charset_forms*);
+template text_and_output convert_blocks32<false>(const char*, const char*, char*,
+                                                 const charset_forms*);
+template text_and_output convert_blocks32<true>(const char*, const char*, char*,
                                                 const charset_forms*);
 template text_and_output convert_blocks64<false>(const char*, const char*, char*,
                                                  const charset_forms*);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // UTF-8 text converted into a printer's one-byte set on the way, in blocks
 // of sixty-four bytes with the AVX-512 byte permutes and compression, of
-// sixteen with the SSSE3 shuffles, or a character at a time: every way
-// writes the bytes that utf8_to_printer writes.
+// thirty-two with AVX2 or sixteen with the SSSE3 shuffles, or a character
+// at a time: every way writes the bytes that utf8_to_printer writes.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,16 @@
 namespace qv {
 
 // The widest blocks this processor converts: sixty-four bytes with the
-// AVX-512 byte permutes and compression, sixteen with the SSSE3 shuffles,
-// else one character at a time.
+// AVX-512 byte permutes and compression, thirty-two with AVX2, sixteen
+// with the SSSE3 shuffles, else one character at a time.
 utf8_block widest_utf8_block();
+
+// The blocks a run converts in: the widest this processor has, or
+// narrower as QV_SIMD (`simd`, nullptr when unset) says, a diagnostic
+// that can only lower the choice: "avx512" (sixty-four), "avx2"
+// (thirty-two), "ssse3" (sixteen), "none" (a character at a time). Any
+// other value leaves the widest.
+utf8_block utf8_blocks_for(const char* simd);
 
 // Converts the character that starts at `p` (*p >= 0x80, before the
 // window's last byte) as utf8_to_printer does and moves both on.
@@ -56,15 +63,21 @@ struct text_and_output {
 
 // Converts the text from `p` on, sixteen bytes at a time where each byte
 // of a block is text (14 to 0x7F; any byte below 0x80 when
-// controls_are_text) or belongs to a two-byte sequence whose form is one
-// byte: the other bytes, continuation bytes dropped, are moved together
-// and each sequence's lead byte replaced by the form. Any other character
-// is converted alone. Stops before the window's last byte and, unless
-// controls_are_text, before a control byte; returns where it stopped in
-// the text and in the output, which starts at `o`. Reads up to 64 bytes
-// past the window and writes up to 64 past the output.
+// controls_are_text), or belongs to a two-byte sequence or a three-byte one
+// below form_table_end whose form is no longer than the sequence: each
+// form's bytes take the places of its sequence's, then the places left
+// over are dropped. Any other character is converted alone. Stops before
+// the window's last byte and, unless controls_are_text, before a control
+// byte; returns where it stopped in the text and in the output, which
+// starts at `o`. Reads up to 64 bytes past the window and writes up to 64
+// past the output.
 template <bool controls_are_text>
 __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
+    const char* p, const char* window_end, char* o, const charset_forms* forms);
+
+// The same thirty-two bytes at a time, with AVX2.
+template <bool controls_are_text>
+__attribute__((target("avx2,popcnt,bmi"))) text_and_output convert_blocks32(
     const char* p, const char* window_end, char* o, const charset_forms* forms);
 
 // Converts the text from `p` on as convert_blocks16 does, sixty-four bytes
@@ -78,8 +91,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) te
 convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms);
 
 // Converts the text from `p` (before the window's last byte) on, in
-// blocks of sixteen (convert_blocks16) or a character at a time as
-// `blocks` says (not sixty_four), up to the byte before the window's end
+// blocks of sixteen or thirty-two (convert_blocks16, convert_blocks32) or
+// a character at a time as `blocks` says (not sixty_four), up to the byte
+// before the window's end
 // or, unless controls_are_text, the next control byte; moves both on.
 // Inlined always: the line layout's loop keeps its registers across it.
 template <bool controls_are_text>
@@ -87,8 +101,10 @@ template <bool controls_are_text>
                                                const charset_forms* forms, utf8_block blocks) {
   const char* const run_end = window_end - 1;  // a sequence's second byte lies inside
   do {
-    if (blocks == utf8_block::sixteen) {
-      const text_and_output to = convert_blocks16<controls_are_text>(p, window_end, o, forms);
+    if (blocks != utf8_block::character) {
+      const text_and_output to = blocks == utf8_block::thirty_two
+                                     ? convert_blocks32<controls_are_text>(p, window_end, o, forms)
+                                     : convert_blocks16<controls_are_text>(p, window_end, o, forms);
       p = to.text;
       o = to.output;
       if (p >= run_end) return;

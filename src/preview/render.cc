@@ -74,12 +74,15 @@ class painter {
     return index;
   }
 
-  // The dots as a mask of one pixel a dot, scaled to the dots' size without
-  // smoothing, so that every dot is a sharp black rectangle.
+  // The dots as a mask of one pixel a dot, scaled to the dots' size: without
+  // smoothing where a dot covers at least a pixel of the output, so that
+  // every dot is a sharp black rectangle, and in an image averaged where
+  // dots are smaller than its pixels, so that thin lines stay as gray. (A
+  // PDF keeps every dot: its viewers scale it.)
   void image(cairo_t* cr, const dot_image& im) {
     if (im.rows == 0 || im.width == 0) return;
-    cairo_surface_t* mask = cairo_image_surface_create(
-        CAIRO_FORMAT_A8, static_cast<int>(im.width), static_cast<int>(im.rows));
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(im.width),
+                                                       static_cast<int>(im.rows));
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(mask);
       return;
@@ -96,7 +99,11 @@ class painter {
     cairo_translate(cr, im.x * points, im.top * points);
     cairo_scale(cr, im.dot_width * points, im.dot_height * points);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    double dx = 1, dy = 1;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    const bool fine = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
+                      (std::fabs(dx) < 1 || std::fabs(dy) < 1);
+    cairo_pattern_set_filter(pattern, fine ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_mask(cr, pattern);
     cairo_pattern_destroy(pattern);
     cairo_restore(cr);

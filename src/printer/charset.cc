@@ -123,6 +123,10 @@ charset_forms make_forms(charset_id set) {
     t.form[cp] = form;
     if (cp < 0x800 && k == 1)
       t.two_byte[(cp & 0x3F) << 8 | cp >> 6] = static_cast<uint8_t>(bytes[0]);
+    if (cp < 0x800) {
+      t.pair_form[(cp & 0x3F) << 8 | cp >> 6] =
+          k > 2 ? 0xFFFF : static_cast<uint16_t>(form & 0xFFFF);
+    }
     for (size_t i = 0; i < k; ++i) {
       if (cp < 0x180 && k <= 2) t.latin[i][cp - 0x80] = static_cast<uint8_t>(bytes[i]);
       if (cp - 0x2000 < 0x40) t.punctuation[i][cp - 0x2000] = static_cast<uint8_t>(bytes[i]);

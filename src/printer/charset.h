@@ -46,7 +46,9 @@ int printer_byte(uint32_t code_point, charset_id set);
 // bits 24 and 25, and bit 31 set. Entries below 0x80 are not used.
 // two_byte[w & 0x3F1F], where w is a two-byte sequence read as a
 // little-endian number, holds the sequence's form when that is one byte,
-// and 0 otherwise.
+// and 0 otherwise; pair_form[w & 0x3F1F] its form when that is at most two
+// bytes (the first in the low byte, 0 past its end), and 0xFFFF when it is
+// longer.
 // latin[k][cp - 0x80] holds byte k of the form of a code point from U+0080
 // to U+017F, and punctuation[k][cp - 0x2000] that of one from U+2000 to
 // U+203F, when the form is at least one byte and no longer than the
@@ -58,13 +60,14 @@ struct charset_forms {
   charset_id set;
   uint32_t form[form_table_end];
   uint8_t two_byte[0x4000];
+  uint16_t pair_form[0x4000];
   alignas(64) uint8_t latin[2][256];
   alignas(64) uint8_t punctuation[3][64];
 };
 // How much UTF-8 text the line layout converts at a time: a character, or
-// blocks of sixteen or sixty-four bytes on processors with the
+// blocks of sixteen, thirty-two or sixty-four bytes on processors with the
 // instructions for them. Every way writes the same bytes.
-enum class utf8_block : uint8_t { character = 0, sixteen = 16, sixty_four = 64 };
+enum class utf8_block : uint8_t { character = 0, sixteen = 16, thirty_two = 32, sixty_four = 64 };
 
 // The table of `set`, built on the first call.
 const charset_forms* forms_of(charset_id set);

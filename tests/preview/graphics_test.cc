@@ -175,7 +175,7 @@ TEST(GraphicsRoundTrip, EveryEncodedDotIsReadBackInPlace) {
     const std::size_t skip = pcl ? graphics::pcl_letter.offset : 0;
     const std::size_t end = pcl ? skip + graphics::pcl_letter.width : width;
     std::mt19937 random(7);
-    std::vector<std::vector<std::uint8_t>> lines(height, std::vector<std::uint8_t>(width / 8));
+    std::vector<std::vector<std::uint8_t>> lines(height, std::vector<std::uint8_t>((width + 7) / 8));
     dot_set expected;
     for (std::size_t r = 0; r < height; ++r) {
       const int band = static_cast<int>(r / 24) % 4;  // blank, sparse, dense, blank

@@ -2,7 +2,8 @@
 // The preview's dots against independent interpreters of the same bytes:
 // GhostPCL for PCL raster, PrinterToPDF for ESC/P and Proprinter bit
 // images. Each family prints the frame-and-bars picture through its own
-// bit-image language (and PCL once more with every row uncompressed); the
+// bit-image language, black only and with dithered gray patches (and PCL
+// once more with every row uncompressed); the
 // preview's PNG and the interpreter's are sampled at the centre of every
 // dot of the family's grid, and every black dot of one must have a black
 // dot within one dot in the other.
@@ -161,6 +162,7 @@ TEST(ValidatorAgreement, PclRasterAsGhostPclPrintsIt) {
   if (!gpcl6) GTEST_SKIP() << "GPCL6 does not name GhostPCL's gpcl6";
   const std::pair<const char*, std::string> streams[] = {
       {"modes 2 and 3", qv::test::picture_stream(family_id::hp, {8.5, 11})},
+      {"dithered gray", qv::test::picture_stream(family_id::hp, {8.5, 11}, true)},
       {"mode 0", pcl_mode0_picture()},
   };
   for (const auto& [name, stream] : streams) {
@@ -184,11 +186,16 @@ TEST(ValidatorAgreement, DotMatrixBitImagesAsPrinterToPdfPrintsThem) {
   const std::string pdftoppm = program_on_path("pdftoppm");
   if (!p2p || !font || pdftoppm.empty())
     GTEST_SKIP() << "PRINTERTOPDF, PRINTERTOPDF_FONT or pdftoppm missing";
-  for (family_id fam : {family_id::epson, family_id::ibm}) {
+  for (auto [fam, gray] : {std::pair{family_id::epson, false},
+                           {family_id::epson, true},
+                           {family_id::ibm, false},
+                           {family_id::ibm, true}}) {
     const bool ibm = fam == family_id::ibm;
-    SCOPED_TRACE(ibm ? "ibm" : "epson");
+    const std::string what =
+        std::string(ibm ? "Proprinter" : "ESC/P") + (gray ? ", dithered gray" : "");
+    SCOPED_TRACE(what);
     scratch_dir dir;
-    write_file(dir.file("stream.prn"), qv::test::picture_stream(fam, {8.5, 11}));
+    write_file(dir.file("stream.prn"), qv::test::picture_stream(fam, {8.5, 11}, gray));
     std::vector<std::string> args{p2p, "-o", dir.file("p2p"), "-f", font, "-9"};
     if (ibm) args.push_back("-I");
     for (const char* a : {"-q", "-p", "215.91,279.42", "-m", "0,12.7,0,0"}) args.push_back(a);
@@ -201,8 +208,7 @@ TEST(ValidatorAgreement, DotMatrixBitImagesAsPrinterToPdfPrintsThem) {
                                             dir.file("p2p/pdf/page1.pdf"), dir.file("p2p")},
                                            {}, dir.path);
     ASSERT_EQ(png.exit_code, 0) << png.err;
-    expect_agreement(ibm ? "Proprinter" : "ESC/P",
-                     sample(preview_png(dir, dir.file("stream.prn"), 360), 360, 120, 72),
+    expect_agreement(what, sample(preview_png(dir, dir.file("stream.prn"), 360), 360, 120, 72),
                      sample(dir.file("p2p.png"), 360, 120, 72));
   }
 }

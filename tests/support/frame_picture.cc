@@ -55,18 +55,29 @@ std::vector<std::vector<std::uint8_t>> dot_lines(const gray_image& image) {
   return lines;
 }
 
-std::string picture_stream(family_id fam, graphics::sheet_size sheet) {
+std::string picture_stream(family_id fam, graphics::sheet_size sheet, bool gray_patches) {
   const graphics::raster_language& lang = graphics::raster_language_of(fam);
-  const auto lines =
-      dot_lines(gray_picture(sheet.width, sheet.height, lang.dpi_x, lang.dpi_y, false));
-  graphics::raster_state state;
+  const gray_image g =
+      gray_picture(sheet.width, sheet.height, lang.dpi_x, lang.dpi_y, gray_patches);
+  graphics::dither_matrix bayer;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int v = 0;
+      for (int bit = 3; bit >= 0; --bit) {
+        const int xb = (x >> bit) & 1, yb = (y >> bit) & 1;
+        v = 4 * v + (2 * (xb ^ yb) + yb);
+      }
+      bayer[y][x] = static_cast<std::uint8_t>(v);
+    }
+  graphics::raster_printer p;
   std::string out;
-  lang.job_start(state, sheet, out);
-  const std::size_t width = std::min<std::size_t>(lines.front().size() * 8, lang.max_width);
-  lang.page_start(state, width, out);
-  for (const auto& line : lines) lang.page_line(state, line.data(), out);
-  lang.page_end(state, out);
-  lang.job_end(state, out);
+  graphics::raster_job_start(p, fam, sheet, out);
+  graphics::raster_page_start(
+      p, {graphics::pixel_format::gray_8, g.width, g.height, lang.dpi_x, lang.dpi_y}, bayer, out);
+  for (std::size_t y = 0; y < g.height; ++y)
+    graphics::raster_page_line(p, &g.pixels[y * g.width], out);
+  graphics::raster_page_end(p, out);
+  graphics::raster_job_end(p, out);
   return out;
 }
 

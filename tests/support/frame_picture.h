@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/raster_language.h"
+#include "graphics/raster_printer.h"
 
 namespace qv::test {
 
@@ -36,8 +36,9 @@ gray_image gray_picture(double width, double height, int dpi_x, int dpi_y, bool 
 // lightness.
 std::vector<std::vector<std::uint8_t>> dot_lines(const gray_image& image);
 
-// The stream a family's printer gets for one page of the picture (black
-// only), at the family's own dots an inch, through its bit-image language.
-std::string picture_stream(family_id fam, graphics::sheet_size sheet);
+// The stream a family's printer gets for one page of the picture at the
+// family's own dots an inch, through its bit-image language: black only,
+// or with the gray patches dithered by a 16 x 16 Bayer matrix.
+std::string picture_stream(family_id fam, graphics::sheet_size sheet, bool gray_patches = false);
 
 }  // namespace qv::test

@@ -1,0 +1,18 @@
+#!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Builds the Debian packages (debian/) from this tree's files, without their
+# tests, in a folder of its own, and leaves the .deb files in OUT (default:
+# out/packages). Needs debhelper and the Build-Depends of debian/control.
+set -eu
+cd "$(dirname "$0")/.."
+out=$(mkdir -p "${1:-out/packages}" && cd "${1:-out/packages}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/quivan"
+git ls-files --cached --others --exclude-standard |
+  while IFS= read -r f; do [ -e "$f" ] && echo "$f"; done |
+  tar -T - -cf - | tar -xf - -C "$work/quivan"
+(cd "$work/quivan" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" \
+  dpkg-buildpackage -us -uc -b -Pnocheck)
+mv "$work"/*.deb "$out"/
+ls "$out"

@@ -1,0 +1,121 @@
+#!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
+# Checks the built Debian packages (DIR/*.deb, from build-packages.sh) as a
+# user gets them, on this machine, as root: lintian, `apt-get install
+# ./*.deb`, `quivan --version`, the drivers as CUPS's driver daemon lists
+# them, the printer application started by its system unit's command lines
+# on a loopback port, `systemd-analyze verify` on the installed units, and
+# `apt-get purge`, after which no file on the machine is added or gone.
+# The packages' dependencies must be installed already (the purge leaves
+# those); no service of systemd is started.
+set -euo pipefail
+dir=$(cd "${1:?usage: check-packages.sh DIR}" && pwd)
+debs=("$dir"/*.deb)
+packages=()
+for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The machine's files, without the ones that come and go by themselves
+# (apt's and dpkg's logs and lists, run-time and temporary files, the
+# formatted pages that man keeps of the pages it shows) and
+# without the work folders, this tree and the packages.
+files() {
+  find / \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
+      -o -path /var/tmp -o -path /var/log -o -path /var/cache/apt -o -path /var/lib/apt \
+      -o -path /var/cache/man \
+      -o -path /root -o -path /work -o -path /mnt -o -path /media -o -path "$PWD" -o -path "$dir" \) \
+      -prune -o -print 2>/dev/null | sort
+}
+
+echo "== lintian"
+status=0
+lintian --fail-on error "${debs[@]}" >"$scratch/lintian" 2>&1 || status=$?
+grep -v 'running with root privileges' "$scratch/lintian" || true
+[ "$status" = 0 ]
+
+echo "== apt-get install ./*.deb"
+files >"$scratch/before"
+(cd "$dir" && apt-get install -y -qq --no-install-recommends "${debs[@]/#$dir/.}" >/dev/null)
+
+echo "== quivan --version"
+version=$(quivan --version)
+echo "$version"
+[ "$version" = "quivan (QUIVAN) $(dpkg-query -W -f='${Version}' quivan)" ]
+
+echo "== the drivers, as CUPS's driver daemon lists them"
+mkdir "$scratch/cache"
+CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd list 1 0 '' \
+  >"$scratch/list" 2>/dev/null
+for driver in "quivan-epson.ppd Epson|Epson ESC/P 9-pin dot-matrix, QUIVAN text pages" \
+              "quivan-ibm.ppd IBM|IBM Proprinter dot-matrix, QUIVAN text pages" \
+              "quivan-hp.ppd HP|HP LaserJet PCL 5, QUIVAN text pages"; do
+  ppd=${driver%% *} rest=${driver#* } maker=${rest%%|*} model=${driver#*|}
+  times=$(grep -a -o -F "$model" "$scratch/list" | wc -l)
+  echo "drv:///quivan.drv/$ppd: $model (listed $times times)"
+  [ "$times" = 1 ] && grep -a -q -F "drv:///quivan.drv/$ppd" "$scratch/list"
+  CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat "drv:///quivan.drv/$ppd" \
+    2>/dev/null | grep -q -x -F "*Manufacturer: \"$maker\""
+done
+
+echo "== the printer application, by its unit's command lines, on a loopback port"
+unit=/lib/systemd/system/quivan-printer-app.service
+setting() { sed -n "s/^$1=//p" "$unit"; }
+port=""
+for p in $(seq 18631 18731); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port=$p; break; }
+done
+[ -n "$port" ]
+for d in $(setting StateDirectory); do mkdir -p "/var/lib/$d"; done
+for d in $(setting RuntimeDirectory); do mkdir -p "/run/$d"; done
+# The unit's words, as systemd splits them (the unit quotes nothing).
+while read -r e; do export "${e?}"; done < <(setting Environment)
+start=$(setting ExecStart)
+start=${start//server-port=8000/server-port=$port}
+echo "$start"
+$start >"$scratch/server.log" 2>&1 &
+server=$!
+while read -r c; do ${c#+}; done < <(setting ExecStartPost)
+answer=""
+for _ in $(seq 50); do
+  if exec 3<>"/dev/tcp/127.0.0.1/$port"; then
+    printf 'GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3
+    answer=$(cat <&3 | tr -d '\r')
+    exec 3<&-
+    break
+  fi 2>/dev/null
+  sleep 0.2
+done
+echo "$answer" | head -1
+echo "$answer" | head -1 | grep -q '^HTTP/1.1 200' || { cat "$scratch/server.log"; exit 1; }
+echo "$answer" | grep -q 'QUIVAN'
+# Root's clients find the server through /run/quivan-printer-app.sock.
+(unset SNAP_COMMON TMPDIR; quivan-printer-app status)
+# As systemd stops it: ExecStop, then SIGTERM to what is left.
+$(setting ExecStop)
+kill -TERM $server 2>/dev/null || true
+for _ in $(seq 50); do kill -0 $server 2>/dev/null || break; sleep 0.2; done
+if kill -0 $server 2>/dev/null; then
+  echo "the server did not stop"
+  kill -KILL $server
+  exit 1
+fi
+wait $server || { echo "the server ended with $?"; cat "$scratch/server.log"; exit 1; }
+while read -r c; do ${c#+}; done < <(setting ExecStopPost)
+for d in $(setting RuntimeDirectory); do rm -rf "/run/$d"; done
+unset SNAP_COMMON TMPDIR
+
+echo "== systemd-analyze verify"
+systemd-analyze verify "$unit"
+mkdir "$scratch/xdg"
+chmod 700 "$scratch/xdg"
+XDG_RUNTIME_DIR=$scratch/xdg systemd-analyze --user verify /usr/lib/systemd/user/quivan-printer-app.service
+
+echo "== apt-get purge"
+apt-get purge -y -qq "${packages[@]}" >/dev/null
+files >"$scratch/after"
+if ! diff "$scratch/before" "$scratch/after"; then
+  echo "the purge left the machine's files changed (< gone, > added)"
+  exit 1
+fi
+echo "no file left behind, none gone"
