@@ -5,7 +5,7 @@
 set -e
 packages="cmake g++ libgtest-dev libcups2-dev libcairo2-dev pkgconf fonts-dejavu-core cups-ppdc
 poppler-utils cups-daemon cups-client libpappl-dev libpng-dev libjpeg-dev cups-ipp-utils systemd
-build-essential debhelper lintian"
+build-essential debhelper lintian cups-filters chromium python3"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

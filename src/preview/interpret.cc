@@ -68,7 +68,7 @@ layout interpret(std::string_view stream, std::optional<family> fam, const paper
 
 std::string sheet_warning(const sheet& s, std::size_t number) {
   const edge_counts& o = s.outside;
-  if (o.total() == 0 && s.characters_dropped == 0) return {};
+  if (o.total() == 0 && s.characters_dropped == 0 && s.image_rows_dropped == 0) return {};
   std::string line = "sheet " + std::to_string(number) + ":";
   if (o.total() > 0) {
     line += " " + std::to_string(o.total()) + (o.total() == 1 ? " character" : " characters") +
@@ -86,6 +86,11 @@ std::string sheet_warning(const sheet& s, std::size_t number) {
     line += std::string(o.total() > 0 ? ";" : "") + " " + std::to_string(s.characters_dropped) +
             (s.characters_dropped == 1 ? " character" : " characters") + " past the " +
             std::to_string(max_characters_per_sheet) + " a sheet holds are not shown";
+  if (s.image_rows_dropped > 0)
+    line += std::string(o.total() > 0 || s.characters_dropped > 0 ? ";" : "") + " " +
+            std::to_string(s.image_rows_dropped) + (s.image_rows_dropped == 1 ? " row" : " rows") +
+            " of graphics past the " + std::to_string(max_image_bytes_per_sheet >> 20) +
+            " MiB a sheet holds are not shown";
   return line;
 }
 

@@ -51,7 +51,9 @@ layout interpret(std::string_view stream, std::optional<family> fam, const paper
 // well: the characters that fall outside the printable area ("sheet 3: 12
 // characters outside the printable area: 11 past the right edge, 1 past the
 // bottom edge") and those past the most a sheet keeps ("...; 5 characters
-// past the 100000 a sheet holds are not shown"). number counts from 1, as
+// past the 100000 a sheet holds are not shown"), and the rows of graphics
+// past the most a sheet keeps ("...; 12 rows of graphics past the 64 MiB a
+// sheet holds are not shown"). number counts from 1, as
 // the PDF's pages do.
 std::string sheet_warning(const sheet& s, std::size_t number);
 

@@ -52,15 +52,17 @@ void answer_and_hang_up(pappl_client_t* client) {
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
-    papplClientRespond(client, HTTP_STATUS_FORBIDDEN, nullptr, "text/html", 0, 0);
-    papplClientHTMLPrintf(client,
-                          "<!DOCTYPE html>\n<html><head><title>Forbidden</title></head><body>"
-                          "<h1>Forbidden</h1><p>%s</p></body></html>\n",
-                          change_refusal);
-    httpWrite2(http, "", 0);
+    char page[1024];
+    const int n = std::snprintf(page, sizeof page,
+                                "<!DOCTYPE html>\n<html><head><title>Forbidden</title></head>"
+                                "<body><h1>Forbidden</h1><p>%s</p></body></html>\n",
+                                change_refusal);
+    papplClientRespond(client, HTTP_STATUS_FORBIDDEN, nullptr, "text/html", 0,
+                       static_cast<size_t>(n));
+    httpWrite2(http, page, static_cast<size_t>(n));
   }
   httpFlushWrite(http);
-  shutdown(httpGetFd(http), SHUT_RDWR);
+  shutdown(httpGetFd(http), SHUT_WR);
 }
 
 // PAPPL asks this for every TCP request that needs more than printing

@@ -15,6 +15,7 @@
 #include "printer_app/job_options.h"
 #include "printer_app/parallel_device.h"
 #include "printer_app/raster_driver.h"
+#include "printer_app/test_page.h"
 
 namespace qv::papp {
 
@@ -179,6 +180,7 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->identify_cb = identify;
   data->identify_supported = laser ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = data->identify_supported;
+  data->testpage_cb = test_page_file;
 
   data->format = native_format(*family);
   for (const pappl_pr_driver_t& d : drivers) {

@@ -17,6 +17,8 @@
 #include "printer_app/drivers.h"
 #include "printer_app/job_options.h"
 #include "printer_app/text_filter.h"
+#include "printer_app/web_labels.h"
+#include "printer_app/web_pages.h"
 
 namespace qv::papp {
 
@@ -198,6 +200,11 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
   papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);
+  // The drivers as the main loop would set them, with the printers' own
+  // web pages added as each printer is made.
+  papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, add_printer_pages,
+                               driver_callback, nullptr);
+  add_web_labels(system);
   return system;
 }
 

@@ -36,6 +36,13 @@ std::string describe(const layout& l) {
                     r.height, r.bold, r.italic, r.underline);
       out += buf + ascii(r.text) + "\n";
     }
+    for (const dot_image& im : s.images) {
+      unsigned long hash = 14695981039346656037ul;  // FNV-1a of the dots
+      for (std::uint8_t b : im.bits) hash = (hash ^ b) * 1099511628211ul;
+      std::snprintf(buf, sizeof buf, "  image %a %a %a %a %zu x %zu %lx\n", im.x, im.top,
+                    im.dot_width, im.dot_height, im.width, im.rows, hash);
+      out += buf;
+    }
   }
   return out + "not kept " + std::to_string(l.sheets_not_kept) + "\n";
 }
@@ -124,6 +131,17 @@ std::vector<stream_case> streams() {
        "K\x03\x00"
        "\x1b\x1b\x1b"
        "\x1b\\\x09"s},
+      {"Bit images between text", family::epson,
+       "text\r\n\x1b*\x01\x04\x00\x81\x42\x24\x18\r\x1bJ\x18\x1b*\x00\x02\x00\xff\x01"
+       "\x1bK\x03\x00\x01\x02\x03 more\x1bL\x01\x00\x80\f"s},
+      {"Proprinter bit images", family::ibm,
+       "text\x1bL\x02\x00\x0f\xf0\r\x1b\x33\x18\n\x1bK\x01\x00\xff\x1bZ\x01\x00\x01\f"s},
+      {"PCL raster in every mode", family::hp,
+       "\x1b"
+       "E\x1b&l0E\x1b*t300R\x1b*p0x0Y\x1b*r1A\x1b*b2M\x1b*b3W\x02\xf0\x0f\xff"
+       "\x1b*b3M\x1b*b2W\x01\x55\x1b*b2Y\x1b*b4W\x00\x80\x01\x01\x1b*b0W"
+       "\x1b*b1M\x1b*b4W\x02\xaa\x00\x0f\x1b*b0M\x1b*b2W\x81\x18\x1b*rB"
+       "text\x1b*t150R\x1b*r0A\x1b*b1W\xf0\x1b*rC\f"s},
       {"PCL commands, data, PJL, HP-GL/2 and display functions", family::hp,
        "\x1b%-12345X@PJL JOB NAME=\"x\"\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1b"
        "E"
@@ -147,6 +165,10 @@ TEST(StreamInPieces, SameSheetsHoweverTheStreamIsCut) {
     SCOPED_TRACE(c.name);
     const std::string whole = describe(interpret(c.bytes, c.fam, letter_paper));
     ASSERT_NE(whole.find("  "), std::string::npos) << "the stream prints nothing";
+    const std::string name = c.name;
+    if (name.find("image") != std::string::npos || name.find("raster") != std::string::npos) {
+      EXPECT_NE(whole.find("  image"), std::string::npos) << whole;
+    }
     EXPECT_EQ(describe(in_pieces(c.bytes, c.fam, {1})), whole) << "byte by byte";
     for (std::size_t most : {7u, 300u, 5000u}) {
       std::vector<std::size_t> sizes;
@@ -207,6 +229,15 @@ TEST(StreamInPieces, WarningOfASheetBothOutsideAndFull) {
   EXPECT_EQ(sheet_warning(s, 7),
             "sheet 7: 3 characters outside the printable area: 3 past the right edge; 1 "
             "character past the 100000 a sheet holds are not shown");
+  s.image_rows_dropped = 2;
+  EXPECT_EQ(sheet_warning(s, 7),
+            "sheet 7: 3 characters outside the printable area: 3 past the right edge; 1 "
+            "character past the 100000 a sheet holds are not shown; 2 rows of graphics past the "
+            "64 MiB a sheet holds are not shown");
+  sheet graphics_only;
+  graphics_only.image_rows_dropped = 1;
+  EXPECT_EQ(sheet_warning(graphics_only, 1),
+            "sheet 1: 1 row of graphics past the 64 MiB a sheet holds are not shown");
 }
 
 // The program reads the stream through a buffer far shorter than the stream:

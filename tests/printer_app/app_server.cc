@@ -251,18 +251,39 @@ std::string web_page(const app_server& server, const std::string& path) {
 }
 
 std::string state_reasons(const app_server& server, const std::string& printer) {
+  return printer_attribute(server, printer, "printer-state-reasons");
+}
+
+std::string printer_attribute(const app_server& server, const std::string& printer,
+                              const std::string& name) {
   http_t* http = connect_to(server);
   if (!http) return "";
   ipp_t* request = printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server, printer);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "printer-state-reasons");
+               name.c_str());
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-  char reasons[256] = "";
-  ippAttributeString(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD), reasons,
-                     sizeof reasons);
+  char text[4096] = "";
+  ippAttributeString(ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO), text, sizeof text);
   ippDelete(response);
   httpClose(http);
-  return reasons;
+  return text;
+}
+
+std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer) {
+  std::vector<ipp_jstate_t> states;
+  http_t* http = connect_to(server);
+  if (!http) return states;
+  ipp_t* request = printer_request(IPP_OP_GET_JOBS, server, printer);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "job-state");
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  for (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM); a;
+       a = ippFindNextAttribute(response, "job-state", IPP_TAG_ENUM))
+    states.push_back(static_cast<ipp_jstate_t>(ippGetInteger(a, 0)));
+  ippDelete(response);
+  httpClose(http);
+  return states;
 }
 
 ipp_status_t set_default(const app_server& server, const std::string& printer,
@@ -282,25 +303,6 @@ ipp_status_t set_default(const app_server& server, const std::string& printer,
   ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
   httpClose(http);
   return cupsLastError();
-}
-
-std::string printer_attribute(const app_server& server, const std::string& printer,
-                              const std::string& name) {
-  http_t* http = connect_to(server);
-  if (!http) return "";
-  ipp_t* request = printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server, printer);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               name.c_str());
-  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-  std::string text;
-  if (ipp_attribute_t* a = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO)) {
-    std::vector<char> buffer(static_cast<size_t>(ippAttributeString(a, nullptr, 0)) + 1);
-    ippAttributeString(a, buffer.data(), buffer.size());
-    text = buffer.data();
-  }
-  ippDelete(response);
-  httpClose(http);
-  return text;
 }
 
 namespace {

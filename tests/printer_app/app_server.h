@@ -76,13 +76,16 @@ void wait_for_job(const app_server& server, const std::string& printer, job_outc
 std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.
 std::string state_reasons(const app_server& server, const std::string& printer);
+// The values of one printer attribute as IPP's text form gives them,
+// joined by commas ("" when the printer has none).
+std::string printer_attribute(const app_server& server, const std::string& printer,
+                              const std::string& name);
+// The state of every job the printer has had.
+std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer);
 // Sets one integer or keyword default of the printer; the request's status.
 // Over the local socket (as the test's own user), or over TCP.
 ipp_status_t set_default(const app_server& server, const std::string& printer,
                          const job_attribute& attribute, bool over_tcp = false);
-// A printer attribute's value as text, "" when it has none.
-std::string printer_attribute(const app_server& server, const std::string& printer,
-                              const std::string& name);
 // Cancels a job over TCP; the request's status.
 ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id);
 // Releases a held job over TCP; the request's status.

@@ -25,19 +25,21 @@ ssize_t append(void* ctx, unsigned char* data, size_t n) {
   return static_cast<ssize_t>(n);
 }
 
-std::string raster(cups_mode_t mode, int dpi_x, int dpi_y) {
+std::string raster(cups_mode_t mode, int dpi_x, int dpi_y, int pages) {
   const qv::test::gray_image g = picture(dpi_x, dpi_y);
   cups_page_header2_t h;
   cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), "sgray_8", dpi_x, dpi_y,
                           "one-sided", nullptr);
-  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = 1;
+  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(pages);
   std::string out;
   cups_raster_t* r = cupsRasterOpenIO(append, &out, mode);
-  cupsRasterWriteHeader2(r, &h);
   std::vector<unsigned char> line(g.width);
-  for (std::size_t y = 0; y < g.height && y < h.cupsHeight; ++y) {
-    std::memcpy(line.data(), &g.pixels[y * g.width], g.width);
-    cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+  for (int page = 0; page < pages; ++page) {
+    cupsRasterWriteHeader2(r, &h);
+    for (std::size_t y = 0; y < g.height && y < h.cupsHeight; ++y) {
+      std::memcpy(line.data(), &g.pixels[y * g.width], g.width);
+      cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+    }
   }
   cupsRasterClose(r);
   return out;
@@ -45,11 +47,11 @@ std::string raster(cups_mode_t mode, int dpi_x, int dpi_y) {
 
 }  // namespace
 
-std::string pwg_picture(int dpi_x, int dpi_y) {
-  return raster(CUPS_RASTER_WRITE_PWG, dpi_x, dpi_y);
+std::string pwg_picture(int dpi_x, int dpi_y, int pages) {
+  return raster(CUPS_RASTER_WRITE_PWG, dpi_x, dpi_y, pages);
 }
 
-std::string urf_picture(int dpi) { return raster(CUPS_RASTER_WRITE_APPLE, dpi, dpi); }
+std::string urf_picture(int dpi) { return raster(CUPS_RASTER_WRITE_APPLE, dpi, dpi, 1); }
 
 std::string png_picture(int dpi) {
   const qv::test::gray_image g = picture(dpi, dpi);

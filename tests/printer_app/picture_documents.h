@@ -8,8 +8,8 @@
 
 namespace qvtest {
 
-// A PWG raster page (sgray_8) at dpi_x by dpi_y.
-std::string pwg_picture(int dpi_x, int dpi_y);
+// PWG raster pages (sgray_8) at dpi_x by dpi_y, the picture on each.
+std::string pwg_picture(int dpi_x, int dpi_y, int pages = 1);
 // An Apple raster page (W8) at dpi.
 std::string urf_picture(int dpi);
 // A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so.

@@ -256,11 +256,13 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
       const char* name;
       const char* format;
       std::string document;
+      std::size_t sheets = 1;
     } documents[] = {
         {"pwg", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y)},
         {"urf", "image/urf", qvtest::urf_picture(p.urf_dpi)},
         {"png", "image/png", qvtest::png_picture(100)},
         {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
+        {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
@@ -272,16 +274,18 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
       EXPECT_EQ(not_graphics(p.fam, stream), "");
       const qv::preview::layout l =
           qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
-      ASSERT_EQ(l.sheets.size(), 1u);
-      EXPECT_TRUE(l.sheets[0].runs.empty());
-      const frame_edges e = find_frame(l.sheets[0], lang.dpi_x, lang.dpi_y);
-      std::printf("%s %s: %zu bytes, frame %.4f %.4f %.4f %.4f\n", p.printer, d.name, stream.size(),
-                  e.left, e.top, e.right, e.bottom);
-      const double near = 1.0 / 60;
-      EXPECT_NEAR(e.left, 1.0, near);
-      EXPECT_NEAR(e.top, 1.0, near);
-      EXPECT_NEAR(e.right, 7.5, near);
-      EXPECT_NEAR(e.bottom, 10.0, near);
+      ASSERT_EQ(l.sheets.size(), d.sheets);
+      for (const qv::preview::sheet& sheet : l.sheets) {
+        EXPECT_TRUE(sheet.runs.empty());
+        const frame_edges e = find_frame(sheet, lang.dpi_x, lang.dpi_y);
+        std::printf("%s %s: %zu bytes, frame %.4f %.4f %.4f %.4f\n", p.printer, d.name,
+                    stream.size(), e.left, e.top, e.right, e.bottom);
+        const double near = 1.0 / 60;
+        EXPECT_NEAR(e.left, 1.0, near);
+        EXPECT_NEAR(e.top, 1.0, near);
+        EXPECT_NEAR(e.right, 7.5, near);
+        EXPECT_NEAR(e.bottom, 10.0, near);
+      }
     }
   }
 }

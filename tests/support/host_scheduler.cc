@@ -2,6 +2,7 @@
 #include "support/host_scheduler.h"
 
 #include <cups/cups.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -65,6 +66,23 @@ std::string daemon_conf(const std::string& socket) {
          "  </Limit>\n</Policy>\n";
 }
 
+// Links every filter of the system's and its ipp backend into the
+// scheduler's own program directory.
+bool link_system_programs(const std::string& d) {
+  const std::string system = "/usr/lib/cups";
+  DIR* filters = opendir((system + "/filter").c_str());
+  if (!filters) return false;
+  bool ok = true;
+  while (const dirent* e = readdir(filters)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string name = std::string("/filter/") + e->d_name;
+    ok = ok && symlink((system + name).c_str(), (d + "/lib" + name).c_str()) == 0;
+  }
+  closedir(filters);
+  // They run as user lp: the way there must be open to it.
+  return ok && chmod(d.c_str(), 0755) == 0 && symlink((system + "/backend/ipp").c_str(), (d + "/lib/backend/ipp").c_str()) == 0;
+}
+
 }  // namespace
 
 std::string private_scheduler::unavailable() {
@@ -100,6 +118,7 @@ private_scheduler::private_scheduler(const scheduler_setup& setup) {
       symlink(cups_driverd, (d + "/lib/daemon/cups-driverd").c_str()) != 0) {
     return;
   }
+  if (setup.system_programs && !link_system_programs(d)) return;
   for (const char* scheme : {"qvcopy", "parallel"}) {
     const std::string backend = d + "/lib/backend/" + scheme;
     write_file(backend, copy_backend);

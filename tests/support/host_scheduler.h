@@ -19,6 +19,10 @@ struct scheduler_setup {
   // The print system's data directory (its drivers, MIME types, PPD
   // compiler definitions), "" for the system's.
   std::string data_dir;
+  // The system's filters (cups-filters' among them) and its ipp backend
+  // beside the scheduler's own, for queues that take CUPS's conversions and
+  // print to an IPP printer.
+  bool system_programs = false;
 };
 
 class private_scheduler {

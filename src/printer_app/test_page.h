@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
+// The drivers' test page callback: the web interface's "Print Test Page"
+// prints the family's alignment page (alignment_page.h).
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <cstddef>
+
+namespace qv::papp {
+
+// Writes the printer's alignment page to a new file in PAPPL's temporary
+// directory, which PAPPL removes once the job is done, and returns its name
+// (in `buffer`), or nullptr when it cannot be written. The file is in the
+// printer's language, so the job passes to the device as it is.
+const char* test_page_file(pappl_printer_t* printer, char* buffer, size_t size);
+
+}  // namespace qv::papp

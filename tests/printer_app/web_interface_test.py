@@ -1,0 +1,455 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
+"""The printer application's web interface in a real browser.
+
+Starts a private server (state, spool, socket and log in a temporary
+directory, a free loopback port), adds one printer per family on file://
+devices, and drives headless Chromium over its DevTools pipe as a person
+would. Changes over TCP are refused without an auth-service, so the browser
+reaches the server as root does, through its local socket (a loopback port
+of the test's own forwards to it); over the server's TCP port a change is
+refused with a message that says how to allow it. Then: the printers page, a printer's page and its printing defaults are
+shown (screenshots into the directory given as the first argument), the
+options carry their labels and nothing else is offered, values are saved or
+refused, the media loaded stays loaded, and Print Test Page prints the
+family's alignment page.
+
+Usage: web_interface_test.py SCREENSHOT-DIR PRINTER-APP
+Exit status 0 when every check holds, 1 when one fails, 77 when Chromium
+is not installed (the test is then skipped).
+"""
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+WINDOW = (1100, 900)
+PRINTERS = [("lx300", "quivan_epson"), ("proprinter", "quivan_ibm"), ("laserjet", "quivan_hp")]
+LABELS = {
+    "quivan-body-lines": "Body lines per page",
+    "quivan-left-margin": "Left margin (columns)",
+    "quivan-input-text": "Input text",
+}
+# Choices that change nothing on these printers; the defaults page has none.
+NOT_OFFERED = ["orientation-requested", "print-color-mode", "print-quality", "print-scaling",
+               "print-content-optimize", "sides"]
+CONTINUOUS = "custom_continuous_8.5x11in"
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED: " + what, file=sys.stderr)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def pump(source, sink):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+    except OSError:
+        pass
+    for s, how in ((sink, socket.SHUT_WR), (source, socket.SHUT_RD)):
+        try:
+            s.shutdown(how)
+        except OSError:
+            pass
+
+
+class LocalSocketPort:
+    """A loopback port whose every connection goes on to a local socket."""
+
+    def __init__(self, path):
+        self.path = path
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+                local = socket.socket(socket.AF_UNIX)
+                local.connect(self.path)
+            except OSError:
+                continue
+            for a, b in ((client, local), (local, client)):
+                threading.Thread(target=pump, args=(a, b), daemon=True).start()
+
+
+class Server:
+    """The application as a user runs it, stopped by its process id."""
+
+    def __init__(self, program, directory):
+        self.program = program
+        self.dir = directory
+        self.port = free_port()
+        self.env = {
+            "SNAP_COMMON": directory, "TMPDIR": directory, "XDG_CONFIG_HOME": directory,
+            "HOME": directory, "TZ": "UTC", "PATH": "/usr/bin:/bin", "LANG": "C",
+            "LSAN_OPTIONS": "suppressions=" + os.path.join(
+                os.path.dirname(os.path.abspath(__file__)), "lsan.supp"),
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.log = open(os.path.join(directory, "server.out"), "wb")
+        self.proc = subprocess.Popen(
+            [program, "server", "-o", "server-port=%d" % self.port,
+             "-o", "listen-hostname=127.0.0.1", "-o", "log-level=debug",
+             "-o", "log-file=" + os.path.join(directory, "server.log"),
+             "-o", "file-device-dir=" + directory],
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                name = ("quivan-printer-app.sock" if os.getuid() == 0
+                        else "quivan-printer-app%d.sock" % os.getuid())
+                self.local = LocalSocketPort(os.path.join(directory, name))
+                return
+            except OSError:
+                if self.proc.poll() is not None:
+                    break
+                time.sleep(0.1)
+        raise RuntimeError("the server does not answer:\n" + self.logs())
+
+    def app(self, *args):
+        """A sub-command against the server, over its local socket."""
+        return subprocess.run(["timeout", "30", self.program, *args], env=self.env,
+                              cwd=self.dir, capture_output=True, text=True)
+
+    def url(self, path):
+        """The page as root sees it, through the local socket."""
+        return "http://127.0.0.1:%d%s" % (self.local.port, path)
+
+    def tcp_url(self, path):
+        """The page over the server's TCP port, as anyone on the machine sees it."""
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def logs(self):
+        text = ""
+        for name in ("server.out", "server.log"):
+            try:
+                with open(os.path.join(self.dir, name), errors="replace") as f:
+                    text += f.read()
+            except OSError:
+                pass
+        return text[-4000:]
+
+    def stop(self):
+        """True when the server ended by itself on SIGTERM with status 0."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(timeout=10) == 0
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return False
+
+
+class Browser:
+    """Headless Chromium driven over --remote-debugging-pipe: commands go to
+    its descriptor 3 and answers come from its descriptor 4, each a JSON
+    text ended by a NUL."""
+
+    def __init__(self, chromium, profile):
+        to_browser, self.commands = os.pipe()
+        self.answers, from_browser = os.pipe()
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe",
+                "--window-size=%d,%d" % WINDOW, "--hide-scrollbars", "--lang=en-US"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+
+        def pipes_at_3_and_4():
+            os.dup2(to_browser, 3)
+            os.dup2(from_browser, 4)
+
+        self.proc = subprocess.Popen(args, preexec_fn=pipes_at_3_and_4,
+                                     pass_fds=(to_browser, from_browser, 3, 4),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+        target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.send("Target.attachToTarget",
+                                 {"targetId": target, "flatten": True})["sessionId"]
+        self.send("Page.enable", session=True)
+        self.send("Runtime.enable", session=True)
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1,
+                   "mobile": False}, session=True)
+
+    def read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the browser did not answer in time")
+            chunk = os.read(self.answers, 65536)
+            if not chunk:
+                raise RuntimeError("the browser closed its pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, params=None, session=False, timeout=20):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = self.session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self.read_message(deadline)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError("%s: %s" % (method, answer["error"]))
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def wait_for_load(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, event in enumerate(self.events):
+                if event.get("method") == "Page.loadEventFired":
+                    del self.events[: i + 1]
+                    return
+            self.events = []
+            self.events.append(self.read_message(deadline))
+
+    def open(self, url):
+        self.events = []
+        self.send("Page.navigate", {"url": url}, session=True)
+        self.wait_for_load()
+
+    def run(self, expression):
+        """The value of a JavaScript expression in the page."""
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                           session=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def submit(self, expression):
+        """Runs an expression that sends a form, and waits for the answer page."""
+        self.events = []
+        self.run(expression)
+        self.wait_for_load()
+
+    def screenshot(self, path):
+        data = base64.b64decode(
+            self.send("Page.captureScreenshot", {"format": "png"}, session=True)["data"])
+        with open(path, "wb") as f:
+            f.write(data)
+        return data
+
+    def close(self):
+        try:
+            self.send("Browser.close", timeout=5)
+        except (RuntimeError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.commands)
+        os.close(self.answers)
+
+
+def check_screenshot(data, what):
+    """A PNG of the window's size."""
+    ok = data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
+    check(ok, what + " is a PNG")
+    if ok:
+        width, height = struct.unpack(">II", data[16:24])
+        check((width, height) == WINDOW, "%s is %dx%d, the window's size" % (what, width, height))
+
+
+def banner(browser):
+    return browser.run("(document.querySelector('.banner') || {}).textContent || ''")
+
+
+def value_of(browser, name):
+    return browser.run("document.querySelector('[name=\"%s\"]').value" % name)
+
+
+def set_and_save(browser, values, validate=True):
+    """Fills the form's controls and sends it: with the Save button as a
+    person does (the browser checks the fields first), or without the
+    browser's checks, as any HTTP client can."""
+    script = "".join("document.querySelector('[name=\"%s\"]').value = %s;" % (n, json.dumps(v))
+                     for n, v in values.items())
+    send = ("document.querySelector('input[type=submit]').click()" if validate
+            else "document.forms['form'].submit()")
+    browser.submit(script + send)
+
+
+def defaults_page(browser, server, shots):
+    browser.open(server.url("/lx300/printing"))
+    check_screenshot(browser.screenshot(os.path.join(shots, "printing-defaults.png")),
+                     "the printing defaults' screenshot")
+    for name, text in LABELS.items():
+        shown = browser.run(
+            "(() => { const l = document.querySelector('label[for=\"%s\"]');"
+            " return l && l.control && l.control.name == '%s' ? l.textContent : null; })()"
+            % (name, name))
+        check(shown == text + ":", "%s is labelled '%s:' (shows %r)" % (name, text, shown))
+    for name in NOT_OFFERED:
+        check(browser.run("document.querySelectorAll('[name=\"%s\"]').length" % name) == 0,
+              "the defaults offer no %s" % name)
+    inputs = browser.run("Array.from(document.querySelectorAll('.form [name]'))"
+                         ".map(e => e.name).sort().join(',')")
+    check(inputs == "quivan-body-lines,quivan-input-text,quivan-left-margin",
+          "the form holds the printer's three options only, not " + str(inputs))
+    text = browser.run("document.body.innerText")
+    check("Continuous form 8.5 × 11 in" in text, "the loaded continuous form is shown")
+    check("UTF-8, printed in the printer's character set" in text,
+          "the input text's values carry their labels")
+
+    set_and_save(browser, {"quivan-body-lines": "60", "quivan-left-margin": "4",
+                           "quivan-input-text": "bytes"})
+    check(banner(browser) == "Changes saved.", "saving answers 'Changes saved.', not "
+          + repr(banner(browser)))
+    browser.open(server.url("/lx300/printing"))
+    check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
+          "the saved values are shown again")
+    # Values outside what a job takes, sent past the browser's own checks.
+    for name, value in [("quivan-body-lines", "7"), ("quivan-left-margin", "-1"),
+                        ("quivan-body-lines", "99999"), ("quivan-left-margin", "3x")]:
+        set_and_save(browser, {name: value}, validate=False)
+        check("is not a value this printer takes" in banner(browser),
+              "%s=%s is refused (banner %r)" % (name, value, banner(browser)))
+        browser.open(server.url("/lx300/printing"))
+        check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
+              "after %s=%s the saved values stay" % (name, value))
+    # Over TCP the page is shown, but saving is refused with how to allow it.
+    browser.open(server.tcp_url("/lx300/printing"))
+    set_and_save(browser, {"quivan-body-lines": "30"})
+    check("needs authentication: start the server with -o auth-service=SERVICE"
+          in browser.run("document.body.innerText"),
+          "saving over TCP is refused with how to allow it")
+    browser.open(server.url("/lx300/printing"))
+    check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
+          "a change refused over TCP changes nothing")
+    # The browser's own checks keep a person from sending such a value.
+    check(browser.run("(() => { const e = document.querySelector('[name=\"quivan-body-lines\"]');"
+                      " e.value = '7'; return e.form.checkValidity(); })()") is False,
+          "the browser refuses 7 body lines before sending")
+
+
+def media_page(browser, server):
+    browser.open(server.url("/lx300/media"))
+    check(value_of(browser, "ready0-size") == CONTINUOUS, "the continuous form is shown loaded")
+    options = browser.run("Array.from(document.querySelectorAll('[name=\"ready0-size\"] option'))"
+                          ".map(o => o.textContent).join('|')")
+    check(options == "US Letter|A4|Continuous form 8.5 × 11 in|Continuous form 8.5 × 12 in",
+          "every size the driver has is offered: " + str(options))
+    browser.submit("document.querySelector('input[type=submit]').click()")
+    check(banner(browser) == "Changes saved.", "the media page saves")
+    check(value_of(browser, "ready0-size") == CONTINUOUS, "saving keeps the continuous form")
+    browser.submit("document.querySelector('[name=\"ready0-size\"]').value = 'iso_a4_210x297mm';"
+                   "document.querySelector('input[type=submit]').click()")
+    browser.open(server.url("/lx300/printing"))
+    check("A4, Stationery" in browser.run("document.body.innerText"),
+          "the defaults show A4 once A4 is loaded")
+    browser.open(server.url("/lx300/media"))
+    check(value_of(browser, "ready0-size") == "iso_a4_210x297mm", "A4 stays loaded")
+    browser.submit("document.querySelector('[name=\"ready0-size\"]').value = '%s';"
+                   "document.querySelector('input[type=submit]').click()" % CONTINUOUS)
+    check(value_of(browser, "ready0-size") == CONTINUOUS, "the continuous form is loaded again")
+
+
+def test_pages(browser, server):
+    for printer, driver in PRINTERS:
+        browser.open(server.url("/%s/" % printer))
+        browser.submit("Array.from(document.querySelectorAll('input[type=submit]'))"
+                       ".find(b => b.value == 'Print Test Page').click()")
+        check(banner(browser) == "Test page printed.",
+              "%s: Print Test Page answers 'Test page printed.', not %r"
+              % (printer, banner(browser)))
+        output = os.path.join(server.dir, printer, "Test Page.prn")
+        page = b""
+        for _ in range(100):
+            if os.path.exists(output):
+                with open(output, "rb") as f:
+                    page = f.read()
+                if page.endswith(b"\f"):
+                    break
+            time.sleep(0.1)
+        check(b"QUIVAN alignment page: " + printer.encode() in page,
+              "%s: the alignment page reaches the printer" % printer)
+        check(page.endswith(b"\f"), "%s: the alignment page ends with its form feed" % printer)
+        check(page.startswith(b"\x1bE") == (driver == "quivan_hp"),
+              "%s: the page is in the printer's own language" % printer)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    shots, program = sys.argv[1], os.path.abspath(sys.argv[2])
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium:
+        print("SKIPPED: Chromium is not installed (Debian package chromium)")
+        return SKIP
+    os.makedirs(shots, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="quivan-web-") as directory:
+        server = Server(program, directory)
+        browser = None
+        try:
+            for printer, driver in PRINTERS:
+                os.mkdir(os.path.join(directory, printer))
+                r = server.app("add", "-d", printer, "-m", driver,
+                               "-v", "file://" + os.path.join(directory, printer))
+                if r.returncode != 0:
+                    raise RuntimeError("add %s: %s%s" % (printer, r.stderr, server.logs()))
+            browser = Browser(chromium, os.path.join(directory, "profile"))
+            browser.open(server.url("/"))
+            check_screenshot(browser.screenshot(os.path.join(shots, "printers.png")),
+                             "the printers page's screenshot")
+            text = browser.run("document.body.innerText")
+            for printer, _ in PRINTERS:
+                check(printer in text, "the printers page lists " + printer)
+            browser.open(server.url("/lx300/"))
+            check_screenshot(browser.screenshot(os.path.join(shots, "printer.png")),
+                             "the printer page's screenshot")
+            defaults_page(browser, server, shots)
+            media_page(browser, server)
+            test_pages(browser, server)
+        finally:
+            if browser:
+                browser.close()
+            check(server.stop(), "the server ends cleanly on SIGTERM")
+        if failures:
+            print(server.logs(), file=sys.stderr)
+    print("%d checks failed" % len(failures) if failures else "all checks hold")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
