@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   os.handles[qv::error_handle + 1] = {"PRN", 0, false};
   qv::run_settings settings;
   qv::read_settings(*rs->os, &settings);
-  qv::select_printer(rs.get(), *settings.family);
-  rs->left_offset = settings.left_offset;
-  if (qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false) != 0) abort();
-  rs->input = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
-  std::strcpy(rs->file_name, "F");
-  qv::print_file(rs.get());
+  qv::select_printer(&rs->layout.printer, &rs->console, *settings.family);
+  rs->layout.left_offset = settings.left_offset;
+  if (qv::set_up_pages(&rs->layout, &rs->console, settings.lines_per_page, false) != 0) abort();
+  rs->file.encoding = data[0] & 4 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
+  std::strcpy(rs->file.file_name, "F");
+  qv::print_file(*rs->os, &rs->file);
   qv::out_flush(&rs->destination);
 
   size_t footers = 0;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        at = os.printer.find("Page - ", at + 1))
     ++footers;
   // A file's text may itself hold "Page - ", so there are at least as many.
-  if (footers < static_cast<size_t>(rs->page_number)) abort();
+  if (footers < static_cast<size_t>(rs->layout.page_number)) abort();
   if (os.printer.empty() || os.printer.back() != '\f') abort();
   return 0;
 }

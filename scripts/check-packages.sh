@@ -53,9 +53,15 @@ for driver in "quivan-epson.ppd Epson|Epson ESC/P 9-pin dot-matrix, QUIVAN text 
   ppd=${driver%% *} rest=${driver#* } maker=${rest%%|*} model=${driver#*|}
   times=$(grep -a -o -F "$model" "$scratch/list" | wc -l)
   echo "drv:///quivan.drv/$ppd: $model (listed $times times)"
-  [ "$times" = 1 ] && grep -a -q -F "drv:///quivan.drv/$ppd" "$scratch/list"
-  CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat "drv:///quivan.drv/$ppd" \
-    2>/dev/null | grep -q -x -F "*Manufacturer: \"$maker\""
+  if [ "$times" != 1 ] || ! grep -a -q -F "drv:///quivan.drv/$ppd" "$scratch/list"; then
+    echo "not listed once as drv:///quivan.drv/$ppd"
+    exit 1
+  fi
+  if ! CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat \
+      "drv:///quivan.drv/$ppd" 2>/dev/null | grep -q -x -F "*Manufacturer: \"$maker\""; then
+    echo "drv:///quivan.drv/$ppd is not made under the maker $maker"
+    exit 1
+  fi
 done
 
 echo "== the printer application, by its unit's command lines, on a loopback port"
@@ -76,19 +82,16 @@ echo "$start"
 $start >"$scratch/server.log" 2>&1 &
 server=$!
 while read -r c; do ${c#+}; done < <(setting ExecStartPost)
-answer=""
 for _ in $(seq 50); do
-  if exec 3<>"/dev/tcp/127.0.0.1/$port"; then
-    printf 'GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3
-    answer=$(cat <&3 | tr -d '\r')
-    exec 3<&-
-    break
-  fi 2>/dev/null
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.2
 done
+answer=$(exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+  printf 'GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3 &&
+  tr -d '\r' <&3) || true
 echo "$answer" | head -1
 echo "$answer" | head -1 | grep -q '^HTTP/1.1 200' || { cat "$scratch/server.log"; exit 1; }
-echo "$answer" | grep -q 'QUIVAN'
+echo "$answer" | grep -q 'QUIVAN' || { echo "the web page does not name QUIVAN"; exit 1; }
 # Root's clients find the server through /run/quivan-printer-app.sock.
 (unset SNAP_COMMON TMPDIR; quivan-printer-app status)
 # As systemd stops it: ExecStop, then SIGTERM to what is left.

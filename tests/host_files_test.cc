@@ -303,10 +303,9 @@ TEST(HostStamp, PacksLocalTimeAndClampsYearsOutsideTheStampRange) {
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.t.year << "-" << row.t.month << "-" << row.t.day << " "
                                     << row.t.hour << ":" << row.t.minute << ":" << row.t.second);
-    qv::dir_entry entry{};
-    qv::pack_file_stamp(row.t, &entry);
-    EXPECT_EQ(entry.time_word, row.time_word);
-    EXPECT_EQ(entry.date_word, row.date_word);
+    const qv::file_stamp stamp = qv::pack_file_stamp(row.t);
+    EXPECT_EQ(stamp.time_word, row.time_word);
+    EXPECT_EQ(stamp.date_word, row.date_word);
   }
 }
 

@@ -24,10 +24,10 @@ class PageLayout : public qvtest::scripted_run {
   void SetUp() override {
     scripted_run::SetUp();
     start_pages(qv::family_id::epson, 8, " 2");
-    std::strcpy(rs->date_text, "01/02/26");
-    std::strcpy(rs->time_text, "03:04:06");
-    std::strcpy(rs->file_name, "A.TXT");
-    std::strcpy(rs->shown_name, "A.TXT");
+    std::strcpy(rs->layout.date_text, "01/02/26");
+    std::strcpy(rs->layout.time_text, "03:04:06");
+    std::strcpy(rs->file.file_name, "A.TXT");
+    std::strcpy(rs->layout.shown_name, "A.TXT");
   }
 
   // What page_header writes for page `page`, its margin included.
@@ -44,24 +44,25 @@ class PageLayout : public qvtest::scripted_run {
   // Lays out the lines as the print job does for one file, the end of the
   // file included. Each line is a file's line: LF at most at its end.
   std::string file(std::initializer_list<std::string> lines) {
-    rs->page_number = 0;
-    rs->line_count = 0;
+    rs->layout.page_number = 0;
+    rs->layout.line_count = 0;
     qv::kept_header kept;
-    qv::first_page_header(rs.get(), &kept);
+    qv::first_page_header(&rs->layout, &kept);
     for (const auto& l : lines) {
       std::vector<char> buffer(l.begin(), l.end());
       buffer.resize(l.size() + 64, 'X');  // what an input buffer has behind a line
-      EXPECT_EQ(qv::layout_file_line(rs.get(), &kept, buffer.data(), l.size()).consumed, l.size());
+      EXPECT_EQ(qv::layout_file_line(&rs->layout, &kept, buffer.data(), l.size()).consumed,
+                l.size());
     }
-    qv::page_footer(rs.get());
+    qv::page_footer(&rs->layout);
     return printed();
   }
 };
 
 TEST_F(PageLayout, WritesTheHeaderBlockAndFooter) {
   EXPECT_EQ(visible(file({"one\n"})), visible(header() + "one\r\n" + footer(1)));
-  EXPECT_EQ(rs->page_number, 1);
-  EXPECT_EQ(rs->line_count, 1);
+  EXPECT_EQ(rs->layout.page_number, 1);
+  EXPECT_EQ(rs->layout.line_count, 1);
 }
 
 TEST_F(PageLayout, AppliesTheLineRules) {
@@ -110,14 +111,14 @@ TEST_F(PageLayout, BreaksAfterTheLineThatFillsThePage) {
 }
 
 TEST_F(PageLayout, FooterCarriesAnyPageNumber) {
-  rs->page_number = 12;
-  qv::page_footer(rs.get());
+  rs->layout.page_number = 12;
+  qv::page_footer(&rs->layout);
   EXPECT_EQ(printed(),
             "\x1b"
             "0\v\r" +
                 std::string(84, ' ') + "Page - 12 -");
-  rs->page_number = 40000;
-  qv::page_footer(rs.get());
+  rs->layout.page_number = 40000;
+  qv::page_footer(&rs->layout);
   EXPECT_EQ(printed(),
             "\x1b"
             "0\v\r" +
@@ -127,11 +128,11 @@ TEST_F(PageLayout, FooterCarriesAnyPageNumber) {
 TEST_F(PageLayout, LongNamesAndTheHpHeader) {
   qv::reset_run_state(rs.get());
   start_pages(qv::family_id::hp, 60);
-  std::strcpy(rs->date_text, "01/02/26");
-  std::strcpy(rs->time_text, "03:04:06");
+  std::strcpy(rs->layout.date_text, "01/02/26");
+  std::strcpy(rs->layout.time_text, "03:04:06");
   const std::string name(120, 'N');
-  std::strcpy(rs->shown_name, name.c_str());
-  qv::page_header(rs.get());
+  std::strcpy(rs->layout.shown_name, name.c_str());
+  qv::page_header(&rs->layout);
   std::string ruler145 = "========:";
   for (int i = 0; i < 13; ++i) ruler145 += "=========+";
   ruler145 += "======";
@@ -139,7 +140,7 @@ TEST_F(PageLayout, LongNamesAndTheHpHeader) {
             visible("\r\x1b&l8Dprint dtg = 12/22/26 16:21:05\r\n file dtg = 01/02/26 03:04:06" +
                     name + "\r\n" + ruler145 + "\r\n\x1b&a540V\r\x1b&l7C"))
       << "the run's first page starts on the fresh sheet the set-up leaves";
-  qv::page_footer(rs.get());
+  qv::page_footer(&rs->layout);
   EXPECT_EQ(printed(), "\x1b&l8D\x1b&a7380V\r" + std::string(128, ' ') + "Page - 1 -");
 }
 
@@ -152,9 +153,9 @@ TEST_F(PageLayout, MarginSetting) {
     SCOPED_TRACE(r.value ? r.value : "(not set)");
     os.env.erase("QV_OFFSET");
     if (r.value) os.env["QV_OFFSET"] = r.value;
-    rs->left_offset = settings().left_offset;
-    EXPECT_EQ(rs->left_offset, r.offset);
-    qv::emit_margin(rs.get());
+    rs->layout.left_offset = settings().left_offset;
+    EXPECT_EQ(rs->layout.left_offset, r.offset);
+    qv::emit_margin(&rs->layout);
     EXPECT_EQ(printed(), std::string(r.offset > 0 ? r.offset : 0, ' '));
   }
 }

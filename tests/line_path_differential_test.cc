@@ -230,15 +230,15 @@ class LinePathDifferential : public qvtest::scripted_run {
   }
 
   void print(const std::string& name) {
-    std::strcpy(rs->file_name, name.c_str());
-    qv::print_file(rs.get());
+    std::strcpy(rs->file.file_name, name.c_str());
+    qv::print_file(*rs->os, &rs->file);
   }
 
   // Prints `text` as the UTF-8 file F.TXT, converted in blocks of `way`,
   // and checks the printer's and the console's bytes against the rules.
   void print_utf8_as_the_rules_do(const std::string& text, qv::utf8_block way) {
-    rs->utf8_blocks = way;
-    rs->input = qv::input_encoding::utf8;
+    rs->layout.utf8_blocks = way;
+    rs->file.encoding = qv::input_encoding::utf8;
     qv::scripted_file file;
     file.bytes = text;
     os.files["F.TXT"] = file;
@@ -267,13 +267,14 @@ TEST_F(LinePathDifferential, PrintsRandomFilesAsTheByteRulesDo) {
   for (int run = 0; run < 3000; ++run) {
     const bool utf8 = run % 2 == 1;
     const std::string settings = start_random(maker);
-    rs->utf8_blocks = ways[static_cast<size_t>(run / 2) % ways.size()];
-    const std::string way =
-        rs->utf8_blocks == qv::utf8_block::character
-            ? " a character at a time"
-            : " in blocks of " + std::to_string(static_cast<int>(rs->utf8_blocks)) + " bytes";
+    rs->layout.utf8_blocks = ways[static_cast<size_t>(run / 2) % ways.size()];
+    const std::string way = rs->layout.utf8_blocks == qv::utf8_block::character
+                                ? " a character at a time"
+                                : " in blocks of " +
+                                      std::to_string(static_cast<int>(rs->layout.utf8_blocks)) +
+                                      " bytes";
     SCOPED_TRACE("run " + std::to_string(run) + (utf8 ? ", UTF-8" + way : "") + ": " + settings);
-    rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
+    rs->file.encoding = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
 
     reference_job expected;
     const int files = 1 + maker.pick(2);
@@ -380,7 +381,7 @@ TEST_F(LinePathDifferential, PrintsAsciiFilesAlikeAsBytesAndAsUtf8) {
     add_file(maker, "F.TXT", content::ascii);
     std::string destination[2], console[2];
     for (int utf8 = 0; utf8 < 2; ++utf8) {
-      rs->input = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
+      rs->file.encoding = utf8 ? qv::input_encoding::utf8 : qv::input_encoding::bytes;
       print("F.TXT");
       destination[utf8] = printed();
       console[utf8] = shown();
@@ -421,9 +422,10 @@ TEST_P(LineWindowDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
   file_maker maker(1222);
   const bool utf8 = GetParam();
   start(utf8 ? qv::family_id::hp : qv::family_id::ibm, 8, "3");
-  const qv::charset_forms* forms = utf8 ? qv::forms_of(rs->family->charset) : nullptr;
+  const qv::charset_forms* forms =
+      utf8 ? qv::forms_of(rs->layout.printer.family->charset) : nullptr;
   qv::kept_header kept;
-  qv::first_page_header(rs.get(), &kept);
+  qv::first_page_header(&rs->layout, &kept);
   reference_job expected;
   expected.begin(setup_of(*rs));
   const char behind[] = {'\n', '\t', '\r', '\f', '\0', 'x', '\x80', '\xbf'};
@@ -437,7 +439,7 @@ TEST_P(LineWindowDifferential, LaysOutLinesUpToTheEndOfTheirWindow) {
     SCOPED_TRACE("run " + std::to_string(run) + ": " + visible(bytes.substr(0, 200)));
 
     const qv::line_taken taken =
-        qv::layout_file_line(rs.get(), &kept, buffer.data(), window, forms);
+        qv::layout_file_line(&rs->layout, &kept, buffer.data(), window, forms);
     // A UTF-8 window of 999 bytes is a piece of a longer line: it never ends
     // inside a character.
     const size_t whole =

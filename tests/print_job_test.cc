@@ -29,8 +29,8 @@ class PrintJob : public qvtest::scripted_run {
     f.entry.time_word = (14 << 11) | (7 << 5) | 4;
     f.entry.date_word = (46 << 9) | (12 << 5) | 22;
     os.files["F.TXT"] = f;
-    std::strcpy(rs->file_name, "F.TXT");
-    qv::print_file(rs.get());
+    std::strcpy(rs->file.file_name, "F.TXT");
+    qv::print_file(*rs->os, &rs->file);
     return shown();
   }
   int page_breaks(const std::string& bytes) {
@@ -43,8 +43,8 @@ class PrintJob : public qvtest::scripted_run {
 };
 
 TEST_F(PrintJob, ReportsAFileThatCannotBeOpened) {
-  std::strcpy(rs->file_name, "MISSING.TXT");
-  qv::print_file(rs.get());
+  std::strcpy(rs->file.file_name, "MISSING.TXT");
+  qv::print_file(*rs->os, &rs->file);
   EXPECT_EQ(shown(), "Could not open for printing\r\n");
   EXPECT_EQ(printed(), "");
 }
@@ -137,12 +137,12 @@ TEST_F(PrintJob, AFailedReadEndsTheFileNormally) {
   f.bytes = "abc\n";
   f.fail_reads = true;
   os.files["F.TXT"] = f;
-  std::strcpy(rs->file_name, "F.TXT");
-  qv::print_file(rs.get());
+  std::strcpy(rs->file.file_name, "F.TXT");
+  qv::print_file(*rs->os, &rs->file);
   EXPECT_EQ(shown(), "Opened for printing        4 bytes     0.0%  1 Pages");
   EXPECT_EQ(printed().back(), '\f');
   EXPECT_EQ(os.errors, "\nquivan: reading F.TXT failed: Input/output error\n");
-  EXPECT_TRUE(rs->outcome.input_failed);
+  EXPECT_TRUE(rs->file.input_failed);
 }
 
 TEST(Percentage, ComputesInSinglePrecisionLikeTheRuleSays) {
@@ -198,7 +198,7 @@ class Utf8PrintJob : public PrintJob {
  protected:
   void SetUp() override {
     PrintJob::SetUp();
-    rs->input = qv::input_encoding::utf8;
+    rs->file.encoding = qv::input_encoding::utf8;
   }
 };
 
@@ -224,8 +224,8 @@ TEST_F(Utf8PrintJob, HeadersShowTheNameInThePrintersSet) {
   qv::scripted_file f;
   f.bytes = "x\n";
   os.files["CAF\xc3\xa9.TXT"] = f;
-  std::strcpy(rs->file_name, "CAF\xc3\xa9.TXT");
-  qv::print_file(rs.get());
+  std::strcpy(rs->file.file_name, "CAF\xc3\xa9.TXT");
+  qv::print_file(*rs->os, &rs->file);
   shown();
   EXPECT_NE(printed().find(std::string(59, ' ') + "CAF\x82.TXT\r\n"), std::string::npos);
 }

@@ -21,8 +21,8 @@ class PrinterProfile : public qvtest::scripted_run {
     qv::out_attach(&rs->destination, platform(), 3);
     os.handles[3] = {"PRN", 0, false};
     const qv::run_settings s = settings();
-    qv::select_printer(rs.get(), *s.family);
-    return qv::setup_printer(rs.get(), &rs->destination, s.lines_per_page, false);
+    qv::select_printer(&rs->layout.printer, &rs->console, *s.family);
+    return qv::set_up_pages(&rs->layout, &rs->console, s.lines_per_page, false);
   }
 };
 
@@ -54,10 +54,10 @@ TEST_F(PrinterProfile, ChoosesTheFamilyByTheFirstLetter) {
     if (r.value) os.env["QV_PRINTER"] = r.value;
     qv::reset_run_state(rs.get());
     qv::out_attach(&rs->console, platform(), qv::console_handle);
-    qv::select_printer(rs.get(), *settings().family);
-    EXPECT_EQ(rs->family->id, r.family);
-    EXPECT_EQ(rs->family->line_width, r.width);
-    EXPECT_EQ(std::strlen(rs->ruler), r.ruler);
+    qv::select_printer(&rs->layout.printer, &rs->console, *settings().family);
+    EXPECT_EQ(rs->layout.printer.family->id, r.family);
+    EXPECT_EQ(rs->layout.printer.family->line_width, r.width);
+    EXPECT_EQ(rs->layout.printer.family->ruler_columns, r.ruler);
     EXPECT_EQ(shown(), r.console);
   }
 }
@@ -124,11 +124,11 @@ TEST_F(PrinterProfile, SendsEachFamilysSetUpAndPageStrings) {
     qv::reset_run_state(rs.get());
     ASSERT_EQ(set_up(r.printer, r.lines), 0);
     EXPECT_EQ(visible(printed()), visible(r.setup));
-    EXPECT_EQ(visible(rs->page_start), visible(r.page_start));
-    EXPECT_EQ(visible(rs->fresh_page_start), visible(r.fresh_page_start));
-    EXPECT_EQ(visible(rs->body_start), visible(r.body_start));
-    EXPECT_EQ(visible(rs->page_end), visible(r.page_end));
-    EXPECT_EQ(rs->lines_per_page, r.lines_per_page);
+    EXPECT_EQ(visible(rs->layout.printer.page_start), visible(r.page_start));
+    EXPECT_EQ(visible(rs->layout.printer.fresh_page_start), visible(r.fresh_page_start));
+    EXPECT_EQ(visible(rs->layout.printer.body_start), visible(r.body_start));
+    EXPECT_EQ(visible(rs->layout.printer.page_end), visible(r.page_end));
+    EXPECT_EQ(rs->layout.printer.lines_per_page, r.lines_per_page);
     shown();
   }
 }

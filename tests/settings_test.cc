@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "driver/settings.h"
+
 #include <gtest/gtest.h>
 
-#include "driver/text.h"
+#include "base/text.h"
 #include "pages/utf8_blocks.h"
 #include "support/scripted_run.h"
 

@@ -13,7 +13,7 @@ class SpoolHandOff : public qvtest::scripted_run {
  protected:
   void SetUp() override {
     scripted_run::SetUp();
-    std::strcpy(rs->print_dtg, "07/03/26 09:05:41");
+    std::strcpy(rs->layout.print_dtg, "07/03/26 09:05:41");
     qv::out_attach(&rs->console, platform(), qv::console_handle);
   }
   // Vectors 28h and 2Fh in one segment, with this command-tail area below it.
@@ -49,22 +49,22 @@ TEST_F(SpoolHandOff, NamesTheSpoolFileAndDecidesTheMode) {
     os.env.clear();
     if (r.spool) os.env["QV_SPOOL"] = r.spool;
     if (r.dprint) os.env["QV_DPRINT"] = r.dprint;
-    qv::read_spool_settings(rs.get(), settings());
-    EXPECT_STREQ(rs->spool_name, r.spool_name);
-    EXPECT_STREQ(rs->queue_program, r.dprint ? r.dprint : "");
-    EXPECT_EQ(rs->spool_mode, r.mode == 1);
-    EXPECT_FALSE(rs->spool_dir_too_long);
+    read_spool();
+    EXPECT_STREQ(rs->spool.spool_name, r.spool_name);
+    EXPECT_STREQ(rs->spool.queue_program, r.dprint ? r.dprint : "");
+    EXPECT_EQ(rs->spool.spool_mode, r.mode == 1);
+    EXPECT_FALSE(rs->spool.spool_dir_too_long);
   }
 }
 
 TEST_F(SpoolHandOff, OverlongValuesAreFlaggedNotCut) {
   os.env["QV_SPOOL"] = std::string(58, 'd');
   os.env["QV_DPRINT"] = std::string(70, 'p');
-  qv::read_spool_settings(rs.get(), settings());
-  EXPECT_TRUE(rs->spool_dir_too_long);
-  EXPECT_TRUE(rs->queue_program_too_long);
-  EXPECT_LT(std::strlen(rs->spool_name), sizeof rs->spool_name);
-  EXPECT_TRUE(rs->spool_mode);
+  read_spool();
+  EXPECT_TRUE(rs->spool.spool_dir_too_long);
+  EXPECT_TRUE(rs->spool.queue_program_too_long);
+  EXPECT_LT(std::strlen(rs->spool.spool_name), sizeof rs->spool.spool_name);
+  EXPECT_TRUE(rs->spool.spool_mode);
 }
 
 TEST_F(SpoolHandOff, DetectsAPrintThatPrintsToADevice) {
@@ -128,10 +128,10 @@ TEST_F(SpoolHandOff, ReadsNoMemoryWithoutACommonLowSegment) {
 TEST_F(SpoolHandOff, RunsTheQueueProgramWithTheSpoolName) {
   os.env["QV_SPOOL"] = "C:\\SPOOL\\";
   os.env["QV_DPRINT"] = "C:\\DOS\\PRINT";
-  qv::read_spool_settings(rs.get(), settings());
+  read_spool();
   resident(0x2000, " /D:LPT1");
   os.programs = {{0, 0x0003}};
-  qv::hand_off_spool(rs.get());
+  qv::hand_off_spool(rs->spool, platform(), &rs->console);
   ASSERT_EQ(os.runs.size(), 1u);
   EXPECT_EQ(os.runs[0],
             (std::vector<std::string>{"C:\\DOS\\PRINT", "dummy", "C:\\SPOOL\\07030905.SPL"}));
@@ -157,7 +157,7 @@ TEST_F(SpoolHandOff, ReportsEveryOutcome) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", "lp"}};
-    qv::read_spool_settings(rs.get(), settings());
+    read_spool();
     os.memory.clear();
     if (r.resident) {
       resident(0x2000, " /D:LPT1");
@@ -166,16 +166,16 @@ TEST_F(SpoolHandOff, ReportsEveryOutcome) {
       os.vectors[0x28] = 0x1000;
       os.vectors[0x2F] = 0x2000;
     }
-    qv::hand_off_spool(rs.get());
+    qv::hand_off_spool(rs->spool, platform(), &rs->console);
     EXPECT_EQ(shown(), r.console);
   }
 }
 
 TEST_F(SpoolHandOff, AnOverlongQueueProgramIsNotRun) {
   os.env = {{"QV_SPOOL", ""}, {"QV_DPRINT", std::string(80, 'q')}};
-  qv::read_spool_settings(rs.get(), settings());
+  read_spool();
   resident(0x2000, " /D:LPT1");
-  qv::hand_off_spool(rs.get());
+  qv::hand_off_spool(rs->spool, platform(), &rs->console);
   EXPECT_TRUE(os.runs.empty());
   EXPECT_EQ(shown(), "\r\n Activating [" + std::string(69, 'q') + "] = -1 / 0\r\n");
 }
@@ -189,9 +189,9 @@ class SpoolCreation : public qvtest::scripted_run {
   void SetUp() override {
     scripted_run::SetUp();
     os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
-    std::strcpy(rs->print_dtg, "07/03/26 09:05:41");
+    std::strcpy(rs->layout.print_dtg, "07/03/26 09:05:41");
     os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
-    qv::read_spool_settings(rs.get(), settings());
+    read_spool();
   }
   std::vector<std::string> creations() const {
     std::vector<std::string> names;
@@ -228,8 +228,8 @@ TEST_F(SpoolCreation, TakesTheFirstFreeNameOfTen) {
     os.handles.clear();
     os.taken.clear();
     for (const std::string& n : names(r.taken)) os.taken.insert(n);
-    qv::read_spool_settings(rs.get(), settings());
-    const int handle = qv::create_spool_file(rs.get());
+    read_spool();
+    const int handle = qv::create_spool_file(&rs->spool, platform());
     const size_t tried = r.created < 0 ? all.size() : static_cast<size_t>(r.created) + 1;
     EXPECT_EQ(creations(), names(all.substr(0, tried)));
     if (r.created < 0) {
@@ -237,20 +237,20 @@ TEST_F(SpoolCreation, TakesTheFirstFreeNameOfTen) {
       EXPECT_TRUE(os.created.empty());
     } else {
       EXPECT_GE(handle, 0);
-      EXPECT_EQ(rs->spool_name, names(all.substr(r.created, 1))[0]);
-      EXPECT_EQ(os.created.count(rs->spool_name), 1u);
+      EXPECT_EQ(rs->spool.spool_name, names(all.substr(r.created, 1))[0]);
+      EXPECT_EQ(os.created.count(rs->spool.spool_name), 1u);
     }
   }
 }
 
 TEST_F(SpoolCreation, AnotherFailureEndsTheSearchAtOnce) {
   os.spool_creates = false;
-  EXPECT_EQ(qv::create_spool_file(rs.get()), -1);
+  EXPECT_EQ(qv::create_spool_file(&rs->spool, platform()), -1);
   EXPECT_EQ(creations(), names("L"));
   os.calls.clear();
   os.env["QV_SPOOL"] = std::string(58, 'd');
-  qv::read_spool_settings(rs.get(), settings());
-  EXPECT_EQ(qv::create_spool_file(rs.get()), -1);
+  read_spool();
+  EXPECT_EQ(qv::create_spool_file(&rs->spool, platform()), -1);
   EXPECT_TRUE(creations().empty()) << "a name that does not fit is not tried";
 }
 

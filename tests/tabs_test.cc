@@ -20,14 +20,14 @@ class TabExpansion : public qvtest::scripted_run {
     qv::reset_run_state(rs.get());
     start_pages(qv::family_id::epson, 75);
     qv::kept_header kept;
-    qv::first_page_header(rs.get(), &kept);
+    qv::first_page_header(&rs->layout, &kept);
     printed();
     std::vector<char> buffer(line.begin(), line.end());
     buffer.resize(line.size() + 64, 'X');  // what an input buffer has behind a line
     const qv::charset_forms* forms =
-        utf8 ? qv::forms_of(rs->family->charset) : nullptr;
+        utf8 ? qv::forms_of(rs->layout.printer.family->charset) : nullptr;
     const qv::line_taken taken =
-        qv::layout_file_line(rs.get(), &kept, buffer.data(), line.size(), forms);
+        qv::layout_file_line(&rs->layout, &kept, buffer.data(), line.size(), forms);
     EXPECT_EQ(taken.consumed, line.size());
     return printed();
   }

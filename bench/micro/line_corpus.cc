@@ -97,30 +97,31 @@ bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
   qv::out_attach(&rs->console, record, qv::console_handle);
   qv::out_attach(&rs->destination, record, 3);
   os.handles[3] = {"PRN", 0, false};
-  std::strcpy(rs->print_dtg, "12/22/26 16:21:05");
-  std::strcpy(rs->date_text, "12/22/26");
-  std::strcpy(rs->time_text, "14:07:08");
-  std::strcpy(rs->file_name, "MIXED.TXT");
+  std::strcpy(rs->layout.print_dtg, "12/22/26 16:21:05");
+  std::strcpy(rs->layout.date_text, "12/22/26");
+  std::strcpy(rs->layout.time_text, "14:07:08");
+  std::strcpy(rs->file.file_name, "MIXED.TXT");
   qv::run_settings settings;
   qv::read_settings(record, &settings);
-  qv::select_printer(rs.get(), *settings.family);
-  rs->left_offset = settings.left_offset;
-  qv::setup_printer(rs.get(), &rs->destination, settings.lines_per_page, false);
-  qv::first_page_header(rs.get(), &kept);
+  qv::select_printer(&rs->layout.printer, &rs->console, *settings.family);
+  rs->layout.left_offset = settings.left_offset;
+  qv::set_up_pages(&rs->layout, &rs->console, settings.lines_per_page, false);
+  qv::first_page_header(&rs->layout, &kept);
 }
 
 void lay_out_file_lines(benchmark::State& state, const std::string& text,
                         const std::vector<size_t>& starts, bool utf8, qv::utf8_block widest) {
   bench_run run;
-  run.rs->utf8_blocks = std::min(widest, run.rs->utf8_blocks);
-  const qv::charset_forms* forms = utf8 ? qv::forms_of(run.rs->family->charset) : nullptr;
+  run.rs->layout.utf8_blocks = std::min(widest, run.rs->layout.utf8_blocks);
+  const qv::charset_forms* forms =
+      utf8 ? qv::forms_of(run.rs->layout.printer.family->charset) : nullptr;
   // Each line starts where the one before ended, as in a print job, so
   // that a line waits for the one before as it does there.
   size_t i = 0, at = 0, bytes = 0;
   for (auto _ : state) {
     const size_t n = starts[i + 1] - starts[i];
     const qv::line_taken taken =
-        qv::layout_file_line(run.rs.get(), &run.kept, text.data() + at, n, forms);
+        qv::layout_file_line(&run.rs->layout, &run.kept, text.data() + at, n, forms);
     at += taken.consumed;
     bytes += n;
     if (++i + 1 == starts.size()) i = at = 0;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
+
 namespace qv {
 
 namespace {
@@ -97,24 +99,6 @@ const char* value_in_force(const job_options_list& job, const char* name, const 
   }
   *from = "the built-in default";
   return builtin;
-}
-
-bool epoch_seconds(const char* text, time_t* out) {
-  if (!text || !*text) return false;
-  int64_t seconds = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || seconds > (INT64_MAX - 9) / 10) return false;
-    seconds = seconds * 10 + (*p - '0');
-  }
-  *out = static_cast<time_t>(seconds);
-  return true;
-}
-
-clock_reading local_reading(time_t moment) {
-  struct tm t {};
-  localtime_r(&moment, &t);
-  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                       t.tm_hour,        t.tm_min,     t.tm_sec > 59 ? 59 : t.tm_sec};
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ void unpack_file_stamp(uint16_t time_word, uint16_t date_word, date_record* date
   time->second = static_cast<uint8_t>((time_word & 0x1F) * 2);
 }
 
-void pack_file_stamp(const clock_reading& t, dir_entry* entry) {
+file_stamp pack_file_stamp(const clock_reading& t) {
   clock_reading c = t;
   if (c.year < 1980) c = clock_reading{1980, 1, 1, 0, 0, 0};
   if (c.year > 2107) c = clock_reading{2107, 12, 31, 23, 59, 58};
-  entry->time_word = static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
-  entry->date_word = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
+  return {static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2),
+          static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day)};
 }
 
 void fill_from_clock(const clock_reading& now, date_record* date, time_record* time) {

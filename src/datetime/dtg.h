@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/services.h"
+#include "base/clock.h"
 
 namespace qv {
 
@@ -36,10 +36,16 @@ char* format_time(char* text, const time_record& time);
 void unpack_file_stamp(uint16_t time_word, uint16_t date_word, date_record* date,
                        time_record* time);
 
+// A directory stamp: the two packed words of a file's date and time.
+struct file_stamp {
+  uint16_t time_word;  // hour<<11 | minute<<5 | second/2
+  uint16_t date_word;  // (year-1980)<<9 | month<<5 | day
+};
+
 // Packs a local time into directory-stamp words; years before 1980 give
 // 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58, the
 // ends of what the words hold.
-void pack_file_stamp(const clock_reading& t, dir_entry* entry);
+file_stamp pack_file_stamp(const clock_reading& t);
 
 // Fills the records from a clock reading; hundredths become 0. A year
 // outside 1980..2235, which the record cannot hold, is stored as the year

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/text.h"
 #include "datetime/dtg.h"
-#include "driver/text.h"
 #include "pages/layout.h"
 #include "pages/print_job.h"
 #include "platform/services.h"
@@ -22,7 +22,7 @@ namespace {
 // Writes n bytes of `text` to the console and returns the columns they take:
 // one a byte, or with UTF-8 input one a character, each bad byte shown as "?".
 size_t write_name(run_state* rs, const char* text, size_t n) {
-  if (rs->input != input_encoding::utf8) {
+  if (rs->file.encoding != input_encoding::utf8) {
     out_text(&rs->console, text, n);
     return n;
   }
@@ -61,24 +61,24 @@ void settle_console(run_state* rs) {
 void print_named_file(run_state* rs, const char* name) {
   // A name longer than the field could only be cut into another file's
   // name; it is reported as a file that cannot be opened.
-  if (!copy_text(rs->file_name, sizeof rs->file_name, name)) {
+  if (!copy_text(rs->file.file_name, sizeof rs->file.file_name, name)) {
     out_text(&rs->console, "Could not open for printing\n");
     rs->outcome.input_failed = true;
     return;
   }
-  print_file(rs);
+  print_file(*rs->os, &rs->file);
 }
 
 // Says where the output went wrong and why, on the error handle.
 void report_failed_destination(run_state* rs) {
-  const char* name = rs->spool_mode ? rs->spool_name : os_printer_name(*rs->os);
+  const char* name = rs->spool.spool_mode ? rs->spool.spool_name : os_printer_name(*rs->os);
   report_error(&rs->console, {"writing to ", name,
                               " failed: ", static_cast<const char*>(rs->destination.reason)});
 }
 
 // --- Control files ------------------------------------------------------------
 
-constexpr size_t name_limit = sizeof(run_state::file_name) - 1;
+constexpr size_t name_limit = sizeof(printed_file::file_name) - 1;
 // The bytes read at a time: a longest name, a CR and the LF.
 constexpr size_t line_window = name_limit + 2;
 
@@ -115,7 +115,7 @@ void echo_piece(run_state* rs, piecewise_echo* e, const char* p, size_t n, bool 
   if (last) {
     if (before_lf && now > 0 && work[now - 1] == '\r') --now;
   } else {
-    if (rs->input == input_encoding::utf8) now = utf8_whole_prefix(work, now);
+    if (rs->file.encoding == input_encoding::utf8) now = utf8_whole_prefix(work, now);
     if (now > 0 && work[now - 1] == '\r') --now;
   }
   write_name(rs, work, now);
@@ -146,16 +146,16 @@ control_line next_control_line(run_state* rs) {
     if (nul && !ended && got == line_window) ended = skip_line(in);
     if (!ended && in->failed) return control_line::end;
     piece[length] = '\0';
-    if (length <= name_limit) std::memcpy(rs->typed_name, piece, length + 1);
+    if (length <= name_limit) std::memcpy(rs->file.typed_name, piece, length + 1);
     upper_case(piece);
     if (length > name_limit) {
       write_echo(rs, "\n>> ", piece, " ");
       return control_line::too_long;
     }
-    std::memcpy(rs->file_name, piece, length + 1);
+    std::memcpy(rs->file.file_name, piece, length + 1);
     // A line that begins with NUL names the empty name without an echo.
     const bool shown = !nul || length > 0;
-    if (shown) write_echo(rs, "\n>> ", rs->file_name, " ");
+    if (shown) write_echo(rs, "\n>> ", rs->file.file_name, " ");
     return control_line::name;
   }
   // Longer than any name: shown whole as it is read.
@@ -189,7 +189,7 @@ void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
   const char* name = argument + 1;
-  const int handle = os_open_read(*rs->os, name, rs->typed_name + 1);
+  const int handle = os_open_read(*rs->os, name, rs->file.typed_name + 1);
   // The destination itself would be read while it grows.
   const bool is_output = handle >= 0 && os_same_file(*rs->os, handle, rs->destination.handle);
   if (is_output) os_close(*rs->os, handle);
@@ -197,7 +197,7 @@ void walk_control_file(run_state* rs, const char* argument) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
-    if (is_output) refuse_output_as_input(rs, name);
+    if (is_output) refuse_output_as_input(*rs->os, &rs->file, name);
     rs->outcome.input_failed = true;
     return;
   }
@@ -209,10 +209,10 @@ void walk_control_file(run_state* rs, const char* argument) {
       out_text(console, "Could not open for printing\n");
       rs->outcome.input_failed = true;
     } else {
-      print_file(rs);
+      print_file(*rs->os, &rs->file);
     }
     settle_console(rs);
-    if (rs->destination.failed || rs->output_withdrawn) break;
+    if (rs->destination.failed || rs->file.output_withdrawn) break;
   }
   in_close(&rs->control_file);
   if (rs->control_file.failed) {
@@ -235,19 +235,24 @@ bool start_up(run_state* rs, const run_settings& settings) {
 
   clock_reading now{};
   os_read_clock(*rs->os, &now);
-  fill_from_clock(now, &rs->date, &rs->time);
-  format_date(rs->date_text, rs->date);
-  format_time(rs->time_text, rs->time);
-  std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "%s %s", rs->date_text, rs->time_text);
+  date_record date{};
+  time_record time{};
+  fill_from_clock(now, &date, &time);
+  page_layout* const layout = &rs->layout;
+  format_date(layout->date_text, date);
+  format_time(layout->time_text, time);
+  std::snprintf(layout->print_dtg, sizeof layout->print_dtg, "%s %s", layout->date_text,
+                layout->time_text);
 
-  select_printer(rs, *settings.family);
-  rs->left_offset = settings.left_offset;
-  rs->input = settings.input;
-  rs->utf8_blocks = utf8_blocks_for(settings.simd);
-  read_spool_settings(rs, settings);
+  select_printer(&layout->printer, console, *settings.family);
+  layout->left_offset = settings.left_offset;
+  rs->file.encoding = settings.input;
+  layout->utf8_blocks = utf8_blocks_for(settings.simd);
+  read_spool_settings(&rs->spool, settings.spool_dir, settings.queue_program, layout->print_dtg);
+  rs->file.printer_output = !rs->spool.spool_mode;
 
   int handle;
-  if (!rs->spool_mode) {
+  if (!rs->spool.spool_mode) {
     flush_before_blocking(rs);
     if (check_printer(*rs->os, console) == 0) {
       rs->outcome.not_ready = true;
@@ -262,7 +267,7 @@ bool start_up(run_state* rs, const run_settings& settings) {
     }
   } else {
     flush_before_blocking(rs);
-    handle = create_spool_file(rs);
+    handle = create_spool_file(&rs->spool, *rs->os);
     if (handle < 0) {
       out_text(console, "Could not open the SPOOL..sorry!");
       rs->outcome.output_failed = true;
@@ -271,9 +276,9 @@ bool start_up(run_state* rs, const run_settings& settings) {
   }
   out_attach(&rs->destination, *rs->os, handle);
   rs->outcome.refused =
-      setup_printer(rs, &rs->destination, settings.lines_per_page, settings.first_sheet_fresh);
+      set_up_pages(layout, console, settings.lines_per_page, settings.first_sheet_fresh);
   if (rs->outcome.refused) return false;
-  out_text(console, rs->spool_mode ? "Printer spool initialized\n" : "Printer initialized\n");
+  out_text(console, rs->spool.spool_mode ? "Printer spool initialized\n" : "Printer initialized\n");
   return true;
 }
 
@@ -285,8 +290,8 @@ void end_run(run_state* rs, bool started) {
     // A cut-short spool file is never handed to the queue.
     report_failed_destination(rs);
     rs->outcome.output_failed = true;
-  } else if (started && rs->spool_mode) {
-    if (!hand_off_spool(rs)) rs->outcome.queue_failed = true;
+  } else if (started && rs->spool.spool_mode) {
+    if (!hand_off_spool(rs->spool, *rs->os, &rs->console)) rs->outcome.queue_failed = true;
   }
   // On a terminal the shell's prompt starts a line of its own.
   if (os_console_is_terminal(*rs->os) && out_line_open(&rs->console))
@@ -309,9 +314,10 @@ int run(const services& os, run_state* rs, const run_settings& settings, int arg
   rs->os = &os;
   out_attach(&rs->console, os, console_handle);
   const bool started = start_up(rs, settings);
-  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->output_withdrawn; ++i) {
+  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;
+       ++i) {
     char* argument = argv[i];
-    copy_text(rs->typed_name, sizeof rs->typed_name, argument);
+    copy_text(rs->file.typed_name, sizeof rs->file.typed_name, argument);
     upper_case(argument);
     settle_console(rs);
     write_echo(rs, "\n ", argument, "");
@@ -323,6 +329,7 @@ int run(const services& os, run_state* rs, const run_settings& settings, int arg
     settle_console(rs);
   }
   end_run(rs, started);
+  if (rs->file.input_failed) rs->outcome.input_failed = true;
   return exit_code(rs->outcome);
 }
 

@@ -1,10 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/settings.h"
 
-#include "driver/text.h"
 #include "platform/services.h"
 
 namespace qv {
+
+int16_t parse_setting_number(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  int32_t value = 0;  // magnitude, held just past the 16-bit range
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > 32768) value = 32768;
+  }
+  if (negative) return static_cast<int16_t>(-value);
+  return static_cast<int16_t>(value > 32767 ? 32767 : value);
+}
 
 void read_settings(const services& os, run_settings* s) {
   s->family = &family_for_choice(os_get_env(os, "QV_PRINTER"));

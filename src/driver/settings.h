@@ -26,6 +26,11 @@ struct run_settings {
   bool first_sheet_fresh;
 };
 
+// A number as the settings give it: leading white space, an optional sign,
+// decimal digits up to the first other byte; 0 without digits. Values
+// beyond the 16-bit signed range are held at its nearest end.
+int16_t parse_setting_number(const char* text);
+
 // The settings as the environment gives them.
 void read_settings(const services& os, run_settings* s);
 

@@ -15,7 +15,7 @@ namespace qv {
 
 namespace {
 
-constexpr size_t name_limit = sizeof(run_state::file_name) - 1;
+constexpr size_t name_limit = sizeof(printed_file::file_name) - 1;
 
 // A refused request: nothing read, nothing written.
 job_result refused(const char* what, long value) {

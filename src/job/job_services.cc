@@ -48,7 +48,9 @@ uint16_t return_code(void*) { return 0; }
 // Every name is the document: its stamp is the job's creation time. Its
 // size is not known to the job (it shows on the discarded console only).
 bool find_first(void* ctx, const char*, const char*, dir_entry* entry) {
-  pack_file_stamp(job(ctx)->request->created, entry);
+  const file_stamp stamp = pack_file_stamp(job(ctx)->request->created);
+  entry->time_word = stamp.time_word;
+  entry->date_word = stamp.date_word;
   entry->size = 0;
   return true;
 }
@@ -58,7 +60,7 @@ const char* get_env(void*, const char*) { return nullptr; }
 // Each open of any name is the next copy of the document, from its start.
 int open_read(void* ctx, const char*, const char*) {
   job_context* c = job(ctx);
-  if (c->open_ok) c->pages += c->rs->page_number;
+  if (c->open_ok) c->pages += c->rs->layout.page_number;
   c->open_ok = false;
   if (c->read_failed || c->rewind_failed) return -1;
   if (c->opens++ > 0) {
@@ -150,7 +152,7 @@ services job_services(job_context* ctx) {
 }
 
 int64_t job_pages(const job_context& ctx) {
-  return ctx.pages + (ctx.open_ok ? ctx.rs->page_number : 0);
+  return ctx.pages + (ctx.open_ok ? ctx.rs->layout.page_number : 0);
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "pages/scan.h"
@@ -26,6 +27,19 @@ constexpr size_t file_tab_width = 8;
 constexpr size_t line_piece = line_buffer_size - 1;
 constexpr size_t limit = expansion_limit;
 
+constexpr auto ruler_bytes = [] {
+  std::array<char, ruler_length + 1> r{};
+  for (int column = 1; column <= ruler_length; ++column) {
+    char c = '=';
+    if (column == 9) c = ':';
+    if (column >= 19 && column % 10 == 9) c = '+';
+    r[column - 1] = c;
+  }
+  return r;
+}();
+constexpr const char* ruler = ruler_bytes.data();
+static_assert(ruler_bytes[ruler_length] == '\0');
+
 // The destination's write position with room for a line after it.
 char* line_position(out_stream* d) {
   out_room(d, line_room + stored_margin);
@@ -35,20 +49,20 @@ char* line_position(out_stream* d) {
 void set_position(out_stream* d, const char* o) { d->used = static_cast<size_t>(o - d->buf); }
 
 // Writes a margin through the stream, then makes room for a line again.
-char* margin_through(run_state* rs, char* o) {
-  set_position(&rs->destination, o);
-  emit_margin(rs);
-  return line_position(&rs->destination);
+char* margin_through(page_layout* pl, char* o) {
+  set_position(pl->out, o);
+  emit_margin(pl);
+  return line_position(pl->out);
 }
 
 // Writes the margin at `o`; returns the position after it.
-inline char* margin_at(run_state* rs, char* o) {
-  const long m = rs->left_offset;
+inline char* margin_at(page_layout* pl, char* o) {
+  const long m = pl->left_offset;
   if (m <= 0) return o;
-  const out_stream* d = &rs->destination;
+  const out_stream* d = pl->out;
   if (m > stored_margin || d->buf + stream_buffer_size + stream_reserve - o <
                                static_cast<long>(line_room + stored_margin)) {
-    return margin_through(rs, o);
+    return margin_through(pl, o);
   }
   const __m128i blanks = _mm_set1_epi8(' ');
   store16(o, blanks);
@@ -56,18 +70,18 @@ inline char* margin_at(run_state* rs, char* o) {
   return o + m;
 }
 
-char* break_page_at(run_state* rs, const kept_header* kept, char* o) {
-  out_stream* d = &rs->destination;
+char* break_page_at(page_layout* pl, const kept_header* kept, char* o) {
+  out_stream* d = pl->out;
   set_position(d, o);
-  page_footer(rs);
+  page_footer(pl);
   if (kept->length == 0) {
-    page_header(rs);
+    page_header(pl);
   } else {
-    ++rs->page_number;
-    write_page_start(rs);
+    ++pl->page_number;
+    write_page_start(pl);
     out_raw(d, kept->bytes, kept->length);
-    rs->line_count = 0;
-    emit_margin(rs);
+    pl->line_count = 0;
+    emit_margin(pl);
   }
   return line_position(d);
 }
@@ -84,39 +98,62 @@ line_taken rest_of_line(const char* text, const char* from, const char* window_e
 
 }  // namespace
 
-void write_page_start(run_state* rs) {
-  write_page_string(&rs->destination, rs->fresh_sheet ? rs->fresh_page_start : rs->page_start);
-  rs->fresh_sheet = false;
+const char* header_ruler() { return ruler; }
+
+void reset_page_layout(page_layout* pl, out_stream* out) {
+  pl->out = out;
+  reset_printer_profile(&pl->printer);
+  pl->left_offset = 0;
+  pl->page_number = 0;
+  pl->line_count = 0;
+  pl->fresh_sheet = false;
+  pl->print_dtg[0] = pl->date_text[0] = pl->time_text[0] = '\0';
+  pl->shown_name[0] = '\0';
+  pl->utf8_blocks = widest_utf8_block();
+  pl->utf8_line_had_characters = false;
 }
 
-void emit_margin(run_state* rs) { out_spaces(&rs->destination, rs->left_offset); }
+int set_up_pages(page_layout* pl, out_stream* console, int16_t lines_per_page,
+                 bool first_sheet_fresh) {
+  const int code = setup_printer(&pl->printer, console, pl->out, lines_per_page);
+  if (code == 0) pl->fresh_sheet = first_sheet_fresh || pl->printer.family->fresh_sheet_skips_ff;
+  return code;
+}
+
+void write_page_start(page_layout* pl) {
+  write_page_string(pl->out,
+                    pl->fresh_sheet ? pl->printer.fresh_page_start : pl->printer.page_start);
+  pl->fresh_sheet = false;
+}
+
+void emit_margin(page_layout* pl) { out_spaces(pl->out, pl->left_offset); }
 
 namespace {
 
 // Everything page_header writes after the page start but the margin: the
 // same on every page of a file.
-void write_header_block(run_state* rs) {
-  out_stream* d = &rs->destination;
-  const printer_family& f = *rs->family;
+void write_header_block(page_layout* pl) {
+  out_stream* d = pl->out;
+  const printer_family& f = *pl->printer.family;
   if (f.double_strike_header) out_raw(d, "\033G", 2);
   out_text(d, "print dtg = ");
-  out_text(d, rs->print_dtg);
+  out_text(d, pl->print_dtg);
   out_text(d, "\n file dtg = ");
-  out_text(d, rs->date_text);
+  out_text(d, pl->date_text);
   out_text(d, " ");
-  out_text(d, rs->time_text);
-  const long name_length = static_cast<long>(std::strlen(rs->shown_name));
+  out_text(d, pl->time_text);
+  const long name_length = static_cast<long>(std::strlen(pl->shown_name));
   out_spaces(d, f.line_width - 29 - name_length);
-  out_text(d, rs->shown_name, static_cast<size_t>(name_length));
+  out_text(d, pl->shown_name, static_cast<size_t>(name_length));
   out_text(d, "\n");
-  out_text(d, rs->ruler);
+  out_text(d, ruler, static_cast<size_t>(f.ruler_columns));
   out_text(d, "\n");
   if (f.double_strike_header) {
     const char off[] = {esc, 'H'};
     out_raw(d, off, sizeof off);
     out_text(d, "\n");
   }
-  write_page_string(d, rs->body_start);
+  write_page_string(d, pl->printer.body_start);
 }
 
 // Writes "Page - N -".
@@ -137,33 +174,33 @@ void write_page_number(out_stream* d, int64_t page) {
 
 }  // namespace
 
-void page_header(run_state* rs) {
-  ++rs->page_number;
-  write_page_start(rs);
-  write_header_block(rs);
-  rs->line_count = 0;
-  emit_margin(rs);
+void page_header(page_layout* pl) {
+  ++pl->page_number;
+  write_page_start(pl);
+  write_header_block(pl);
+  pl->line_count = 0;
+  emit_margin(pl);
 }
 
-void first_page_header(run_state* rs, kept_header* kept) {
-  out_stream* d = &rs->destination;
-  ++rs->page_number;
-  write_page_start(rs);
+void first_page_header(page_layout* pl, kept_header* kept) {
+  out_stream* d = pl->out;
+  ++pl->page_number;
+  write_page_start(pl);
   out_room(d, sizeof kept->bytes);
   const size_t from = d->used;
-  write_header_block(rs);
+  write_header_block(pl);
   const size_t n = d->used - from;
   kept->length = n <= sizeof kept->bytes ? n : 0;  // a longer block is not kept
   std::memcpy(kept->bytes, d->buf + from, kept->length);
-  rs->line_count = 0;
-  emit_margin(rs);
+  pl->line_count = 0;
+  emit_margin(pl);
 }
 
-void page_footer(run_state* rs) {
-  out_stream* d = &rs->destination;
-  write_page_string(d, rs->page_end);
-  out_spaces(d, rs->family->line_width - 12);
-  write_page_number(d, rs->page_number);
+void page_footer(page_layout* pl) {
+  out_stream* d = pl->out;
+  write_page_string(d, pl->printer.page_end);
+  out_spaces(d, pl->printer.family->line_width - 12);
+  write_page_number(d, pl->page_number);
 }
 
 namespace {
@@ -197,11 +234,11 @@ inline void skip_empty(const char*& p, const char*& stop, const char* window_end
 // layout_file_line for bytes as they are (forms == nullptr) or for UTF-8
 // converted into the set of `forms` on the way.
 template <bool utf8>
-line_taken lay_out(run_state* rs, const kept_header* kept, const char* const text,
+line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const text,
                    const size_t window, const charset_forms* forms) {
-  out_stream* const d = &rs->destination;
+  out_stream* const d = pl->out;
   char* o = line_position(d);
-  if (rs->line_count > 0) o = margin_at(rs, o);
+  if (pl->line_count > 0) o = margin_at(pl, o);
   const char* const window_end = text + window;
   const char* p = text;
   // Bytes are taken up to `stop`: the window's end, or where the expansion
@@ -213,7 +250,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   [[maybe_unused]] bool careful = false;
   uintptr_t cell = at(o);  // the column in the tab cell is at(o) - cell
   uintptr_t base = at(o);  // the expansion's count so far is at(o) - base
-  [[maybe_unused]] const bool wide = utf8 && rs->utf8_blocks == utf8_block::sixty_four;
+  [[maybe_unused]] const bool wide = utf8 && pl->utf8_blocks == utf8_block::sixty_four;
   // In blocks of sixty-four a line goes into the blocks from its start when
   // the one before had characters beyond ASCII, as lines of such a text
   // mostly do; other lines are copied until their first character. The
@@ -221,11 +258,11 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
   // its place without looking for it again.
   [[maybe_unused]] bool at_rule = false;
   // Whether the line has characters beyond ASCII, for the next line and
-  // the file's print job (rs->utf8_line_had_characters). Taken from the
+  // the file's print job (pl->utf8_line_had_characters). Taken from the
   // blocks, a line whose characters all keep their length counts as one
   // without.
   [[maybe_unused]] bool had_characters = false;
-  if (wide && rs->utf8_line_had_characters && window > 1) {
+  if (wide && pl->utf8_line_had_characters && window > 1) {
     const text_and_output to = convert_blocks64<false>(p, window_end, o, forms);
     had_characters = to.text - p != to.output - o;
     p = to.text;
@@ -293,7 +330,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       }
       if (!wide) {
         // Not careful: the line cannot reach the expansion limit.
-        convert_run<false>(p, o, window_end, forms, rs->utf8_blocks);
+        convert_run<false>(p, o, window_end, forms, pl->utf8_blocks);
         continue;
       }
       // The bytes copied before p are text, which the blocks take as well:
@@ -310,10 +347,10 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       o[1] = '\n';
       o += 2;
       ++p;
-      if (++rs->line_count == rs->lines_per_page) [[unlikely]]
-        o = break_page_at(rs, kept, o);
+      if (++pl->line_count == pl->printer.lines_per_page) [[unlikely]]
+        o = break_page_at(pl, kept, o);
       set_position(d, o);
-      if (utf8) rs->utf8_line_had_characters = had_characters;
+      if (utf8) pl->utf8_line_had_characters = had_characters;
       const size_t n = static_cast<size_t>(p - text);
       return {n, n};
     }
@@ -378,7 +415,7 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       ++p;
       ++o;
       if (utf8) skip_empty(p, stop, window_end, forms, produced);
-      if (!(p < stop && *p == '\n')) o = margin_at(rs, o);
+      if (!(p < stop && *p == '\n')) o = margin_at(pl, o);
       cell = at(o);
       base = at(o) - produced;
     } else if (c == '\f') {
@@ -386,20 +423,20 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
       const uintptr_t column = at(o) - cell + 1;
       const uintptr_t produced = at(o) - base + 1;
       ++p;
-      if (produced > 1 || rs->line_count > 0) o = break_page_at(rs, kept, o);
+      if (produced > 1 || pl->line_count > 0) o = break_page_at(pl, kept, o);
       if (utf8) skip_empty(p, stop, window_end, forms, produced);
       if (p < stop && *p == '\r') {
         ++p;
         cell = at(o);
         base = at(o) - (produced + 1);
       } else {
-        o = margin_at(rs, o);
+        o = margin_at(pl, o);
         cell = at(o) - column;
         base = at(o) - produced;
       }
     } else if (c == '\0') {
       set_position(d, o);
-      if (utf8) rs->utf8_line_had_characters = had_characters;
+      if (utf8) pl->utf8_line_had_characters = had_characters;
       return rest_of_line(text, p, window_end);
     } else {  // the other control bytes are text
       ++p;
@@ -407,29 +444,30 @@ line_taken lay_out(run_state* rs, const kept_header* kept, const char* const tex
     }
   }
   set_position(d, o);
-  if (utf8) rs->utf8_line_had_characters = had_characters;
+  if (utf8) pl->utf8_line_had_characters = had_characters;
   if (stop < window_end) return rest_of_line(text, stop, window_end);
   return {window, window};
 }
 
 // The UTF-8 layout on its own, so that the byte layout's registers do not
 // pay for it.
-[[gnu::noinline]] line_taken lay_out_utf8(run_state* rs, const kept_header* kept, const char* text,
-                                          size_t window, const charset_forms* forms) {
+[[gnu::noinline]] line_taken lay_out_utf8(page_layout* pl, const kept_header* kept,
+                                          const char* text, size_t window,
+                                          const charset_forms* forms) {
   // A piece of a longer line never ends inside a character: one that would
   // straddle the cut starts the next piece.
   if (window == line_piece && static_cast<unsigned char>(text[window - 1]) >= 0x80)
     window = utf8_whole_prefix(text, window);
-  return lay_out<true>(rs, kept, text, window, forms);
+  return lay_out<true>(pl, kept, text, window, forms);
 }
 
 }  // namespace
 
-line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
-                            const charset_forms* utf8) {
+line_taken layout_file_line(page_layout* pl, const kept_header* kept, const char* text,
+                            size_t window, const charset_forms* utf8) {
   if (utf8) [[unlikely]]
-    return lay_out_utf8(rs, kept, text, window, utf8);
-  return lay_out<false>(rs, kept, text, window, nullptr);
+    return lay_out_utf8(pl, kept, text, window, utf8);
+  return lay_out<false>(pl, kept, text, window, nullptr);
 }
 
 }  // namespace qv

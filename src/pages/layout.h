@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Page layout: the header block, the margin, the footer and where pages
-// break. Everything goes to rs->destination.
+// break. Everything goes to the layout's stream, `out`.
 //
 // A page is page_start (fresh_page_start on a fresh sheet), (ESC G for the
 // families that double-strike the header), three header lines, (ESC H and a
@@ -10,20 +10,66 @@
 // unless it stands first on a page before any body line.
 #pragma once
 
-#include "driver/run_state.h"
+#include <cstdint>
+
 #include "pages/utf8_blocks.h"
+#include "platform/text_stream.h"
 #include "printer/charset.h"
+#include "printer/profiles.h"
 
 namespace qv {
 
+inline constexpr int line_buffer_size = 1000;  // a line: 999 bytes + NUL
+inline constexpr int expansion_limit = 3000;   // bytes a line expands to
+
+// The page layout's record: where the pages go, for which printer, and
+// where the current page stands. Text fields are NUL-terminated and hold
+// one byte less than their size.
+struct page_layout {
+  out_stream* out;          // the printer stream: the device or the spool file
+  printer_profile printer;  // the family and its page strings
+  int16_t left_offset;      // margin in columns; <= 0 means none
+  int64_t page_number;      // page of the current file, from 1
+  int32_t line_count;       // LFs of text on the current page
+  bool fresh_sheet;         // the next page starts on a sheet nothing has touched
+  // The header's texts.
+  char print_dtg[30];           // "MM/DD/YY HH:MM:SS" of the run's start
+  char date_text[20];           // MM/DD/YY of the file's stamp
+  char time_text[10];           // HH:MM:SS likewise
+  char shown_name[3 * 99 + 1];  // the file's name as the headers show it
+  // How many bytes of UTF-8 text are converted at a time.
+  utf8_block utf8_blocks;
+  // The last UTF-8 line laid out had characters beyond ASCII: in blocks of
+  // sixty-four the next one goes into them from its start, and the file's
+  // pages convert stretches of lines ahead.
+  bool utf8_line_had_characters;
+};
+
+// The ruler under the header: "=" in every column, ":" in column 9, "+" in
+// every tenth column from 19, ruler_length columns and a NUL; a family
+// prints its first ruler_columns.
+inline constexpr int ruler_length = 145;
+const char* header_ruler();
+
+// The layout before start-up, writing to `out`: no margin, no page, empty
+// texts, the widest UTF-8 blocks the processor converts.
+void reset_page_layout(page_layout* pl, out_stream* out);
+
+// Sets the printer up for the pages: setup_printer into the layout's
+// stream, whose code it returns. The first page then starts on a fresh
+// sheet when `first_sheet_fresh` or the family's fresh sheets skip their
+// form feed.
+int set_up_pages(page_layout* pl, out_stream* console, int16_t lines_per_page,
+                 bool first_sheet_fresh);
+
 // Writes the page's first bytes: fresh_page_start when the page starts on
 // a fresh sheet, page_start otherwise. The sheet is no longer fresh then.
-void write_page_start(run_state* rs);
+void write_page_start(page_layout* pl);
 
 // Starts a page: raises page_number, writes the header block (the file's
 // name as shown_name holds it), clears line_count and writes the first body
 // line's margin.
-void page_header(run_state* rs);
+void page_header(page_layout* pl);
 // The header block of a file's pages, page_header's bytes but the page
 // start and the margin, which are the same on every page of the file.
 struct kept_header {
@@ -32,11 +78,11 @@ struct kept_header {
 };
 // Starts the first page of a file as page_header does and keeps its header
 // block in `kept`.
-void first_page_header(run_state* rs, kept_header* kept);
+void first_page_header(page_layout* pl, kept_header* kept);
 // Ends the text of a page: page_end and the footer line, no line end.
-void page_footer(run_state* rs);
+void page_footer(page_layout* pl);
 // Writes left_offset spaces, or nothing when it is 0 or less.
-void emit_margin(run_state* rs);
+void emit_margin(page_layout* pl);
 // What laying out a line of file text took from the file.
 struct line_taken {
   size_t consumed;  // bytes the line spans: up to and including its LF
@@ -61,10 +107,10 @@ struct line_taken {
 // write `kept`, the file's header block. `text` must be readable for 64
 // bytes past the window, as an in_stream's buffer is; the bytes there are
 // not taken.
-// UTF-8 text is converted in blocks of rs->utf8_blocks bytes, or a
+// UTF-8 text is converted in blocks of pl->utf8_blocks bytes, or a
 // character at a time (the same bytes).
-line_taken layout_file_line(run_state* rs, const kept_header* kept, const char* text, size_t window,
-                            const charset_forms* utf8 = nullptr);
+line_taken layout_file_line(page_layout* pl, const kept_header* kept, const char* text,
+                            size_t window, const charset_forms* utf8 = nullptr);
 
 // A line of UTF-8 text whose LF is among its first utf8_short_line bytes
 // cannot reach the expansion limit even when all its bytes are TABs:

@@ -19,41 +19,44 @@ constexpr char sub = 26;
 
 // Takes the file's stamp as the file DTG. Without a directory entry (not a
 // normal file) the file DTG is the moment the run started.
-void take_file_dtg(run_state* rs, bool found, const dir_entry& entry) {
+void take_file_dtg(page_layout* pl, bool found, const dir_entry& entry) {
   if (!found) {
-    std::memcpy(rs->date_text, rs->print_dtg, 8);
-    rs->date_text[8] = '\0';
-    std::memcpy(rs->time_text, rs->print_dtg + 9, 8);
-    rs->time_text[8] = '\0';
+    std::memcpy(pl->date_text, pl->print_dtg, 8);
+    pl->date_text[8] = '\0';
+    std::memcpy(pl->time_text, pl->print_dtg + 9, 8);
+    pl->time_text[8] = '\0';
     return;
   }
-  unpack_file_stamp(entry.time_word, entry.date_word, &rs->date, &rs->time);
-  format_date(rs->date_text, rs->date);
-  format_time(rs->time_text, rs->time);
+  date_record date{};
+  time_record time{};
+  unpack_file_stamp(entry.time_word, entry.date_word, &date, &time);
+  format_date(pl->date_text, date);
+  format_time(pl->time_text, time);
 }
 
 constexpr size_t piece = line_buffer_size - 1;
 
 // The file's name as its page headers show it.
-void take_shown_name(run_state* rs) {
-  const size_t n = std::strlen(rs->file_name);
-  if (rs->input == input_encoding::utf8) {
-    utf8_to_printer(rs->file_name, n, rs->family->charset, rs->shown_name);
+void take_shown_name(printed_file* f) {
+  page_layout* pl = f->layout;
+  const size_t n = std::strlen(f->file_name);
+  if (f->encoding == input_encoding::utf8) {
+    utf8_to_printer(f->file_name, n, pl->printer.family->charset, pl->shown_name);
   } else {
-    std::memcpy(rs->shown_name, rs->file_name, n + 1);
+    std::memcpy(pl->shown_name, f->file_name, n + 1);
   }
 }
 
 // A file that cannot be opened, or that is the destination itself (which
 // would be read while it grows), is refused. True when `handle` is refused.
-bool refuse_input(run_state* rs, int handle) {
-  if (handle >= 0 && !os_same_file(*rs->os, handle, rs->destination.handle)) return false;
-  out_text(&rs->console, "Could not open for printing\n");
+bool refuse_input(const services& os, printed_file* f, int handle) {
+  if (handle >= 0 && !os_same_file(os, handle, f->layout->out->handle)) return false;
+  out_text(f->console, "Could not open for printing\n");
   if (handle >= 0) {
-    os_close(*rs->os, handle);
-    refuse_output_as_input(rs, rs->file_name);
+    os_close(os, handle);
+    refuse_output_as_input(os, f, f->file_name);
   }
-  rs->outcome.input_failed = true;
+  f->input_failed = true;
   return true;
 }
 
@@ -73,10 +76,12 @@ struct stretch_taken {
 // its percentage after it, until a line that is not short or not whole, a
 // SUB at a line's start or a failed destination. `converted` holds a
 // stretch converted.
-stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
+stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
                                   const charset_forms* forms, progress_display* progress,
                                   uint64_t* total, char* converted) {
-  in_stream* const in = &rs->input_file;
+  in_stream* const in = &f->input;
+  page_layout* const pl = f->layout;
+  const out_stream* const out = pl->out;
   const char* const text = in->buf + in->pos;
   const size_t avail = in->len - in->pos;
   const size_t n = avail < stretch ? avail : stretch;
@@ -89,23 +94,23 @@ stretch_taken lay_out_short_lines(run_state* rs, const kept_header* header,
   const char* line = text;
   const char* lf = short_line_end(line);
   if (!lf) return {0, true};
-  const size_t length = convert_utf8_text(text, n, converted, forms, rs->utf8_blocks);
+  const size_t length = convert_utf8_text(text, n, converted, forms, pl->utf8_blocks);
   const char* const converted_end = converted + length;
   const char* c = converted;
   size_t lines = 0;
   for (;;) {
     const size_t taken = static_cast<size_t>(lf + 1 - line);
     const line_taken t =
-        layout_file_line(rs, header, c, static_cast<size_t>(converted_end - c), nullptr);
+        layout_file_line(pl, header, c, static_cast<size_t>(converted_end - c), nullptr);
     c += t.consumed;
     in_skip(in, taken);
     const void* nul = t.counted == t.consumed ? nullptr : std::memchr(line, '\0', taken);
     *total += nul ? static_cast<size_t>(static_cast<const char*>(nul) - line) : taken;
-    progress_after_line(progress, &rs->console, *total);
+    progress_after_line(progress, f->console, *total);
     ++lines;
     line += taken;
     lf = short_line_end(line);
-    if (!lf || *line == sub || rs->destination.failed) break;
+    if (!lf || *line == sub || out->failed) break;
   }
   // Dense: the stretch shrank by a byte for every second line at least, as
   // most characters beyond ASCII drop one or two bytes of their sequence.
@@ -127,20 +132,22 @@ struct lines_taken {
 // characters beyond ASCII, and a line at a time otherwise, until two lines
 // in a row have such characters.
 template <bool utf8>
-lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charset_forms* forms,
+lines_taken lay_out_lines(printed_file* f, const kept_header* header, const charset_forms* forms,
                           progress_display* progress) {
-  in_stream* const in = &rs->input_file;
+  in_stream* const in = &f->input;
+  page_layout* const pl = f->layout;
+  const out_stream* const out = pl->out;
   lines_taken taken;
   [[maybe_unused]] char converted[utf8 ? utf8_growth_limit(stretch) + 64 : 1];
   [[maybe_unused]] bool stretches = true;
   [[maybe_unused]] bool previous_had_characters = false;
   for (;;) {
     const size_t got = in_fill_line(in, piece);
-    if (got == 0 || in->buf[in->pos] == sub || rs->destination.failed) break;
+    if (got == 0 || in->buf[in->pos] == sub || out->failed) break;
     if constexpr (utf8) {
       if (stretches) {
         const stretch_taken st =
-            lay_out_short_lines(rs, header, forms, progress, &taken.total, converted);
+            lay_out_short_lines(f, header, forms, progress, &taken.total, converted);
         if (st.lines) {
           taken.any = true;
           stretches = st.dense;
@@ -150,13 +157,13 @@ lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charse
       }
     }
     const size_t window = got < piece ? got : piece;
-    const line_taken line = layout_file_line(rs, header, in->buf + in->pos, window, forms);
+    const line_taken line = layout_file_line(pl, header, in->buf + in->pos, window, forms);
     in_skip(in, line.consumed);
     taken.total += line.counted;
     taken.any = true;
-    progress_after_line(progress, &rs->console, taken.total);
+    progress_after_line(progress, f->console, taken.total);
     if constexpr (utf8) {
-      const bool had = rs->utf8_line_had_characters;
+      const bool had = pl->utf8_line_had_characters;
       stretches = had && (stretches || previous_had_characters);
       previous_had_characters = had;
     }
@@ -166,57 +173,68 @@ lines_taken lay_out_lines(run_state* rs, const kept_header* header, const charse
 
 }  // namespace
 
-void refuse_output_as_input(run_state* rs, const char* name) {
-  report_error(&rs->console, {name, " is the output itself"});
-  rs->outcome.input_failed = true;
-  if (rs->spool_mode || !os_withdraw_output(*rs->os, rs->destination.handle)) return;
-  rs->output_withdrawn = true;
-  report_error(&rs->console,
-               {"nothing is printed: ", os_printer_name(*rs->os), " keeps its bytes"});
+void reset_printed_file(printed_file* f, out_stream* console, page_layout* layout) {
+  f->console = console;
+  f->layout = layout;
+  f->input.handle = -1;
+  f->file_name[0] = f->typed_name[0] = '\0';
+  f->encoding = input_encoding::bytes;
+  f->printer_output = true;
+  f->input_failed = false;
+  f->output_withdrawn = false;
 }
 
-void print_file(run_state* rs) {
-  out_stream* console = &rs->console;
-  const int handle = os_open_read(*rs->os, rs->file_name, rs->typed_name);
-  if (refuse_input(rs, handle)) return;
-  in_attach(&rs->input_file, *rs->os, handle);
+void refuse_output_as_input(const services& os, printed_file* f, const char* name) {
+  report_error(f->console, {name, " is the output itself"});
+  f->input_failed = true;
+  if (!f->printer_output || !os_withdraw_output(os, f->layout->out->handle)) return;
+  f->output_withdrawn = true;
+  report_error(f->console, {"nothing is printed: ", os_printer_name(os), " keeps its bytes"});
+}
+
+void print_file(const services& os, printed_file* f) {
+  out_stream* console = f->console;
+  page_layout* const pl = f->layout;
+  const int handle = os_open_read(os, f->file_name, f->typed_name);
+  if (refuse_input(os, f, handle)) return;
+  in_attach(&f->input, os, handle);
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(*rs->os, rs->file_name, rs->typed_name, &entry);
+  const bool found = os_find_first(os, f->file_name, f->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));
   out_text(console, text, static_cast<size_t>(n));
-  take_file_dtg(rs, found, entry);
-  take_shown_name(rs);
+  take_file_dtg(pl, found, entry);
+  take_shown_name(f);
 
-  rs->page_number = 0;
-  rs->line_count = 0;
+  pl->page_number = 0;
+  pl->line_count = 0;
   progress_display progress;
-  progress_begin(&progress, os_console_is_terminal(*rs->os), size);
+  progress_begin(&progress, os_console_is_terminal(os), size);
   kept_header header;
-  first_page_header(rs, &header);
+  first_page_header(pl, &header);
 
   const lines_taken taken =
-      rs->input == input_encoding::utf8
-          ? lay_out_lines<true>(rs, &header, forms_of(rs->family->charset), &progress)
-          : lay_out_lines<false>(rs, &header, nullptr, &progress);
+      f->encoding == input_encoding::utf8
+          ? lay_out_lines<true>(f, &header, forms_of(pl->printer.family->charset), &progress)
+          : lay_out_lines<false>(f, &header, nullptr, &progress);
   const float percentage = taken.any ? percentage_of(taken.total, size) : 0.0f;
 
-  page_footer(rs);
-  out_raw(&rs->destination, "\f", 1);
-  rs->fresh_sheet = rs->family->fresh_sheet_skips_ff;
-  in_close(&rs->input_file);
+  page_footer(pl);
+  out_raw(pl->out, "\f", 1);
+  pl->fresh_sheet = pl->printer.family->fresh_sheet_skips_ff;
+  in_close(&f->input);
   char summary[48];
   const size_t k = format_percentage(summary, percentage);
   out_raw(console, summary, k);
-  n = std::snprintf(text, sizeof text, "  %lld Pages", static_cast<long long>(rs->page_number));
+  n = std::snprintf(text, sizeof text, "  %lld Pages", static_cast<long long>(pl->page_number));
   out_text(console, text, static_cast<size_t>(n));
   // A failed read ended the file like its end; the pages it lacks are said.
-  if (rs->input_file.failed) {
-    report_error(console, {"reading ", rs->file_name, " failed: ", rs->input_file.reason});
-    rs->outcome.input_failed = true;
+  if (f->input.failed) {
+    report_error(console, {"reading ", f->file_name, " failed: ", f->input.reason});
+    f->input_failed = true;
   }
 }
 

@@ -21,36 +21,12 @@ context& the_context() {
   return the_host;
 }
 
-clock_reading local_reading(time_t moment) {
-  tm t{};
-  if (!localtime_r(&moment, &t)) {
-    const time_t now = time(nullptr);
-    localtime_r(&now, &t);
-  }
-  // A leap second reads as the last second of its minute.
-  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                       t.tm_hour,        t.tm_min,     t.tm_sec > 59 ? 59 : t.tm_sec};
-}
-
 namespace {
 
-// SOURCE_DATE_EPOCH as whole seconds; false when unset or not all digits.
-bool fixed_moment(time_t* moment) {
-  const char* value = std::getenv("SOURCE_DATE_EPOCH");
-  if (!value || !*value) return false;
-  int64_t seconds = 0;
-  for (const char* p = value; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    if (seconds > (INT64_MAX - 9) / 10) return false;
-    seconds = seconds * 10 + (*p - '0');
-  }
-  *moment = static_cast<time_t>(seconds);
-  return true;
-}
-
+// SOURCE_DATE_EPOCH fixes the clock.
 void read_clock(void*, clock_reading* now) {
   time_t moment;
-  if (!fixed_moment(&moment)) moment = time(nullptr);
+  if (!epoch_seconds(std::getenv("SOURCE_DATE_EPOCH"), &moment)) moment = time(nullptr);
   *now = local_reading(moment);
 }
 

@@ -139,7 +139,9 @@ bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry
   }
   if (!S_ISREG(st.st_mode)) return false;
   entry->size = static_cast<int64_t>(st.st_size);
-  pack_file_stamp(local_reading(st.st_mtime), entry);
+  const file_stamp stamp = pack_file_stamp(local_reading(st.st_mtime));
+  entry->time_word = stamp.time_word;
+  entry->date_word = stamp.date_word;
   return true;
 }
 

@@ -78,9 +78,6 @@ struct context {
 context& the_context();
 inline context& as_context(void* ctx) { return *static_cast<context*>(ctx); }
 
-// Local calendar reading of a moment.
-clock_reading local_reading(time_t moment);
-
 // --- Files (host_files.cc) ---------------------------------------------------
 
 // The host path of a DOS name: "\" and "/" separate components, and each

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/clock.h"
+
 namespace qv {
 
 inline constexpr int console_handle = 1;
@@ -31,16 +33,6 @@ struct dir_entry {
   uint16_t time_word;  // packed: hour<<11 | minute<<5 | second/2
   uint16_t date_word;  // packed: (year-1980)<<9 | month<<5 | day
   int64_t size;        // bytes, 64 bits wide: files past 4 GiB show their size
-};
-
-// A reading of the local wall clock, to the second.
-struct clock_reading {
-  int year;    // full year, e.g. 2026
-  int month;   // 1..12
-  int day;     // 1..31
-  int hour;    // 0..23
-  int minute;  // 0..59
-  int second;  // 0..59
 };
 
 struct services {

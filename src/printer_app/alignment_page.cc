@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "graphics/raster_language.h"
+#include "pages/layout.h"
 
 namespace qv::papp {
 
@@ -119,9 +118,7 @@ std::string alignment_page(const printer_family& family, const char* printer_nam
   family_bytes bytes{};
   family.build(page_lines, &bytes);
   const int columns = family.ruler_columns;
-  auto rs = std::make_unique<run_state>();
-  reset_run_state(rs.get());
-  const std::string ruler(rs->ruler, static_cast<size_t>(columns));
+  const std::string ruler(header_ruler(), static_cast<size_t>(columns));
 
   std::string out(bytes.setup, bytes.setup_length);
   out += bytes.fresh_page_start;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/clock.h"
 #include "job/job_run.h"
 #include "printer_app/app_state.h"
 #include "printer_app/filter_run.h"
@@ -133,12 +134,6 @@ bool print_document(pappl_job_t* job, int document, job_output* out, const void*
 }
 
 }  // namespace
-
-clock_reading local_reading(time_t moment) {
-  tm t{};
-  localtime_r(&moment, &t);
-  return clock_reading{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
 
 const char* document_base_name(const char* name) {
   if (!name) return "";

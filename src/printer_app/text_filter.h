@@ -17,9 +17,6 @@ namespace qv::papp {
 // The MIME filter callback; `data` is the family's filter_data (app_state.h).
 bool print_text(pappl_job_t* job, pappl_device_t* device, void* data);
 
-// The local calendar reading of a moment.
-clock_reading local_reading(time_t moment);
-
 // The document name a page header shows: the name without its directory.
 const char* document_base_name(const char* name);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/text.h"
+#include "base/text.h"
 #include "platform/services.h"
 
 namespace qv {
@@ -21,38 +21,39 @@ bool same_letters(const char* a, const char* b, size_t n) {
 
 }  // namespace
 
-void read_spool_settings(run_state* rs, const run_settings& settings) {
-  rs->spool_name[0] = '\0';
-  rs->spool_dir_too_long = false;
-  if (const char* dir = settings.spool_dir) {
+void read_spool_settings(spool_state* sp, const char* spool_dir, const char* queue_program,
+                         const char* print_dtg) {
+  sp->spool_dir[0] = sp->spool_name[0] = '\0';
+  sp->spool_dir_too_long = false;
+  if (const char* dir = spool_dir) {
     // The name needs 12 characters after the directory: 8 digits, ".SPL".
-    rs->spool_dir_too_long = std::strlen(dir) > sizeof rs->spool_dir - 1 - 12;
-    copy_text(rs->spool_dir, sizeof rs->spool_dir - 12, dir);
-    const char* d = rs->print_dtg;
+    sp->spool_dir_too_long = std::strlen(dir) > sizeof sp->spool_dir - 1 - 12;
+    copy_text(sp->spool_dir, sizeof sp->spool_dir - 12, dir);
+    const char* d = print_dtg;
     const char tail[] = {d[0], d[1], d[3], d[4], d[9], d[10], d[12], d[13], '.', 'S', 'P', 'L', 0};
-    const size_t n = std::strlen(rs->spool_dir);
-    std::memcpy(rs->spool_name, rs->spool_dir, n);
-    std::memcpy(rs->spool_name + n, tail, sizeof tail);
+    const size_t n = std::strlen(sp->spool_dir);
+    std::memcpy(sp->spool_name, sp->spool_dir, n);
+    std::memcpy(sp->spool_name + n, tail, sizeof tail);
   }
-  rs->queue_program[0] = '\0';
-  rs->queue_program_too_long = false;
-  if (const char* program = settings.queue_program) {
-    rs->queue_program_too_long = !copy_text(rs->queue_program, sizeof rs->queue_program, program);
+  sp->queue_program[0] = '\0';
+  sp->queue_program_too_long = false;
+  if (const char* program = queue_program) {
+    sp->queue_program_too_long = !copy_text(sp->queue_program, sizeof sp->queue_program, program);
   }
-  rs->spool_mode = rs->spool_name[0] != '\0' && rs->queue_program[0] != '\0';
+  sp->spool_mode = sp->spool_name[0] != '\0' && sp->queue_program[0] != '\0';
 }
 
-int create_spool_file(run_state* rs) {
-  if (rs->spool_dir_too_long) return -1;
-  char name[sizeof rs->spool_name];
-  copy_text(name, sizeof name, rs->spool_name);
+int create_spool_file(spool_state* sp, const services& os) {
+  if (sp->spool_dir_too_long) return -1;
+  char name[sizeof sp->spool_name];
+  copy_text(name, sizeof name, sp->spool_name);
   char* last = name + std::strlen(name) - 1;  // the L of ".SPL"
   for (const char extension_end : {'L', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
     *last = extension_end;
-    char path[sizeof rs->spool_name];
-    const int handle = os_create_new(*rs->os, name, path, sizeof path);
+    char path[sizeof sp->spool_name];
+    const int handle = os_create_new(os, name, path, sizeof path);
     if (handle == name_taken) continue;
-    if (handle >= 0) copy_text(rs->spool_name, sizeof rs->spool_name, path);
+    if (handle >= 0) copy_text(sp->spool_name, sizeof sp->spool_name, path);
     return handle;
   }
   return -1;
@@ -92,7 +93,8 @@ int print_queue_ready(const services& os) {
 namespace {
 
 // Says why the spool file did not reach the queue and where it stays.
-void report_queue_failure(run_state* rs, int started, uint16_t status) {
+void report_queue_failure(const spool_state& sp, out_stream* console, int started,
+                          uint16_t status) {
   char how[64];
   if (started != 0) {
     std::snprintf(how, sizeof how, "could not be started");
@@ -103,33 +105,32 @@ void report_queue_failure(run_state* rs, int started, uint16_t status) {
   } else {
     std::snprintf(how, sizeof how, "ended abnormally (status %u)", status);
   }
-  report_error(&rs->console, {"the queue program ", rs->queue_program, " ", how,
-                              "; the spool file stays: ", rs->spool_name});
+  report_error(console, {"the queue program ", sp.queue_program, " ", how,
+                         "; the spool file stays: ", sp.spool_name});
 }
 
 }  // namespace
 
-bool hand_off_spool(run_state* rs) {
-  out_stream* console = &rs->console;
+bool hand_off_spool(const spool_state& sp, const services& os, out_stream* console) {
   // Asking the print queue may take a while.
   out_flush(console);
-  if (print_queue_ready(*rs->os) != 1) {
+  if (print_queue_ready(os) != 1) {
     out_text(console, "It does not appear that background PRINT is installed.\n");
     out_text(console, "The file(s) have been spooled, as directed.\n");
     return true;
   }
   out_flush(console);
-  const char* args[] = {"dummy", rs->spool_name};
+  const char* args[] = {"dummy", sp.spool_name};
   // A QV_DPRINT that did not fit its field names no program that can run.
   const int started =
-      rs->queue_program_too_long ? -1 : os_run_program(*rs->os, rs->queue_program, args, 2);
-  const int16_t status = static_cast<int16_t>(os_return_code(*rs->os));
+      sp.queue_program_too_long ? -1 : os_run_program(os, sp.queue_program, args, 2);
+  const int16_t status = static_cast<int16_t>(os_return_code(os));
   char text[160];
-  int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n", rs->queue_program,
+  int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n", sp.queue_program,
                         started, status);
   out_text(console, text, static_cast<size_t>(n));
   if (started == 0 && status == 0) return true;
-  report_queue_failure(rs, started, static_cast<uint16_t>(status));
+  report_queue_failure(sp, console, started, static_cast<uint16_t>(status));
   return false;
 }
 

@@ -4,11 +4,9 @@
 
 Starts a private server (state, spool, socket and log in a temporary
 directory, a free loopback port), adds one printer per family on file://
-devices, and drives headless Chromium over its DevTools pipe as a person
-would. Changes over TCP are refused without an auth-service, so the browser
-reaches the server as root does, through its local socket (a loopback port
-of the test's own forwards to it); over the server's TCP port a change is
-refused with a message that says how to allow it. Then: the printers page, a printer's page and its printing defaults are
+devices, and drives headless Chromium over its DevTools pipe as the
+machine's administrator would (through the server's local socket, relayed
+from a loopback port: changes over TCP need an authentication service): the printers page, a printer's page and its printing defaults are
 shown (screenshots into the directory given as the first argument), the
 options carry their labels and nothing else is offered, values are saved or
 refused, the media loaded stays loaded, and Print Test Page prints the
@@ -59,45 +57,6 @@ def free_port():
         return s.getsockname()[1]
 
 
-def pump(source, sink):
-    try:
-        while True:
-            data = source.recv(65536)
-            if not data:
-                break
-            sink.sendall(data)
-    except OSError:
-        pass
-    for s, how in ((sink, socket.SHUT_WR), (source, socket.SHUT_RD)):
-        try:
-            s.shutdown(how)
-        except OSError:
-            pass
-
-
-class LocalSocketPort:
-    """A loopback port whose every connection goes on to a local socket."""
-
-    def __init__(self, path):
-        self.path = path
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(16)
-        self.port = self.listener.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-                local = socket.socket(socket.AF_UNIX)
-                local.connect(self.path)
-            except OSError:
-                continue
-            for a, b in ((client, local), (local, client)):
-                threading.Thread(target=pump, args=(a, b), daemon=True).start()
-
-
 class Server:
     """The application as a user runs it, stopped by its process id."""
 
@@ -114,6 +73,7 @@ class Server:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
+        self.web = None
         self.log = open(os.path.join(directory, "server.out"), "wb")
         self.proc = subprocess.Popen(
             [program, "server", "-o", "server-port=%d" % self.port,
@@ -124,9 +84,6 @@ class Server:
         for _ in range(100):
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                name = ("quivan-printer-app.sock" if os.getuid() == 0
-                        else "quivan-printer-app%d.sock" % os.getuid())
-                self.local = LocalSocketPort(os.path.join(directory, name))
                 return
             except OSError:
                 if self.proc.poll() is not None:
@@ -140,12 +97,21 @@ class Server:
                               cwd=self.dir, capture_output=True, text=True)
 
     def url(self, path):
-        """The page as root sees it, through the local socket."""
-        return "http://127.0.0.1:%d%s" % (self.local.port, path)
+        """The page as the browser asks for it: through the relay to the
+        local socket once there is one, else over TCP."""
+        if self.web:
+            return self.web.url(path)
+        return "http://127.0.0.1:%d%s" % (self.port, path)
 
     def tcp_url(self, path):
         """The page over the server's TCP port, as anyone on the machine sees it."""
         return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def socket_path(self):
+        """Where PAPPL's main loop puts the local socket for this user."""
+        if os.geteuid() == 0:
+            return os.path.join(self.dir, "quivan-printer-app.sock")
+        return os.path.join(self.dir, "quivan-printer-app%d.sock" % os.geteuid())
 
     def logs(self):
         text = ""
@@ -167,6 +133,56 @@ class Server:
             self.proc.kill()
             self.proc.wait()
             return False
+
+
+class Relay:
+    """A loopback port whose connections go on to the server's local
+    socket, where PAPPL takes every client as the machine's administrator
+    (changes over TCP need an authentication service)."""
+
+    def __init__(self, socket_path):
+        self.path = socket_path
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                outer, _ = self.listener.accept()
+            except OSError:
+                return
+            inner = socket.socket(socket.AF_UNIX)
+            try:
+                inner.connect(self.path)
+            except OSError:
+                outer.close()
+                continue
+            for a, b in ((outer, inner), (inner, outer)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        try:
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def close(self):
+        self.listener.close()
 
 
 class Browser:
@@ -428,6 +444,7 @@ def main():
                                "-v", "file://" + os.path.join(directory, printer))
                 if r.returncode != 0:
                     raise RuntimeError("add %s: %s%s" % (printer, r.stderr, server.logs()))
+            server.web = Relay(server.socket_path())
             browser = Browser(chromium, os.path.join(directory, "profile"))
             browser.open(server.url("/"))
             check_screenshot(browser.screenshot(os.path.join(shots, "printers.png")),
@@ -444,6 +461,8 @@ def main():
         finally:
             if browser:
                 browser.close()
+            if server.web:
+                server.web.close()
             check(server.stop(), "the server ends cleanly on SIGTERM")
         if failures:
             print(server.logs(), file=sys.stderr)

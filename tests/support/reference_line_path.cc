@@ -20,24 +20,34 @@ std::string printf_text(const char* format, ...) {
   return std::string(text, static_cast<size_t>(n));
 }
 
+// The ruler under the header, cut to the family's columns: "=" in every
+// column, ":" in column 9, "+" in every tenth column from 19.
+std::string ruler_of(int columns) {
+  std::string ruler;
+  for (int column = 1; column <= columns; ++column) {
+    ruler += column == 9 ? ':' : column >= 19 && column % 10 == 9 ? '+' : '=';
+  }
+  return ruler;
+}
+
 }  // namespace
 
 page_setup setup_of(const qv::run_state& rs) {
-  return {rs.page_start,
-          rs.fresh_page_start,
-          rs.body_start,
-          rs.page_end,
-          rs.print_dtg,
-          rs.date_text,
-          rs.time_text,
-          rs.shown_name,
-          rs.ruler,
-          rs.family->double_strike_header,
-          rs.family->fresh_sheet_skips_ff,
-          rs.family->charset,
-          rs.family->line_width,
-          rs.lines_per_page,
-          rs.left_offset};
+  return {rs.layout.printer.page_start,
+          rs.layout.printer.fresh_page_start,
+          rs.layout.printer.body_start,
+          rs.layout.printer.page_end,
+          rs.layout.print_dtg,
+          rs.layout.date_text,
+          rs.layout.time_text,
+          rs.layout.shown_name,
+          ruler_of(rs.layout.printer.family->ruler_columns),
+          rs.layout.printer.family->double_strike_header,
+          rs.layout.printer.family->fresh_sheet_skips_ff,
+          rs.layout.printer.family->charset,
+          rs.layout.printer.family->line_width,
+          rs.layout.printer.lines_per_page,
+          rs.layout.left_offset};
 }
 
 void reference_job::print(const std::string& file, int64_t size, const page_setup& setup,

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "driver/run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "driver/text.h"
 #include "pages/layout.h"
 #include "platform/scripted.h"
 #include "printer/profiles.h"
@@ -48,12 +48,12 @@ class scripted_run : public ::testing::Test {
                    const char* offset = nullptr) {
     rs->os = &platform();
     qv::out_attach(&rs->console, *rs->os, qv::console_handle);
-    std::snprintf(rs->print_dtg, sizeof rs->print_dtg, "12/22/26 16:21:05");
+    std::snprintf(rs->layout.print_dtg, sizeof rs->layout.print_dtg, "12/22/26 16:21:05");
     qv::out_attach(&rs->destination, *rs->os, 3);
     os.handles[3] = {"PRN", 0, false};
-    qv::select_printer(rs.get(), qv::family_of(family));
-    rs->left_offset = offset ? qv::parse_setting_number(offset) : 0;
-    qv::setup_printer(rs.get(), &rs->destination, static_cast<int16_t>(lines), false);
+    qv::select_printer(&rs->layout.printer, &rs->console, qv::family_of(family));
+    rs->layout.left_offset = offset ? qv::parse_setting_number(offset) : 0;
+    qv::set_up_pages(&rs->layout, &rs->console, static_cast<int16_t>(lines), false);
     printed();
     shown();
   }
@@ -63,6 +63,12 @@ class scripted_run : public ::testing::Test {
     qv::run_settings s;
     qv::read_settings(platform(), &s);
     return s;
+  }
+
+  // Reads QV_SPOOL and QV_DPRINT as start-up does, with the run's print DTG.
+  void read_spool() {
+    const qv::run_settings s = settings();
+    qv::read_spool_settings(&rs->spool, s.spool_dir, s.queue_program, rs->layout.print_dtg);
   }
 
   // Flushes the streams and returns what reached the printer, and empties it.

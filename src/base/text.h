@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// Texts the way the whole program reads them: numbers of settings, upper
-// case, bounded copies.
+// Texts the way the whole program reads them: upper case and bounded copies.
+// The lowest room: it includes nothing of the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace qv {
-
-// A number as the settings give it: leading white space, an optional sign,
-// decimal digits up to the first other byte; 0 without digits. Values
-// beyond the 16-bit signed range are held at its nearest end.
-int16_t parse_setting_number(const char* text);
 
 // A to Z for a to z; any other byte as it is.
 inline char upper_letter(char c) {
