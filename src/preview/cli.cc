@@ -43,7 +43,9 @@ const char* usage_text() {
          "\n"
          "  -o, --output=FILE.pdf  write the PDF there (default: STREAM's name with .pdf;\n"
          "                         - writes standard output)\n"
-         "      --png=DIR          also write one PNG per sheet into DIR\n"
+         "      --png=DIR          also write one PNG per sheet into DIR (8-bit gray, or\n"
+         "                         1-bit where a sheet has no gray)\n"
+         "      --no-pdf           write no PDF, only the PNG images of --png\n"
          "      --dpi=N            resolution of the PNG images, 10 to 2400 (default 150)\n"
          "      --paper=letter|a4  the paper loaded in the printer (default letter)\n"
          "      --family=epson|ibm|hp\n"
@@ -64,17 +66,19 @@ std::string default_pdf_name(const std::string& stream) {
 }
 
 std::string png_stem(const cli_options& o) {
+  const bool named = !o.pdf.empty() && o.pdf != "-";
   std::string base =
-      base_name(o.pdf == "-" ? (o.stream == "-" ? "sheet" : default_pdf_name(o.stream)) : o.pdf);
+      base_name(named ? o.pdf : (o.stream == "-" ? "sheet" : default_pdf_name(o.stream)));
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".pdf") == 0)
     base.resize(base.size() - 4);
   return base.empty() ? "sheet" : base;
 }
 
 cli_parse parse_command_line(int argc, char** argv) {
-  enum { opt_png = 256, opt_dpi, opt_paper, opt_family };
+  enum { opt_png = 256, opt_dpi, opt_paper, opt_family, opt_no_pdf };
   static const option longs[] = {{"output", required_argument, nullptr, 'o'},
                                  {"png", required_argument, nullptr, opt_png},
+                                 {"no-pdf", no_argument, nullptr, opt_no_pdf},
                                  {"dpi", required_argument, nullptr, opt_dpi},
                                  {"paper", required_argument, nullptr, opt_paper},
                                  {"family", required_argument, nullptr, opt_family},
@@ -94,6 +98,9 @@ cli_parse parse_command_line(int argc, char** argv) {
         break;
       case opt_png:
         o.png_dir = optarg;
+        break;
+      case opt_no_pdf:
+        o.no_pdf = true;
         break;
       case opt_dpi:
         if (!parse_dpi(optarg, o.dpi))
@@ -131,7 +138,10 @@ cli_parse parse_command_line(int argc, char** argv) {
   if (optind >= argc) return {std::nullopt, "no STREAM given"};
   if (optind + 1 < argc) return {std::nullopt, "only one STREAM can be given"};
   o.stream = argv[optind];
-  if (o.pdf.empty()) {
+  if (o.no_pdf) {
+    if (o.png_dir.empty()) return {std::nullopt, "--no-pdf needs --png DIR"};
+    if (!o.pdf.empty()) return {std::nullopt, "--no-pdf and -o cannot be given together"};
+  } else if (o.pdf.empty()) {
     if (o.stream == "-") return {std::nullopt, "reading standard input needs -o FILE.pdf"};
     o.pdf = default_pdf_name(o.stream);
   }

@@ -13,8 +13,9 @@ namespace qv::preview {
 
 struct cli_options {
   std::string stream;   // the stream's path; "-" is standard input
-  std::string pdf;      // the PDF's path; "-" is standard output
+  std::string pdf;      // the PDF's path; "-" is standard output; empty with --no-pdf
   std::string png_dir;  // where the PNG images go; empty for none
+  bool no_pdf = false;  // --no-pdf: the PNG images alone
   int dpi = 150;        // resolution of the PNG images
   paper loaded = letter_paper;
   std::optional<family> fam;  // none: detected from the stream
@@ -33,7 +34,8 @@ cli_parse parse_command_line(int argc, char** argv);
 // directory.
 std::string default_pdf_name(const std::string& stream);
 
-// The stem of the PNG files: the PDF's file name without .pdf.
+// The stem of the PNG files: the PDF's file name without .pdf (with
+// --no-pdf, the name the PDF would have had; "sheet" for standard input).
 std::string png_stem(const cli_options& o);
 
 // The text of --help.

@@ -69,7 +69,7 @@ struct png_names {
 // the outputs before it is written, so that a failed run removes it.
 class render_sink : public qv::preview::sheet_sink {
  public:
-  render_sink(qv::preview::pdf_writer& pdf, qv::preview::png_writer* png, const png_names& names,
+  render_sink(qv::preview::pdf_writer* pdf, qv::preview::png_writer* png, const png_names& names,
               qv::preview::staged_outputs& outputs)
       : pdf_(pdf), png_(png), names_(names), outputs_(outputs) {}
   void take(qv::preview::sheet&& s) override {
@@ -78,8 +78,10 @@ class render_sink : public qv::preview::sheet_sink {
     if (const std::string w = sheet_warning(s, sheets_); !w.empty())
       std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
     if (!error_.empty()) return;
-    pdf_.add(s);
-    error_ = pdf_.error();
+    if (pdf_) {
+      pdf_->add(s);
+      error_ = pdf_->error();
+    }
     if (error_.empty() && png_) {
       outputs_.add_png(names_.dir + "/" + png_name(names_.stem, sheets_ - 1),
                        names_.dir + "/" + png_name(names_.written_stem, sheets_ - 1));
@@ -90,7 +92,7 @@ class render_sink : public qv::preview::sheet_sink {
   const std::string& error() const { return error_; }
 
  private:
-  qv::preview::pdf_writer& pdf_;
+  qv::preview::pdf_writer* pdf_;  // none with --no-pdf
   qv::preview::png_writer* png_;
   const png_names& names_;
   qv::preview::staged_outputs& outputs_;
@@ -118,7 +120,7 @@ int fail(const std::string& message) {
 // Why an output may not be written for this stream, or empty.
 std::string refused_output(const qv::preview::cli_options& o) {
   using namespace qv::preview;
-  std::string why = refuse_output_as_stream(o.stream, o.pdf);
+  std::string why = o.no_pdf ? std::string() : refuse_output_as_stream(o.stream, o.pdf);
   if (why.empty() && !o.png_dir.empty())
     why = refuse_pngs_as_stream(o.stream, o.png_dir, png_stem(o));
   return why;
@@ -142,18 +144,24 @@ int preview(const qv::preview::cli_options& o) {
   // Declared before the writers, so that their files are closed before the
   // ones left unfinished are removed.
   staged_outputs outputs;
-  const std::string pdf_name = outputs.stage(o.pdf, &error);
-  if (pdf_name.empty()) return fail(error);
+  std::string pdf_name;
+  if (!o.no_pdf) {
+    pdf_name = outputs.stage(o.pdf, &error);
+    if (pdf_name.empty()) return fail(error);
+  }
   png_names pngs{o.png_dir, png_stem(o), {}};
   if (!o.png_dir.empty()) {
     pngs.written_stem = outputs.stage_png_stem(o.png_dir, pngs.stem, &error);
     if (pngs.written_stem.empty()) return fail(error);
   }
-  pdf_writer pdf(pdf_name, o.stream == "-" ? "standard input" : o.stream);
-  if (!pdf.error().empty()) return fail(outputs.as_real(pdf.error()));
+  std::optional<pdf_writer> pdf;
+  if (!o.no_pdf) {
+    pdf.emplace(pdf_name, o.stream == "-" ? "standard input" : o.stream);
+    if (!pdf->error().empty()) return fail(outputs.as_real(pdf->error()));
+  }
   std::optional<png_writer> png;
   if (!o.png_dir.empty()) png.emplace(o.png_dir, pngs.written_stem, o.dpi);
-  render_sink sink(pdf, png ? &*png : nullptr, pngs, outputs);
+  render_sink sink(pdf ? &*pdf : nullptr, png ? &*png : nullptr, pngs, outputs);
   stream_interpreter printer(fam, o.loaded, sink);
   printer.feed({buffer.data(), head});
   for (std::size_t n = head; n == buffer.size() && sink.error().empty();) {
@@ -169,10 +177,13 @@ int preview(const qv::preview::cli_options& o) {
                  program, sink.sheets() - max_sheets, max_sheets);
   if (sink.sheets() == 0)
     std::fprintf(stderr,
-                 "%s: warning: the stream puts no sheet out; the PDF holds one blank page\n",
+                 pdf ? "%s: warning: the stream puts no sheet out; the PDF holds one blank page\n"
+                     : "%s: warning: the stream puts no sheet out; no image is written\n",
                  program);
-  error = pdf.close(o.loaded);
-  if (!error.empty()) return fail(outputs.as_real(error));
+  if (pdf) {
+    error = pdf->close(o.loaded);
+    if (!error.empty()) return fail(outputs.as_real(error));
+  }
   error = outputs.put_in_place();
   return error.empty() ? 0 : fail(error);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "preview/fonts.h"
+#include "preview/png_image.h"
 
 namespace qv::preview {
 
@@ -293,24 +294,33 @@ png_writer::~png_writer() = default;
 std::string png_writer::add(const sheet& s) {
   if (!s_->faces.ok()) return s_->faces.error();
   const int dpi = s_->dpi;
+  // The ink's coverage, a byte a pixel; the paper is what has none.
   cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(s.width * dpi)),
+      cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(std::lround(s.width * dpi)),
                                  static_cast<int>(std::lround(s.height * dpi)));
   cairo_t* cr = cairo_create(image);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
   cairo_scale(cr, dpi / points, dpi / points);
   s_->p.paint(cr, s);
   cairo_destroy(cr);
+  cairo_surface_flush(image);
   const std::string path = s_->dir + "/" + png_name(s_->stem, s_->index++);
   output_file out(path);
-  cairo_status_t status = cairo_surface_status(image);
-  if (status == CAIRO_STATUS_SUCCESS && out.open())
-    status = cairo_surface_write_to_png_stream(image, output_file::write, &out);
+  const cairo_status_t status = cairo_surface_status(image);
+  std::string why;
+  if (status == CAIRO_STATUS_SUCCESS && out.open()) {
+    const auto sink = [](void* file, const unsigned char* data, std::size_t length) {
+      return output_file::write(file, data, static_cast<unsigned int>(length)) ==
+             CAIRO_STATUS_SUCCESS;
+    };
+    why = write_coverage_png(
+        cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+        cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image), sink, &out);
+  }
   cairo_surface_destroy(image);
-  const std::string why = out.close();
-  if (!why.empty()) return why;
+  const std::string closed = out.close();
+  if (!closed.empty()) return closed;
   if (status != CAIRO_STATUS_SUCCESS) return failure("cannot write " + path, status);
+  if (!why.empty()) return "cannot write " + path + ": " + why;
   return {};
 }
 

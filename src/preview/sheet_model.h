@@ -85,7 +85,7 @@ struct sheet {
   long characters_kept = 0;     // characters put in the runs, blanks included
   long characters_dropped = 0;  // past max_characters_per_sheet: counted, not kept
   std::vector<dot_image> images;
-  std::size_t image_bytes = 0;         // of the images' dots kept
+  std::size_t image_bytes = 0;         // of the images kept: their dots and records
   std::size_t image_rows_dropped = 0;  // past max_image_bytes_per_sheet
 };
 

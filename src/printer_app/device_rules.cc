@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_internal.h"
+#include "platform/printer_port.h"
 
 namespace qv::papp {
 
@@ -102,7 +102,7 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
   if (parallel) {
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) ||
-        (major(st.st_rdev) != LP_MAJOR && major(st.st_rdev) != host::usb_printer_major)) {
+        (major(st.st_rdev) != LP_MAJOR && major(st.st_rdev) != usb_printer_major)) {
       refuse(why, why_size, uri,
              "not a printer device (a parallel port /dev/lpN or a USB printer /dev/usb/lpN)");
       return false;

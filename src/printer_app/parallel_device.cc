@@ -4,18 +4,15 @@
 #include "printer_app/parallel_device.h"
 
 #include <fcntl.h>
-#include <linux/lp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host_internal.h"
+#include "platform/printer_port.h"
 #include "printer/readiness.h"
 #include "printer_app/device_rules.h"
 
@@ -117,23 +114,7 @@ ssize_t write_port(pappl_device_t* device, const void* buffer, size_t bytes) {
 }
 
 // The reasons for the port open as `fd`.
-pappl_preason_t fd_status(int fd) {
-  host::printer_probe probe;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    probe.error = errno;
-  } else {
-    probe.char_device = S_ISCHR(st.st_mode);
-    probe.major = major(st.st_rdev);
-    int status = 0;
-    if (probe.char_device && ioctl(fd, LPGETSTATUS, &status) != 0) {
-      probe.error = errno;
-    } else {
-      probe.status = status;
-    }
-  }
-  return parallel_reasons(host::bios_status(probe));
-}
+pappl_preason_t fd_status(int fd) { return parallel_reasons(bios_status(probe_port(fd))); }
 
 pappl_preason_t port_status(pappl_device_t* device) {
   port* p = port_of(device);

@@ -42,6 +42,9 @@ TEST(CommandLine, Options) {
       {"--paper a4", {"--paper=a4", "s.spl"}, "s.pdf", "", 150, "a4", ""},
       {"--family", {"--family", "ibm", "s.spl"}, "s.pdf", "", 150, "letter", "ibm"},
       {"standard input with -o", {"-o", "-", "-"}, "-", "", 150, "letter", ""},
+      {"--no-pdf", {"--no-pdf", "--png=img", "s.spl"}, "", "img", 150, "letter", ""},
+      {"--no-pdf from standard input", {"--png", "img", "--no-pdf", "-"}, "", "img", 150,
+       "letter", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -73,6 +76,9 @@ TEST(CommandLine, Mistakes) {
       {"a bad family", {"--family=star", "a"}, "invalid --family 'star' (epson, ibm or hp)"},
       {"a bad resolution", {"--dpi=9x", "a"}, "invalid --dpi '9x' (10 to 2400)"},
       {"standard input without -o", {"-"}, "reading standard input needs -o FILE.pdf"},
+      {"--no-pdf without --png", {"--no-pdf", "a"}, "--no-pdf needs --png DIR"},
+      {"--no-pdf with -o", {"--no-pdf", "--png=i", "-o", "x.pdf", "a"},
+       "--no-pdf and -o cannot be given together"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -100,6 +106,10 @@ TEST(CommandLine, OutputNames) {
   EXPECT_EQ(png_stem(o), "preview");
   o.pdf = "-";
   EXPECT_EQ(png_stem(o), "12221621");
+  o.pdf.clear();  // --no-pdf
+  EXPECT_EQ(png_stem(o), "12221621");
+  o.stream = "-";
+  EXPECT_EQ(png_stem(o), "sheet");
 }
 
 }  // namespace

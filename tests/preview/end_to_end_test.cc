@@ -164,6 +164,29 @@ TEST(EndToEnd, PngPerSheetAndA4) {
   EXPECT_NEAR(t.pages[1].second, 297 / 25.4 * pt, 0.01);
 }
 
+TEST(EndToEnd, NoPdfWritesTheImagesAlone) {
+  scratch_dir dir;
+  write_file(dir.file("s.SPL"), formatter_bytes{}.stream({{"x"}}));
+  const process_result r = preview({"--no-pdf", "--png", dir.file("img"), dir.file("s.SPL")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(file_exists(dir.file("s.pdf")));
+  // The formatter's first sheet stays blank: one bit a pixel; the text on
+  // the second has gray edges: eight.
+  const std::string blank = read_file(dir.file("img/s-001.png"));
+  const std::string png = read_file(dir.file("img/s-002.png"));
+  ASSERT_GE(blank.size(), 26u);
+  ASSERT_GE(png.size(), 26u);
+  EXPECT_EQ(static_cast<int>(blank[24]), 1);
+  EXPECT_EQ(static_cast<int>(png[24]), 8);
+  EXPECT_EQ(static_cast<int>(png[25]), 0) << "gray";
+  // From standard input, with no PDF to name them after.
+  const process_result in = run_process(
+      {"/bin/sh", "-c", "exec " + std::string(QV_PREVIEW_BINARY) + " --no-pdf --png=img - <s.SPL"},
+      {"PATH=/usr/bin:/bin"}, dir.path);
+  ASSERT_EQ(in.exit_code, 0) << in.err;
+  EXPECT_EQ(read_file(dir.file("img/sheet-002.png")), png);
+}
+
 TEST(EndToEnd, FailuresAndUsage) {
   scratch_dir dir;
   write_file(dir.file("s.SPL"), formatter_bytes{}.stream({{"x"}}));
