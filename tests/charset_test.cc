@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "pages/layout.h"
 #include "printer/charset.h"
+#include "run/run_state.h"
 #include "support/scripted_run.h"
 
 namespace {
