@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace {
 
@@ -15,8 +16,15 @@ using namespace qv::preview;
 
 bool same_runs(const sheet& a, const sheet& b) {
   if (a.runs.size() != b.runs.size() || a.outside.total() != b.outside.total() ||
-      a.characters_dropped != b.characters_dropped)
+      a.characters_dropped != b.characters_dropped || a.images.size() != b.images.size() ||
+      a.image_rows_dropped != b.image_rows_dropped)
     return false;
+  for (std::size_t i = 0; i < a.images.size(); ++i) {
+    const dot_image &p = a.images[i], &q = b.images[i];
+    if (p.x != q.x || p.top != q.top || p.dot_width != q.dot_width ||
+        p.dot_height != q.dot_height || p.width != q.width || p.rows != q.rows || p.bits != q.bits)
+      return false;
+  }
   for (std::size_t i = 0; i < a.runs.size(); ++i) {
     const text_run &r = a.runs[i], &s = b.runs[i];
     if (r.text != s.text || r.x != s.x || r.baseline != s.baseline || r.pitch != s.pitch ||

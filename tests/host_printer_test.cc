@@ -12,19 +12,20 @@
 #include <string>
 
 #include "platform/host_internal.h"
+#include "platform/printer_port.h"
 #include "support/host_env.h"
 #include "support/run_binary.h"
 
 namespace {
 
-using qv::host::bios_status;
-using qv::host::printer_probe;
+using qv::bios_status;
+using qv::printer_probe;
 using qvtest::host;
 
 constexpr unsigned lp_major = 6;
 
 printer_probe parallel(int reg) { return {0, true, lp_major, reg}; }
-printer_probe usb(int status) { return {0, true, qv::host::usb_printer_major, status}; }
+printer_probe usb(int status) { return {0, true, qv::usb_printer_major, status}; }
 printer_probe failed(int error) { return {error, true, lp_major, 0}; }
 
 // One table for both drivers and the failures: the parallel port's status

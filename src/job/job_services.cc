@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datetime/dtg.h"
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace qv {
 
@@ -122,34 +122,7 @@ uint64_t monotonic_ms(void*) { return 0; }
 
 }  // namespace
 
-services job_services(job_context* ctx) {
-  services s{};
-  s.ctx = ctx;
-  s.printer_status = printer_status;
-  s.key_waiting = key_waiting;
-  s.idle = idle;
-  s.key_wait_mode = key_wait_mode;
-  s.vector_segment = vector_segment;
-  s.far_read = far_read;
-  s.run_program = run_program;
-  s.return_code = return_code;
-  s.find_first = find_first;
-  s.read_clock = read_clock;
-  s.get_env = get_env;
-  s.open_read = open_read;
-  s.create_new = create_new;
-  s.open_printer = open_printer;
-  s.withdraw_output = withdraw_output;
-  s.printer_name = printer_name;
-  s.read = read;
-  s.write = write;
-  s.close = close;
-  s.last_error = last_error;
-  s.console_is_terminal = console_is_terminal;
-  s.monotonic_ms = monotonic_ms;
-  s.same_file = same_file;
-  return s;
-}
+services job_services(job_context* ctx) { return QV_SERVICES_OF(ctx); }
 
 int64_t job_pages(const job_context& ctx) {
   return ctx.pages + (ctx.open_ok ? ctx.rs->layout.page_number : 0);

@@ -48,36 +48,11 @@ bool same_file(void*, int handle_a, int handle_b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-services make_record() {
-  services s{};
-  s.ctx = &the_context();
-  s.printer_status = printer_status;
-  s.key_waiting = key_waiting;
-  s.idle = idle;
-  s.key_wait_mode = key_wait_mode;
-  s.vector_segment = vector_segment;
-  s.far_read = far_read;
-  s.run_program = run_program;
-  s.return_code = return_code;
-  s.find_first = find_first;
-  s.read_clock = read_clock;
-  s.get_env = get_env;
-  s.open_read = open_read;
-  s.create_new = create_new;
-  s.open_printer = open_printer;
-  s.withdraw_output = withdraw_output;
-  s.printer_name = [](void*) {
-    return printer_is_standard_output() ? "standard output" : printer_path();
-  };
-  s.read = read;
-  s.write = write;
-  s.close = close;
-  s.last_error = last_error;
-  s.console_is_terminal = console_is_terminal;
-  s.monotonic_ms = monotonic_ms;
-  s.same_file = same_file;
-  return s;
+const char* printer_name(void*) {
+  return printer_is_standard_output() ? "standard output" : printer_path();
 }
+
+services make_record() { return QV_SERVICES_OF(&the_context()); }
 
 }  // namespace
 }  // namespace host

@@ -102,17 +102,6 @@ const char* last_error(void* ctx);
 
 // --- Printer (host_printer.cc) -----------------------------------------------
 
-// The outcome of one attempt to read the printer's status.
-struct printer_probe {
-  int error = 0;             // 0 when the status was read, else the errno of the
-                             // stat, open or ioctl that failed
-  bool char_device = false;  // the path names a character device
-  unsigned major = 0;        // its major device number
-  int status = 0;            // the driver's status value when read
-};
-inline constexpr unsigned usb_printer_major = 180;
-// The status byte in BIOS form for one probe.
-uint8_t bios_status(const printer_probe& probe);
 // The device path: QV_PRN, else /dev/lp0.
 const char* printer_path();
 // QV_PRN is "-": the printer stream goes to standard output, whose

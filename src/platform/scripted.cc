@@ -254,33 +254,6 @@ bool same_file(void* ctx, int handle_a, int handle_b) {
 
 }  // namespace
 
-scripted_platform::scripted_platform() {
-  record_ = services{
-      .ctx = this,
-      .printer_status = printer_status,
-      .key_waiting = key_waiting,
-      .idle = idle,
-      .key_wait_mode = key_wait_mode,
-      .vector_segment = vector_segment,
-      .far_read = far_read,
-      .run_program = run_program,
-      .return_code = return_code,
-      .find_first = find_first,
-      .read_clock = read_clock,
-      .get_env = get_env,
-      .open_read = open_read,
-      .create_new = create_new,
-      .open_printer = open_printer,
-      .withdraw_output = withdraw_output,
-      .printer_name = printer_name,
-      .read = read,
-      .write = write,
-      .close = close,
-      .last_error = last_error,
-      .console_is_terminal = console_is_terminal,
-      .monotonic_ms = monotonic_ms,
-      .same_file = same_file,
-  };
-}
+scripted_platform::scripted_platform() { record_ = QV_SERVICES_OF(this); }
 
 }  // namespace qv

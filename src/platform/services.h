@@ -116,6 +116,45 @@ struct services {
   bool (*same_file)(void* ctx, int handle_a, int handle_b);
 };
 
+// Every service of the record, in the record's order.
+#define QV_SERVICE_NAMES(X) \
+  X(printer_status)         \
+  X(key_waiting)            \
+  X(idle)                   \
+  X(key_wait_mode)          \
+  X(vector_segment)         \
+  X(far_read)               \
+  X(run_program)            \
+  X(return_code)            \
+  X(find_first)             \
+  X(read_clock)             \
+  X(get_env)                \
+  X(open_read)              \
+  X(create_new)             \
+  X(open_printer)           \
+  X(withdraw_output)        \
+  X(printer_name)           \
+  X(read)                   \
+  X(write)                  \
+  X(close)                  \
+  X(last_error)             \
+  X(console_is_terminal)    \
+  X(monotonic_ms)           \
+  X(same_file)
+
+// The record of a realisation of the seam (the host, a print job's, the
+// scripted one) over `context`: each service is the function of the same
+// name where the record is made. This is the one place that fills a record;
+// a service added to the record and not realised there does not compile.
+#define QV_SERVICE_FIELD(name) .name = name,
+#define QV_SERVICES_OF(context) \
+  ::qv::services { .ctx = (context), QV_SERVICE_NAMES(QV_SERVICE_FIELD) }
+
+#define QV_SERVICE_COUNT(name) +1
+static_assert(sizeof(services) == sizeof(void*) * (1 QV_SERVICE_NAMES(QV_SERVICE_COUNT)),
+              "QV_SERVICE_NAMES names every service of the record");
+#undef QV_SERVICE_COUNT
+
 // Thin forwards to a record: each names the record it calls, so that one
 // process may run several runs, each over services of its own, at once.
 inline uint8_t os_printer_status(const services& s) { return s.printer_status(s.ctx); }

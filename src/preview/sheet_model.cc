@@ -103,10 +103,6 @@ void sheet_builder::image_row(double x, double top, double dot_width, double dot
   marked_ = true;
   const std::size_t n = (width + 7) / 8;
   if (std::all_of(row, row + n, [](std::uint8_t b) { return b == 0; })) return;
-  if (current_.image_bytes + n > max_image_bytes_per_sheet) {
-    ++current_.image_rows_dropped;
-    return;
-  }
   auto& images = current_.images;
   const bool joins =
       !images.empty() && images.back().width == width &&
@@ -114,6 +110,12 @@ void sheet_builder::image_row(double x, double top, double dot_width, double dot
       std::fabs(images.back().dot_width - dot_width) < tolerance &&
       std::fabs(images.back().dot_height - dot_height) < tolerance &&
       std::fabs(images.back().top + images.back().rows * dot_height - top) < dot_height / 4;
+  // A new block costs its record too, so that many small ones stay bounded.
+  const std::size_t cost = n + (joins ? 0 : sizeof(dot_image));
+  if (current_.image_bytes + cost > max_image_bytes_per_sheet) {
+    ++current_.image_rows_dropped;
+    return;
+  }
   if (!joins) {
     dot_image im;
     im.x = x;
@@ -127,7 +129,7 @@ void sheet_builder::image_row(double x, double top, double dot_width, double dot
   im.bits.insert(im.bits.end(), row, row + n);
   if (width % 8) im.bits.back() &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
   ++im.rows;
-  current_.image_bytes += n;
+  current_.image_bytes += cost;
 }
 
 void sheet_builder::eject() {
@@ -139,13 +141,6 @@ void sheet_builder::eject() {
   out_.take(std::move(current_));
   current_ = std::move(next);
   marked_ = false;
-}
-
-void layout_sink::take(sheet&& s) {
-  if (out_.sheets.size() < max_sheets)
-    out_.sheets.push_back(std::move(s));
-  else
-    ++out_.sheets_not_kept;
 }
 
 void sheet_builder::finish() {

@@ -85,7 +85,7 @@ struct sheet {
   long characters_kept = 0;     // characters put in the runs, blanks included
   long characters_dropped = 0;  // past max_characters_per_sheet: counted, not kept
   std::vector<dot_image> images;
-  std::size_t image_bytes = 0;         // of the images' dots kept
+  std::size_t image_bytes = 0;         // of the images kept: their dots and records
   std::size_t image_rows_dropped = 0;  // past max_image_bytes_per_sheet
 };
 
@@ -105,22 +105,6 @@ class sheet_sink {
  public:
   virtual ~sheet_sink() = default;
   virtual void take(sheet&& s) = 0;
-};
-
-struct layout {
-  family fam = family::epson;
-  std::vector<sheet> sheets;
-  std::size_t sheets_not_kept = 0;  // put out past max_sheets
-};
-
-// A sink that keeps the first max_sheets sheets in a layout and counts the rest.
-class layout_sink : public sheet_sink {
- public:
-  explicit layout_sink(layout& out) : out_(out) {}
-  void take(sheet&& s) override;
-
- private:
-  layout& out_;
 };
 
 // One character cell as an interpreter places it, in inches.

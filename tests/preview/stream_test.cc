@@ -11,6 +11,7 @@
 
 #include "preview/interpret.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {
@@ -220,6 +221,27 @@ TEST(StreamInPieces, ASheetThatNeverEndsKeepsABoundedNumberOfCharacters) {
     EXPECT_NE(find_run(l.sheets[1], U"next"), nullptr);
     EXPECT_EQ(sheet_warning(l.sheets[1], 2), "");
   }
+}
+
+// Graphics that never leave the sheet (a one-column bit image printed over
+// and over at one place) are kept up to the sheet's room, records included,
+// and counted past it.
+TEST(StreamInPieces, ASheetOfEndlessGraphicsKeepsBoundedRoom) {
+  const std::string pass = "\x1b*\x01\x01\x00\xff\r"s;
+  std::string stream;
+  const std::size_t passes = max_image_bytes_per_sheet / sizeof(dot_image) + 1000;
+  stream.reserve(passes * pass.size());
+  for (std::size_t i = 0; i < passes; ++i) stream += pass;
+  const layout l = interpret(stream, family::epson, letter_paper);
+  ASSERT_EQ(l.sheets.size(), 1u);
+  const sheet& s = l.sheets[0];
+  EXPECT_LE(s.image_bytes, max_image_bytes_per_sheet);
+  EXPECT_GT(s.image_bytes, max_image_bytes_per_sheet - sizeof(dot_image) - 8);
+  EXPECT_GT(s.image_rows_dropped, 0u);
+  std::size_t rows = 0;
+  for (const dot_image& im : s.images) rows += im.rows;
+  EXPECT_EQ(rows + s.image_rows_dropped, 8 * passes);
+  EXPECT_NE(sheet_warning(s, 1).find("rows of graphics past the 64 MiB"), std::string::npos);
 }
 
 TEST(StreamInPieces, WarningOfASheetBothOutsideAndFull) {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/host_internal.h"
+#include "platform/printer_port.h"
 #include "printer_app/parallel_device.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST(ParallelStatus, BiosBytesMapToStateReasons) {
 TEST(ParallelStatus, KernelStatusRegisterReachesTheReasons) {
   struct probe_row {
     const char* name;
-    qv::host::printer_probe probe;
+    qv::printer_probe probe;
     pappl_preason_t reasons;
   };
   const unsigned lp_major = 6;
@@ -57,14 +57,14 @@ TEST(ParallelStatus, KernelStatusRegisterReachesTheReasons) {
       {"lp paper out", {0, true, lp_major, 0xF8}, PAPPL_PREASON_MEDIA_EMPTY},
       {"lp busy with the error line low", {0, true, lp_major, 0x40}, PAPPL_PREASON_OFFLINE},
       {"usb printer out of paper",
-       {0, true, qv::host::usb_printer_major, 0x20 | 0x10 | 0x08},
+       {0, true, qv::usb_printer_major, 0x20 | 0x10 | 0x08},
        PAPPL_PREASON_MEDIA_EMPTY},
       {"port missing", {ENODEV, false, 0, 0}, PAPPL_PREASON_OFFLINE},
       {"port held by another", {EBUSY, false, 0, 0}, PAPPL_PREASON_OTHER},
   };
   for (const probe_row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(qv::papp::parallel_reasons(qv::host::bios_status(row.probe)), row.reasons);
+    EXPECT_EQ(qv::papp::parallel_reasons(qv::bios_status(row.probe)), row.reasons);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "support/frame_picture.h"
 
@@ -53,7 +54,7 @@ std::string pwg_picture(int dpi_x, int dpi_y, int pages) {
 
 std::string urf_picture(int dpi) { return raster(CUPS_RASTER_WRITE_APPLE, dpi, dpi, 1); }
 
-std::string png_picture(int dpi) {
+std::string png_picture(int dpi, bool colour) {
   const qv::test::gray_image g = picture(dpi, dpi);
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -65,13 +66,25 @@ std::string png_picture(int dpi) {
       },
       nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
   png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
-  for (std::size_t y = 0; y < g.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&g.pixels[y * g.width]));
+  std::vector<png_byte> rgb(3 * g.width);
+  for (std::size_t y = 0; y < g.height; ++y) {
+    const std::uint8_t* row = &g.pixels[y * g.width];
+    if (!colour) {
+      png_write_row(png, const_cast<png_bytep>(row));
+      continue;
+    }
+    for (std::size_t x = 0; x < g.width; ++x) {
+      const bool black = row[x] == 0;
+      rgb[3 * x] = rgb[3 * x + 1] = black ? 0 : row[x];
+      rgb[3 * x + 2] = black ? 96 : row[x];
+    }
+    png_write_row(png, rgb.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

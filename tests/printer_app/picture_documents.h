@@ -12,8 +12,9 @@ namespace qvtest {
 std::string pwg_picture(int dpi_x, int dpi_y, int pages = 1);
 // An Apple raster page (W8) at dpi.
 std::string urf_picture(int dpi);
-// A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so.
-std::string png_picture(int dpi);
+// A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so; the PNG
+// in gray, or in colour with the black in navy blue (0, 0, 96).
+std::string png_picture(int dpi, bool colour = false);
 std::string jpeg_picture(int dpi);
 
 }  // namespace qvtest

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Page images end to end: the known picture (a frame one inch in from the
 // sheet's edges, bars and gray patches inside) sent to each family's
-// printer as PWG raster, Apple raster, PNG and JPEG, the way clients send
+// printer as PWG raster, Apple raster, PNG (gray and colour) and JPEG, the way clients send
 // them. Every job completes; its stream holds nothing but the family's
 // graphics commands (no text, no other command); read back by the preview,
 // the frame stands where the picture has it, within 1/60 inch.
@@ -22,6 +22,7 @@
 #include "preview/escp_commands.h"
 #include "preview/interpret.h"
 #include "preview/pcl_syntax.h"
+#include "support/whole_stream.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         {"png", "image/png", qvtest::png_picture(100)},
         {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
+        {"png-colour", "image/png", qvtest::png_picture(100, true)},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
