@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "preview/dot_matrix.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -194,16 +192,6 @@ void dot_matrix_printer::byte(unsigned char c) {
       if (c < 0x20 || c == 0x7F) return;
       print(c);
   }
-}
-
-layout interpret_dot_matrix(std::string_view stream, family fam, const paper& loaded) {
-  layout out;
-  out.fam = fam;
-  layout_sink sink(out);
-  dot_matrix_printer printer(fam, loaded, sink);
-  printer.feed(stream);
-  printer.finish();
-  return out;
 }
 
 }  // namespace qv::preview

@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "graphics/raster_language.h"
+#include "printer_app/app_state.h"
+#include "printer_app/device_rules.h"
+#include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 #include "printer_app/parallel_device.h"
 #include "printer_app/raster_driver.h"
@@ -31,43 +34,40 @@ constexpr const char* a4 = "iso_a4_210x297mm";
 constexpr const char* continuous = "custom_continuous_8.5x11in";
 constexpr const char* continuous_12 = "custom_continuous_8.5x12in";
 
-// The job's document, for the raw copy.
-bool copy_document(pappl_job_t* job, pappl_device_t* device, int fd) {
+// The job's document, copied to the device `copies` times.
+bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 0, false);
+  const int copies = options && options->copies > 0 ? options->copies : 1;
+  papplJobDeletePrintOptions(options);
   char buffer[65536];
-  ssize_t bytes;
-  while ((bytes = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (bytes < 0) {
-      if (errno == EINTR) continue;
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the document: %s",
-                  std::strerror(errno));
-      return false;
-    }
-    if (papplDeviceWrite(device, buffer, static_cast<size_t>(bytes)) < 0) {
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to send %d bytes to the printer.",
-                  static_cast<int>(bytes));
-      return false;
+  for (int copy = 0; copy < copies; ++copy) {
+    if (lseek(fd, 0, SEEK_SET) != 0)
+      return fail_job(job, "Unable to read the document again: %s", std::strerror(errno));
+    ssize_t bytes;
+    while ((bytes = ::read(fd, buffer, sizeof buffer)) != 0) {
+      if (bytes < 0) {
+        if (errno == EINTR) continue;
+        return fail_job(job, "Unable to read the document: %s", std::strerror(errno));
+      }
+      if (write_output(out, buffer, static_cast<size_t>(bytes)) < 0) return false;
     }
   }
   return true;
 }
 
 bool print_raw_file(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  return print_raw(job, device, nullptr);
+  return run_filter(job, device, nullptr, copy_document, nullptr);
 }
 
 // Only the parallel port tells its state; other devices are asked nothing,
-// so that a status request never opens a file or a network printer.
+// so that a status request never opens a file or a network printer. The
+// port is asked directly, not through papplPrinterOpenDevice: in PAPPL 1.3
+// the close of that device can free it under a job just started.
 bool update_status(pappl_printer_t* printer) {
   const char* uri = papplPrinterGetDeviceURI(printer);
   if (!uri || std::strncmp(uri, "parallel:", 9) != 0) return true;
-  pappl_device_t* device = papplPrinterOpenDevice(printer);
-  if (!device) {
-    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE,
-                           parallel_managed_reasons() & ~PAPPL_PREASON_OFFLINE);
-    return true;
-  }
-  const pappl_preason_t reasons = papplDeviceGetStatus(device);
-  papplPrinterCloseDevice(printer);
+  const pappl_preason_t reasons = parallel_status_of(uri);
+  if (reasons == parallel_busy) return true;  // a job has it; keep what is shown
   papplPrinterSetReasons(printer, reasons, parallel_managed_reasons() & ~reasons);
   return true;
 }
@@ -159,10 +159,15 @@ const printer_family* family_of_driver(const char* driver_name) {
   return family_by_name(driver_name + 7);
 }
 
-bool driver_callback(pappl_system_t*, const char* driver_name, const char*, const char*,
-                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
+bool driver_callback(pappl_system_t* system, const char* driver_name, const char* device_uri,
+                     const char*, pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
   const printer_family* family = family_of_driver(driver_name);
   if (!family) return false;
+  char why[512];
+  if (!device_allowed(device_uri, why, sizeof why)) {
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "%s", why);
+    return false;
+  }
   const bool laser = family->id == family_id::hp;
 
   data->printfile_cb = print_raw_file;
@@ -227,22 +232,19 @@ const char* autoadd_callback(const char*, const char*, const char* device_id, vo
   return driver;
 }
 
-bool print_raw(pappl_job_t* job, pappl_device_t* device, void*) {
-  const int fd = ::open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the document: %s", std::strerror(errno));
-    return false;
+bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data) {
+  return run_filter(job, device, static_cast<filter_data*>(data)->runs, copy_document, data);
+}
+
+bool format_printed(const char* format) {
+  if (!format) return false;
+  for (const char* f : printed_formats) {
+    if (std::strcmp(f, format) == 0) return true;
   }
-  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 0, false);
-  const int copies = options && options->copies > 0 ? options->copies : 1;
-  papplJobDeletePrintOptions(options);
-  bool ok = true;
-  for (int copy = 0; ok && copy < copies; ++copy) {
-    ok = lseek(fd, 0, SEEK_SET) == 0 && copy_document(job, device, fd);
+  for (const printer_family& family : families) {
+    if (std::strcmp(native_format(family), format) == 0) return true;
   }
-  ::close(fd);
-  papplDeviceFlush(device);  // on the device before the job counts as done
-  return ok;
+  return false;
 }
 
 }  // namespace qv::papp

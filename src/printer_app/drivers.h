@@ -23,7 +23,8 @@ const char* native_format(const printer_family& family);
 // The family a driver name ("quivan_epson") stands for, or nullptr.
 const printer_family* family_of_driver(const char* driver_name);
 
-// The main loop's driver callback.
+// The main loop's driver callback; refuses a device that device_allowed
+// refuses (device_rules.h), with the reason in the log.
 bool driver_callback(pappl_system_t* system, const char* driver_name, const char* device_uri,
                      const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attrs,
                      void* cb_data);
@@ -32,7 +33,22 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
 const char* autoadd_callback(const char* device_info, const char* device_uri, const char* device_id,
                              void* data);
 
-// Copies a job's document to the device unchanged, `copies` times.
+// The MIME filter that copies a job's document to the device unchanged,
+// `copies` times; `data` is a filter_data (app_state.h).
 bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// The document formats the drivers print besides each family's native
+// format; PAPPL's document-format-supported and the device ID's command
+// set hold to these (pappl_fixes.h).
+inline constexpr const char* printed_formats[] = {
+    "application/octet-stream",  // typed by its first bytes: text or native
+    "text/plain",
+    "image/pwg-raster",  // page images, through the raster callbacks
+    "image/urf",
+    "image/jpeg",
+    "image/png",
+};
+// True for a format in printed_formats or a family's native format.
+bool format_printed(const char* format);
 
 }  // namespace qv::papp

@@ -10,9 +10,12 @@ namespace qv::papp {
 
 namespace {
 
-// A whole decimal integer from lowest to highest, as IPP sends it as text.
+// A whole decimal integer from lowest to highest, as IPP sends it as text:
+// an optional minus sign and digits, nothing else (no blanks, no plus).
 bool read_integer(const char* text, int lowest, int highest, int* out) {
-  if (!text || !*text) return false;
+  if (!text) return false;
+  const char* digits = text[0] == '-' ? text + 1 : text;
+  if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits)) return false;
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
@@ -27,6 +30,22 @@ bool refuse(const char* name, const char* value, char* why, size_t why_size) {
 }
 
 }  // namespace
+
+bool check_option_value(const char* name, const char* value, char* why, size_t why_size) {
+  if (!name) return true;
+  const char* v = value ? value : "";
+  int ignored;
+  if (std::strcmp(name, lines_attribute) == 0) {
+    if (!read_integer(v, lines_lowest, lines_highest, &ignored))
+      return refuse(name, v, why, why_size);
+  } else if (std::strcmp(name, margin_attribute) == 0) {
+    if (!read_integer(v, 0, margin_highest, &ignored)) return refuse(name, v, why, why_size);
+  } else if (std::strcmp(name, input_attribute) == 0) {
+    if (std::strcmp(v, input_utf8) != 0 && std::strcmp(v, input_bytes) != 0)
+      return refuse(name, v, why, why_size);
+  }
+  return true;
+}
 
 bool job_settings(const printer_family& family, const option_values& v, run_settings* s, char* why,
                   size_t why_size) {

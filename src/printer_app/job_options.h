@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "driver/settings.h"
+#include "run/settings.h"
 
 namespace qv::papp {
 
@@ -31,6 +31,13 @@ struct option_values {
   const char* margin;
   const char* input;
 };
+
+// Whether `value` (as text, the way IPP, the web form and the state file
+// give it) is one that the option `name` supports: a whole decimal number
+// in the option's range, or one of its keywords. False with `why` naming
+// the option and the value; names that are no option of these drivers are
+// let through.
+bool check_option_value(const char* name, const char* value, char* why, size_t why_size);
 
 // Fills `s` for a job on `family`: the family, the three options, a first
 // sheet that is fresh, no spool directory or queue program. False when a

@@ -3,17 +3,55 @@
 // PAPPL's main loop gives the sub-commands (server, add, delete, devices,
 // drivers, submit, jobs, status, options, shutdown, ...) and the web
 // interface.
+#include <fcntl.h>
 #include <pappl/pappl.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printer_app/app_state.h"
+#include "printer_app/command_line.h"
 #include "printer_app/drivers.h"
+#include "printer_app/pappl_fixes.h"
 #include "printer_app/parallel_device.h"
 #include "printer_app/system.h"
 
 int main(int argc, char* argv[]) {
+  if (!qv::papp::pappl_fixes_active()) {
+    std::fprintf(stderr, "%s: built without its mends of PAPPL (exported symbols).\n",
+                 qv::papp::app_name);
+    return 1;
+  }
+  // A client that goes away mid-answer must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> args(argv, argv + argc);
+  qv::papp::mend_command_line(&args);
+  if (qv::papp::started_by_sub_command(args)) {
+    // The server a sub-command starts for itself must not keep the
+    // sub-command's output open (a pipe's reader would wait for it).
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      ::close(null);
+    }
+  }
+  std::vector<char*> new_argv;
+  for (std::string& a : args) new_argv.push_back(a.data());
+  new_argv.push_back(nullptr);
+
+  qv::papp::app_state app;
   qv::papp::add_parallel_scheme();
   // The web interface needs a footer: PAPPL 1.3 looks up a missing one as
   // a string and fails every page.
-  return papplMainloop(argc, argv, QV_APP_VERSION, "QUIVAN " QV_APP_VERSION, qv::family_count,
-                       qv::papp::drivers, qv::papp::autoadd_callback, qv::papp::driver_callback,
-                       nullptr, nullptr, qv::papp::make_system, nullptr, nullptr);
+  return papplMainloop(static_cast<int>(args.size()), new_argv.data(), QV_APP_VERSION,
+                       "QUIVAN " QV_APP_VERSION, qv::family_count, qv::papp::drivers,
+                       qv::papp::autoadd_callback, qv::papp::driver_callback, nullptr, nullptr,
+                       qv::papp::make_system, nullptr, &app);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/printer_port.h"
 #include "printer/readiness.h"
+#include "printer_app/device_rules.h"
 
 namespace qv::papp {
 
@@ -23,25 +24,13 @@ constexpr uint8_t paper_out_bit = 0x20;
 constexpr pappl_preason_t managed_reasons =
     PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_OFFLINE | PAPPL_PREASON_OTHER;
 
+// The descriptor comes first: the job's output writes to it directly
+// (job_output.h).
 struct port {
   int fd = -1;
 };
 
 port* port_of(pappl_device_t* device) { return static_cast<port*>(papplDeviceGetData(device)); }
-
-// The device path of "parallel:///dev/lp0" (or "parallel:/dev/lp0").
-bool device_path(const char* uri, char* path, size_t size) {
-  const char* p = std::strchr(uri, ':');
-  if (!p) return false;
-  ++p;
-  if (std::strncmp(p, "//", 2) == 0) {
-    p = std::strchr(p + 2, '/');  // past an (empty) host
-    if (!p) return false;
-  }
-  if (*p != '/' || std::strlen(p) >= size) return false;
-  std::snprintf(path, size, "%s", p);
-  return true;
-}
 
 bool list_ports(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
   for (int n = 0; n < 4; ++n) {
@@ -58,7 +47,12 @@ bool list_ports(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
 
 bool open_port(pappl_device_t* device, const char* device_uri, const char*) {
   char path[256];
-  if (!device_path(device_uri, path, sizeof path)) {
+  char why[512];
+  if (!device_allowed(device_uri, why, sizeof why)) {
+    papplDeviceError(device, "%s", why);
+    return false;
+  }
+  if (!device_uri_path(device_uri, path, sizeof path)) {
     papplDeviceError(device, "Bad parallel port URI '%s'.", device_uri);
     return false;
   }
@@ -119,10 +113,13 @@ ssize_t write_port(pappl_device_t* device, const void* buffer, size_t bytes) {
   return static_cast<ssize_t>(bytes);
 }
 
+// The reasons for the port open as `fd`.
+pappl_preason_t fd_status(int fd) { return parallel_reasons(bios_status(probe_port(fd))); }
+
 pappl_preason_t port_status(pappl_device_t* device) {
   port* p = port_of(device);
   if (!p) return PAPPL_PREASON_OTHER;
-  return parallel_reasons(bios_status(probe_port(p->fd)));
+  return fd_status(p->fd);
 }
 
 }  // namespace
@@ -142,6 +139,18 @@ pappl_preason_t parallel_reasons(uint8_t bios_status) {
 }
 
 pappl_preason_t parallel_managed_reasons() { return managed_reasons; }
+
+pappl_preason_t parallel_status_of(const char* uri) {
+  char path[256];
+  char why[512];
+  if (!device_allowed(uri, why, sizeof why) || !device_uri_path(uri, path, sizeof path))
+    return PAPPL_PREASON_OFFLINE;
+  const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == EBUSY ? parallel_busy : pappl_preason_t{PAPPL_PREASON_OFFLINE};
+  const pappl_preason_t reasons = fd_status(fd);
+  ::close(fd);
+  return reasons;
+}
 
 void add_parallel_scheme() {
   // PAPPL adds its own schemes (file, socket, usb, ...) only while it knows

@@ -23,6 +23,15 @@ pappl_preason_t parallel_reasons(uint8_t bios_status);
 // The reasons parallel_reasons can give, which a new reading replaces.
 pappl_preason_t parallel_managed_reasons();
 
+// What parallel_status_of answers for a port that a job holds.
+inline constexpr pappl_preason_t parallel_busy = PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE |
+                                                 PAPPL_PREASON_MEDIA_EMPTY |
+                                                 PAPPL_PREASON_TONER_LOW;
+// The state reasons of the port of "parallel:///dev/lp0", read by opening
+// it for a moment: offline when it cannot be opened, parallel_busy when it
+// is in use.
+pappl_preason_t parallel_status_of(const char* uri);
+
 // Registers the scheme with PAPPL; call once before the main loop.
 void add_parallel_scheme();
 

@@ -6,6 +6,8 @@
 
 #include "graphics/raster_printer.h"
 #include "printer_app/drivers.h"
+#include "printer_app/filter_run.h"
+#include "printer_app/job_output.h"
 
 namespace qv::papp {
 
@@ -15,6 +17,7 @@ namespace {
 struct raster_job {
   graphics::raster_printer printer;
   std::string out;
+  job_output output;    // the device, claimed or the job's own (job_output.h)
   bool failed = false;  // a write failed: the rest is not sent
 };
 
@@ -22,11 +25,9 @@ constexpr std::size_t send_at = 64 * 1024;  // bytes held before they go to the 
 
 raster_job* job_record(pappl_job_t* job) { return static_cast<raster_job*>(papplJobGetData(job)); }
 
-bool send(pappl_job_t* job, raster_job& r, pappl_device_t* device) {
-  if (!r.failed && !r.out.empty() &&
-      papplDeviceWrite(device, r.out.data(), r.out.size()) != static_cast<ssize_t>(r.out.size())) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to send %u bytes to the printer.",
-                static_cast<unsigned>(r.out.size()));
+bool send(pappl_job_t* job, raster_job& r, pappl_device_t*) {
+  if (!r.failed && !r.out.empty() && write_output(&r.output, r.out.data(), r.out.size()) < 0) {
+    if (!r.output.canceled) fail_job(job, "%s", r.output.error);
     r.failed = true;
   }
   r.out.clear();
@@ -59,13 +60,17 @@ bool raster_start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
     return false;
   }
   auto r = std::make_unique<raster_job>();
+  if (!open_output(job, device, &r->output)) return fail_job(job, "%s", r->output.error);
   // Media sizes are in hundredths of a millimetre.
   const graphics::sheet_size sheet{options->media.size_width / 2540.0,
                                    options->media.size_length / 2540.0};
   graphics::raster_job_start(
       r->printer, family->id,
       sheet.width > 0 && sheet.height > 0 ? sheet : graphics::sheet_size{8.5, 11}, r->out);
-  if (!send(job, *r, device)) return false;
+  if (!send(job, *r, device)) {
+    close_output(&r->output);
+    return false;
+  }
   papplJobSetData(job, r.release());
   return true;
 }
@@ -112,8 +117,10 @@ bool raster_end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devic
   if (!r) return false;
   graphics::raster_job_end(r->printer, r->out);
   const bool ok = send(job, *r, device);
-  papplDeviceFlush(device);  // on the device before the job counts as done
-  return ok;
+  // Every byte on the device before the job counts as done.
+  const bool all_written = close_output(&r->output);
+  if (ok && !all_written && !papplJobIsCanceled(job)) return fail_job(job, "%s", r->output.error);
+  return ok && all_written;
 }
 
 }  // namespace qv::papp

@@ -4,7 +4,8 @@
 // PAPPL lays them out on the job's media) printed as the family's bit-image
 // graphics (graphics/raster_printer.h). Each job keeps its state in a
 // record of its own, the job's data from the start of the job to its end;
-// the bytes go to the device as they are made, a page at most held back.
+// the bytes go to the device as they are made, a page at most held back,
+// through the job's output (job_output.h), which checks that all arrive.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "printer_app/admin_access.h"
+#include "printer_app/app_state.h"
+#include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
+#include "printer_app/job_options.h"
 #include "printer_app/text_filter.h"
 #include "printer_app/web_labels.h"
 #include "printer_app/web_pages.h"
@@ -80,6 +84,47 @@ std::string default_spool_directory() {
   return std::string(papplGetTempDir()) + "/" + app_name + std::to_string(getuid()) + ".d";
 }
 
+// A stored default that the option does not support (a state file may
+// hold any text: PAPPL 1.3 loads what it finds) goes back to the built-in
+// one, with a log line.
+struct builtin_default {
+  const char* name;
+  const char* value;
+};
+constexpr builtin_default builtin_defaults[] = {
+    {lines_attribute, "75"}, {margin_attribute, "0"}, {input_attribute, input_utf8}};
+static_assert(lines_default == 75 && margin_default == 0);
+
+void settle_printer_defaults(pappl_printer_t* printer, void*) {
+  ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
+  cups_option_t* vendor = nullptr;
+  int num_vendor = 0;
+  for (const builtin_default& d : builtin_defaults) {
+    const std::string defname = std::string(d.name) + "-default";
+    char value[1024] = "";
+    ippAttributeString(ippFindAttribute(attrs, defname.c_str(), IPP_TAG_ZERO), value, sizeof value);
+    char why[256];
+    if (check_option_value(d.name, value, why, sizeof why)) continue;
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_WARN,
+                    "Stored default refused: %s The built-in %s is used.", why, d.value);
+    num_vendor = cupsAddOption(d.name, d.value, num_vendor, &vendor);
+  }
+  ippDelete(attrs);
+  if (num_vendor > 0) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    papplPrinterSetDriverDefaults(printer, &data, num_vendor, vendor);
+  }
+  cupsFreeOptions(num_vendor, vendor);
+}
+
+// Runs once, as soon as the system runs: the local socket and the state
+// file have been set up by then.
+bool settle_defaults(pappl_system_t* system, void*) {
+  papplSystemIteratePrinters(system, settle_printer_defaults, nullptr);
+  return false;
+}
+
 }  // namespace
 
 const char* text_type(const unsigned char* header, size_t size, void*) {
@@ -93,8 +138,14 @@ const char* text_type(const unsigned char* header, size_t size, void*) {
   return "text/plain";
 }
 
-pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
+pappl_system_t* make_system(int num_options, cups_option_t* options, void* data) {
+  auto* app = static_cast<app_state*>(data);
   auto option = [&](const char* name) { return cupsGetOption(name, num_options, options); };
+
+  if (!set_file_device_dir(option("file-device-dir"))) {
+    std::fprintf(stderr, "%s: 'file-device-dir' is not a directory.\n", app_name);
+    return nullptr;
+  }
 
   int port = 0;
   if (const char* value = option("server-port")) {
@@ -134,13 +185,21 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
     }
   }
 
-  for (const printer_family& family : families) {
-    papplSystemAddMIMEFilter(system, "text/plain", native_format(family), print_text,
-                             const_cast<printer_family*>(&family));
+  guard_changes(system, option("auth-service"), option("admin-group"), &app->admin_gid);
+
+  for (int i = 0; i < family_count; ++i) {
+    const printer_family& family = families[i];
+    filter_data* f = &app->filters[i];
+    *f = filter_data{&family, &app->runs};
+    papplSystemAddMIMEFilter(system, "text/plain", native_format(family), print_text, f);
     papplSystemAddMIMEFilter(system, "application/octet-stream", native_format(family), print_raw,
-                             nullptr);
+                             f);
+    // The native format through a filter too, which carries the filter's
+    // data (PAPPL's print-file callback carries none).
+    papplSystemAddMIMEFilter(system, native_format(family), native_format(family), print_raw, f);
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
+  papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);
   // The drivers as the main loop would set them, with the printers' own
   // web pages added as each printer is made.
   papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, add_printer_pages,

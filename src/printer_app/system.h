@@ -14,9 +14,11 @@ inline constexpr const char* app_name = "quivan-printer-app";
 
 // The main loop's system callback. Options as PAPPL's own server takes them
 // (-o name=value): log-file, log-level, server-options, server-port,
-// spool-directory, admin-group, auth-service, private-server, and
+// spool-directory, admin-group, auth-service, private-server,
 // listen-hostname: "localhost" when not given, "*" for every address of the
-// machine. server-hostname is not taken: PAPPL would rename the machine.
+// machine, and file-device-dir (device_rules.h). server-hostname is not
+// taken: PAPPL would rename the machine. `data` is the app_state
+// (app_state.h); who may change printers is set up here (admin_access.h).
 pappl_system_t* make_system(int num_options, cups_option_t* options, void* data);
 
 // The MIME type of a document from its first bytes: text/plain for text

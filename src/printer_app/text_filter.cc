@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "base/clock.h"
 #include "job/job_run.h"
+#include "printer_app/app_state.h"
+#include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 
 namespace qv::papp {
@@ -22,8 +25,8 @@ std::mutex page_logic;
 
 struct job_channel {
   int fd;
-  pappl_device_t* device;
-  char error[128];
+  job_output* out;
+  char error[sizeof job_output::error];
 };
 
 void keep_error(job_channel* c, const char* what) {
@@ -49,62 +52,55 @@ bool rewind_document(void* ctx) {
 
 long write_device(void* ctx, const void* buf, size_t n) {
   auto* c = static_cast<job_channel*>(ctx);
-  if (n == 0) return 0;
-  if (papplDeviceWrite(c->device, buf, n) == static_cast<ssize_t>(n)) return static_cast<long>(n);
-  std::snprintf(c->error, sizeof c->error, "cannot write to the printer");
-  return -1;
+  const long w = write_output(c->out, buf, n);
+  if (w < 0) std::snprintf(c->error, sizeof c->error, "%s", c->out->error);
+  return w;
 }
 
 const char* last_error(void* ctx) { return static_cast<job_channel*>(ctx)->error; }
 
-// A job attribute's value as text, "" when the job has none.
-void attribute_text(pappl_job_t* job, const char* name, char* out, size_t size) {
-  out[0] = '\0';
-  if (ipp_attribute_t* attr = papplJobGetAttribute(job, name)) ippAttributeString(attr, out, size);
+// The whole value of an attribute as text ("" for none).
+std::string attribute_text(ipp_attribute_t* attr) {
+  if (!attr) return "";
+  char small[64];
+  const size_t n = ippAttributeString(attr, small, sizeof small);
+  if (n < sizeof small) return small;
+  std::string text(n + 1, '\0');
+  ippAttributeString(attr, text.data(), text.size());
+  text.resize(n);
+  return text;
 }
 
-// The value of a vendor option: the job's, else the printer's default.
-bool option_text(pappl_job_t* job, ipp_t* printer_attrs, const char* name, char* out, size_t size) {
-  attribute_text(job, name, out, size);
-  if (out[0]) return true;
-  char defname[64];
-  std::snprintf(defname, sizeof defname, "%s-default", name);
-  if (ipp_attribute_t* attr = ippFindAttribute(printer_attrs, defname, IPP_TAG_ZERO)) {
-    ippAttributeString(attr, out, size);
-    return out[0] != '\0';
-  }
+// The value of a vendor option: the job's, else the printer's default
+// when that is one the option supports (a state file may hold any), else
+// nothing (the built-in default).
+bool option_text(pappl_job_t* job, ipp_t* printer_attrs, const char* name, std::string* out) {
+  *out = attribute_text(papplJobGetAttribute(job, name));
+  if (!out->empty()) return true;
+  const std::string defname = std::string(name) + "-default";
+  *out = attribute_text(ippFindAttribute(printer_attrs, defname.c_str(), IPP_TAG_ZERO));
+  if (out->empty()) return false;
+  char why[160];
+  if (check_option_value(name, out->c_str(), why, sizeof why)) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer's default is not used: %s", why);
   return false;
 }
 
-}  // namespace
-
-const char* document_base_name(const char* name) {
-  if (!name) return "";
-  const char* slash = std::strrchr(name, '/');
-  return slash ? slash + 1 : name;
-}
-
-bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
-  const auto& family = *static_cast<const printer_family*>(data);
+bool print_document(pappl_job_t* job, int document, job_output* out, const void* data) {
+  const auto& family = *static_cast<const filter_data*>(data)->family;
 
   ipp_t* printer_attrs = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
-  char lines[32], margin[32], input[32];
+  std::string lines, margin, input;
   option_values values{};
-  values.lines =
-      option_text(job, printer_attrs, lines_attribute, lines, sizeof lines) ? lines : nullptr;
+  values.lines = option_text(job, printer_attrs, lines_attribute, &lines) ? lines.c_str() : nullptr;
   values.margin =
-      option_text(job, printer_attrs, margin_attribute, margin, sizeof margin) ? margin : nullptr;
-  values.input =
-      option_text(job, printer_attrs, input_attribute, input, sizeof input) ? input : nullptr;
+      option_text(job, printer_attrs, margin_attribute, &margin) ? margin.c_str() : nullptr;
+  values.input = option_text(job, printer_attrs, input_attribute, &input) ? input.c_str() : nullptr;
   job_request request{};
   char why[160];
   const bool settings_ok = job_settings(family, values, &request.settings, why, sizeof why);
   ippDelete(printer_attrs);
-  if (!settings_ok) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why);
-    papplJobSetMessage(job, "%s", why);
-    return false;
-  }
+  if (!settings_ok) return fail_job(job, "%s", why);
 
   // PAPPL keeps no document name with the job, so the header shows the
   // job's name (its title), without a directory.
@@ -117,12 +113,8 @@ bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
   papplJobDeletePrintOptions(options);
 
   job_channel channel{};
-  channel.device = device;
-  channel.fd = ::open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
-  if (channel.fd < 0) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the document: %s", std::strerror(errno));
-    return false;
-  }
+  channel.fd = document;
+  channel.out = out;
   const job_io io{&channel, read_document, rewind_document, write_device, last_error};
 
   job_result result;
@@ -130,19 +122,27 @@ bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
     std::lock_guard<std::mutex> one_at_a_time(page_logic);
     result = run_print_job(request, io);
   }
-  ::close(channel.fd);
-  // The stream reaches the device before the job counts as done.
-  papplDeviceFlush(device);
   papplJobSetImpressions(job, static_cast<int>(result.pages));
   papplJobSetImpressionsCompleted(job, static_cast<int>(result.pages));
   if (result.code != 0) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", result.message);
-    papplJobSetMessage(job, "%s", result.message);
-    return false;
+    if (out->canceled) return false;
+    return fail_job(job, "%s", result.message);
   }
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printed %lld pages.",
               static_cast<long long>(result.pages));
   return true;
+}
+
+}  // namespace
+
+const char* document_base_name(const char* name) {
+  if (!name) return "";
+  const char* slash = std::strrchr(name, '/');
+  return slash ? slash + 1 : name;
+}
+
+bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
+  return run_filter(job, device, static_cast<filter_data*>(data)->runs, print_document, data);
 }
 
 }  // namespace qv::papp

@@ -14,7 +14,7 @@
 
 namespace qv::papp {
 
-// The MIME filter callback; `data` is the printer family.
+// The MIME filter callback; `data` is the family's filter_data (app_state.h).
 bool print_text(pappl_job_t* job, pappl_device_t* device, void* data);
 
 // The document name a page header shows: the name without its directory.

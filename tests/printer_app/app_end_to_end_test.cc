@@ -15,115 +15,17 @@
 #include <string>
 #include <thread>
 
-#include "app_server.h"
-#include "job/job_run.h"
+#include "app_fixture.h"
 
 namespace {
 
 using qvtest::app_server;
+using qvtest::direct_run;
+using qvtest::direct_settings;
 using qvtest::job_attribute;
 using qvtest::job_outcome;
-
-const char* const text_format = "text/plain";
-
-qv::clock_reading utc_reading(time_t moment) {
-  tm t{};
-  gmtime_r(&moment, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
-
-struct direct_settings {
-  const char* family;
-  int lines = 75;
-  int margin = 0;
-  qv::input_encoding input = qv::input_encoding::utf8;
-  int copies = 1;
-};
-
-// The stream the page logic writes for `document` printed as `job`.
-std::string direct_run(const std::string& document, const std::string& name, const job_outcome& job,
-                       const direct_settings& d) {
-  struct memory {
-    const std::string* in;
-    size_t pos = 0;
-    std::string out;
-  } m;
-  m.in = &document;
-  qv::job_io io{};
-  io.ctx = &m;
-  io.read = [](void* c, void* buf, size_t n) -> long {
-    auto* m = static_cast<memory*>(c);
-    const size_t k = std::min(n, m->in->size() - m->pos);
-    m->in->copy(static_cast<char*>(buf), k, m->pos);
-    m->pos += k;
-    return static_cast<long>(k);
-  };
-  io.rewind = [](void* c) {
-    static_cast<memory*>(c)->pos = 0;
-    return true;
-  };
-  io.write = [](void* c, const void* buf, size_t n) -> long {
-    static_cast<memory*>(c)->out.append(static_cast<const char*>(buf), n);
-    return static_cast<long>(n);
-  };
-  io.last_error = [](void*) { return ""; };
-  qv::job_request r{};
-  r.settings.family = qv::family_by_name(d.family);
-  r.settings.lines_per_page = static_cast<int16_t>(d.lines);
-  r.settings.left_offset = static_cast<int16_t>(d.margin);
-  r.settings.input = d.input;
-  r.settings.first_sheet_fresh = true;
-  r.document_name = name.c_str();
-  r.processing = utc_reading(job.processed);
-  r.created = utc_reading(job.created);
-  r.copies = d.copies;
-  const qv::job_result result = qv::run_print_job(r, io);
-  EXPECT_EQ(result.code, 0) << result.message;
-  return m.out;
-}
-
-// A server with its directory, and a file:// device directory per printer:
-// PAPPL writes each job there as JOBNAME.prn.
-class PrinterApp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
-    start();
-  }
-  void TearDown() override { stop_cleanly(); }
-  // A server that crashed or leaked fails the test.
-  void stop_cleanly() {
-    if (server_ && server_->ok()) {
-      EXPECT_TRUE(server_->stop()) << server_->log();
-    }
-  }
-  void start() {
-    stop_cleanly();
-    server_.reset();
-    server_ = std::make_unique<app_server>(dir_.path);
-    ASSERT_TRUE(server_->ok()) << server_->log();
-  }
-  void add(const std::string& printer, const std::string& driver) {
-    const std::string device = dir_.file(printer);
-    mkdir(device.c_str(), 0755);
-    const auto r = server_->app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
-    ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
-  }
-  std::string output(const std::string& printer, const std::string& job_name) const {
-    return qvtest::read_file(dir_.file(printer) + "/" + job_name + ".prn");
-  }
-  job_outcome print(const std::string& printer, const std::string& document,
-                    const std::string& job_name, const std::vector<job_attribute>& attributes = {},
-                    const char* format = text_format) {
-    job_outcome job = qvtest::print_job(*server_, printer, document, format, job_name, attributes);
-    EXPECT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
-    if (job.status == IPP_STATUS_OK) qvtest::wait_for_job(*server_, printer, &job);
-    return job;
-  }
-
-  qvtest::temp_dir dir_;
-  std::unique_ptr<app_server> server_;
-};
+using qvtest::PrinterApp;
+using qvtest::text_format;
 
 const std::string notes =
     "Quarterly notes\tcolumn two\n"
@@ -228,30 +130,6 @@ TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsOptions) {
     SCOPED_TRACE(name);
     EXPECT_NE(defaults.find(std::string("name=\"") + name + "\""), std::string::npos);
   }
-}
-
-// The parallel-port scheme on a stand-in for /dev/lp0: a plain file, which
-// the status reading takes as a printer that is ready; once the port is
-// gone, every client sees the printer offline.
-TEST_F(PrinterApp, ParallelPortSchemeTakesTheJob) {
-  const std::string port = dir_.file("lp0");
-  qvtest::write_file(port, "");
-  const auto r =
-      server_->app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "parallel://" + port});
-  ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
-  const job_outcome job = print("lx300", notes, "on-the-port");
-  ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
-  EXPECT_EQ(qvtest::read_file(port), direct_run(notes, "on-the-port", job, {"epson"}));
-  EXPECT_EQ(qvtest::state_reasons(*server_, "lx300"), "none");
-
-  std::remove(port.c_str());
-  std::string shown;
-  // PAPPL reads a printer's status at most once a second or so.
-  for (int i = 0; i < 40 && shown != "offline"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    shown = qvtest::state_reasons(*server_, "lx300");
-  }
-  EXPECT_EQ(shown, "offline");
 }
 
 TEST_F(PrinterApp, UnsupportedOptionValuesFailTheJobWithAReason) {

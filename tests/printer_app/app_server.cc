@@ -70,13 +70,19 @@ ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string&
 
 }  // namespace
 
-app_server::app_server(const std::string& dir) : dir_(dir) {
+app_server::app_server(const std::string& dir, const std::vector<std::string>& options)
+    : dir_(dir) {
   port_ = free_port();
   std::vector<std::string> args = {QV_PRINTER_APP, "server",
                                    "-o",           "server-port=" + std::to_string(port_),
                                    "-o",           "listen-hostname=127.0.0.1",
                                    "-o",           "log-level=debug",
+                                   "-o",           "file-device-dir=" + dir_,
                                    "-o",           "log-file=" + dir_ + "/server.log"};
+  for (const std::string& o : options) {
+    args.push_back("-o");
+    args.push_back(o);
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -134,14 +140,29 @@ std::vector<std::string> app_server::env() const {
   return e;
 }
 
-run_result app_server::app(std::vector<std::string> args) const {
+run_result app_server::app(std::vector<std::string> args, bool as_nobody) const {
   run_options o;
   o.program = "/usr/bin/timeout";
   o.args = {"30", QV_PRINTER_APP};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.env = env();
   o.cwd = dir_;
+  if (as_nobody) {
+    // Its own directory for anything it makes (a server of its own).
+    for (std::string& e : o.env) {
+      if (e.rfind("TMPDIR=", 0) == 0 || e.rfind("HOME=", 0) == 0 ||
+          e.rfind("XDG_CONFIG_HOME=", 0) == 0)
+        e = e.substr(0, e.find('=') + 1) + "/nonexistent";
+    }
+    o.cwd = "/";
+    o = as_other_user(o);
+  }
   return run_program(o);
+}
+
+std::string app_server::socket_path() const {
+  if (getuid() == 0) return dir_ + "/quivan-printer-app.sock";
+  return dir_ + "/quivan-printer-app" + std::to_string(getuid()) + ".sock";
 }
 
 std::string app_server::printer_uri(const std::string& printer) const {
@@ -266,8 +287,10 @@ std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string
 }
 
 ipp_status_t set_default(const app_server& server, const std::string& printer,
-                         const job_attribute& attribute) {
-  http_t* http = connect_to(server);
+                         const job_attribute& attribute, bool over_tcp) {
+  http_t* http = over_tcp ? connect_to(server)
+                          : httpConnect2(server.socket_path().c_str(), 0, nullptr, AF_LOCAL,
+                                         HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
   if (!http) return IPP_STATUS_ERROR_INTERNAL;
   ipp_t* request = printer_request(IPP_OP_SET_PRINTER_ATTRIBUTES, server, printer, "tester");
   const std::string name = attribute.name + "-default";
@@ -280,6 +303,29 @@ ipp_status_t set_default(const app_server& server, const std::string& printer,
   ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
   httpClose(http);
   return cupsLastError();
+}
+
+namespace {
+
+ipp_status_t job_request(const app_server& server, const std::string& printer, int job_id,
+                         ipp_op_t op) {
+  http_t* http = connect_to(server);
+  if (!http) return IPP_STATUS_ERROR_INTERNAL;
+  ipp_t* request = printer_request(op, server, printer, "tester");
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
+  httpClose(http);
+  return cupsLastError();
+}
+
+}  // namespace
+
+ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id) {
+  return job_request(server, printer, job_id, IPP_OP_CANCEL_JOB);
+}
+
+ipp_status_t release_job(const app_server& server, const std::string& printer, int job_id) {
+  return job_request(server, printer, job_id, IPP_OP_RELEASE_JOB);
 }
 
 }  // namespace qvtest

@@ -18,8 +18,9 @@ namespace qvtest {
 class app_server {
  public:
   // A server in `dir` (kept by the caller, so that a restart finds the
-  // state). ok() tells whether it answers.
-  explicit app_server(const std::string& dir);
+  // state), its file: devices inside `dir`, with `options` (-o name=value
+  // each) besides. ok() tells whether it answers.
+  explicit app_server(const std::string& dir, const std::vector<std::string>& options = {});
   ~app_server();
   app_server(const app_server&) = delete;
   app_server& operator=(const app_server&) = delete;
@@ -30,8 +31,11 @@ class app_server {
   // true when it then exited with status 0 (no crash, no sanitizer report).
   bool stop();
 
-  // Runs a sub-command of the application against this server, bounded.
-  run_result app(std::vector<std::string> args) const;
+  // Runs a sub-command of the application against this server, bounded;
+  // as the user nobody when `as_nobody` is set.
+  run_result app(std::vector<std::string> args, bool as_nobody = false) const;
+  // The server's local socket.
+  std::string socket_path() const;
   // The printer's IPP URI.
   std::string printer_uri(const std::string& printer) const;
   // The server's log, to show when something failed.
@@ -79,7 +83,12 @@ std::string printer_attribute(const app_server& server, const std::string& print
 // The state of every job the printer has had.
 std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer);
 // Sets one integer or keyword default of the printer; the request's status.
+// Over the local socket (as the test's own user), or over TCP.
 ipp_status_t set_default(const app_server& server, const std::string& printer,
-                         const job_attribute& attribute);
+                         const job_attribute& attribute, bool over_tcp = false);
+// Cancels a job over TCP; the request's status.
+ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id);
+// Releases a held job over TCP; the request's status.
+ipp_status_t release_job(const app_server& server, const std::string& printer, int job_id);
 
 }  // namespace qvtest

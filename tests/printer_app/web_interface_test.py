@@ -78,7 +78,8 @@ class Server:
         self.proc = subprocess.Popen(
             [program, "server", "-o", "server-port=%d" % self.port,
              "-o", "listen-hostname=127.0.0.1", "-o", "log-level=debug",
-             "-o", "log-file=" + os.path.join(directory, "server.log")],
+             "-o", "log-file=" + os.path.join(directory, "server.log"),
+             "-o", "file-device-dir=" + directory],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
         for _ in range(100):
             try:
@@ -100,6 +101,10 @@ class Server:
         local socket once there is one, else over TCP."""
         if self.web:
             return self.web.url(path)
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def tcp_url(self, path):
+        """The page over the server's TCP port, as anyone on the machine sees it."""
         return "http://127.0.0.1:%d%s" % (self.port, path)
 
     def socket_path(self):
@@ -358,6 +363,15 @@ def defaults_page(browser, server, shots):
         browser.open(server.url("/lx300/printing"))
         check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
               "after %s=%s the saved values stay" % (name, value))
+    # Over TCP the page is shown, but saving is refused with how to allow it.
+    browser.open(server.tcp_url("/lx300/printing"))
+    set_and_save(browser, {"quivan-body-lines": "30"})
+    check("needs authentication: start the server with -o auth-service=SERVICE"
+          in browser.run("document.body.innerText"),
+          "saving over TCP is refused with how to allow it")
+    browser.open(server.url("/lx300/printing"))
+    check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
+          "a change refused over TCP changes nothing")
     # The browser's own checks keep a person from sending such a value.
     check(browser.run("(() => { const e = document.querySelector('[name=\"quivan-body-lines\"]');"
                       " e.value = '7'; return e.form.checkValidity(); })()") is False,

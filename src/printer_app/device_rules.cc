@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "printer_app/device_rules.h"
+
+#include <linux/major.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/printer_port.h"
+
+namespace qv::papp {
+
+namespace {
+
+std::string& rules_dir() {
+  static std::string dir;  // written once at start, before any thread
+  return dir;
+}
+
+bool has_scheme(const char* uri, const char* scheme) {
+  const size_t n = std::strlen(scheme);
+  return std::strncmp(uri, scheme, n) == 0 && uri[n] == ':';
+}
+
+void refuse(char* why, size_t size, const char* uri, const char* reason) {
+  std::snprintf(why, size, "Device '%s' refused: %s.", uri, reason);
+}
+
+// `path` with every symbolic link followed; for a path that does not exist
+// yet (a file a job creates), its directory's, followed by its name.
+bool canonical(const char* path, std::string* out) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved)) {
+    *out = resolved;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  const char* slash = std::strrchr(path, '/');
+  if (!slash || slash[1] == '\0') return false;
+  const std::string dir(path, static_cast<size_t>(slash - path));
+  if (!realpath(dir.empty() ? "/" : dir.c_str(), resolved)) return false;
+  std::string name = slash + 1;
+  if (name == "." || name == "..") return false;
+  *out = std::string(resolved) + (std::strcmp(resolved, "/") ? "/" : "") + name;
+  return true;
+}
+
+bool inside(const std::string& path, const std::string& dir) {
+  if (path == dir) return true;
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (path[dir.size()] == '/' || dir == "/");
+}
+
+}  // namespace
+
+bool set_file_device_dir(const char* dir) {
+  rules_dir().clear();
+  if (!dir || !*dir) return true;
+  char resolved[PATH_MAX];
+  struct stat st;
+  if (!realpath(dir, resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  rules_dir() = resolved;
+  return true;
+}
+
+const std::string& file_device_dir() { return rules_dir(); }
+
+bool device_uri_path(const char* uri, char* path, size_t size) {
+  const char* p = std::strchr(uri, ':');
+  if (!p) return false;
+  ++p;
+  if (std::strncmp(p, "//", 2) == 0) {
+    p = std::strchr(p + 2, '/');  // past an (empty) host
+    if (!p) return false;
+  }
+  const size_t n = std::strcspn(p, "?");
+  if (*p != '/' || n >= size) return false;
+  std::memcpy(path, p, n);
+  path[n] = '\0';
+  return true;
+}
+
+bool device_allowed(const char* uri, char* why, size_t why_size) {
+  if (!uri) {
+    std::snprintf(why, why_size, "No device.");
+    return false;
+  }
+  const bool parallel = has_scheme(uri, "parallel");
+  const bool file = has_scheme(uri, "file");
+  if (!parallel && !file) return true;
+  char path[PATH_MAX];
+  if (!device_uri_path(uri, path, sizeof path)) {
+    refuse(why, why_size, uri, "no device path");
+    return false;
+  }
+  if (parallel) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) ||
+        (major(st.st_rdev) != LP_MAJOR && major(st.st_rdev) != usb_printer_major)) {
+      refuse(why, why_size, uri,
+             "not a printer device (a parallel port /dev/lpN or a USB printer /dev/usb/lpN)");
+      return false;
+    }
+    return true;
+  }
+  const std::string& dir = rules_dir();
+  if (dir.empty()) {
+    if (geteuid() != 0) return true;
+    refuse(why, why_size, uri,
+           "file-device-dir is not set (a server running as root takes file: devices only "
+           "inside -o file-device-dir=DIR)");
+    return false;
+  }
+  std::string real;
+  if (!canonical(path, &real) || !inside(real, dir)) {
+    std::string reason = "outside file-device-dir (" + dir + ")";
+    refuse(why, why_size, uri, reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qv::papp

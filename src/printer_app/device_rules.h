@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
+// Which devices a printer may print to, so that adding a printer never
+// lets a job write over a file that the server's user can reach.
+//
+// - parallel:///PATH: a character device of the kernel's parallel-port
+//   (lp) or USB printer (usblp) class, followed through symbolic links;
+//   any other file, device or FIFO is "not a printer device".
+// - file:///PATH: only inside the directory the server was started with
+//   (-o file-device-dir=DIR), after every symbolic link is followed; a
+//   server running as root without that option takes no file: device, and
+//   one running as a user takes any.
+// - every other scheme (socket, usb, ipp, ...) is PAPPL's, and taken.
+//
+// PAPPL's device table, whose open callbacks ask these rules, is the
+// process's own; so is the directory, set once at start.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qv::papp {
+
+// The rules' directory: `dir` made canonical (realpath), or "" for none.
+// False when `dir` is given but no directory.
+bool set_file_device_dir(const char* dir);
+// The canonical file-device-dir, "" when none was given.
+const std::string& file_device_dir();
+
+// True when `uri` may be a printer's device; else `why` says what is
+// wrong, naming the device and the reason ("not a printer device",
+// "outside file-device-dir", "file-device-dir is not set").
+bool device_allowed(const char* uri, char* why, size_t why_size);
+
+// The path of a parallel: or file: URI ("parallel:///dev/lp0",
+// "file:/tmp/x"), without any ?options; false for a URI without one.
+bool device_uri_path(const char* uri, char* path, size_t size);
+
+}  // namespace qv::papp

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "printer_app/pappl_fixes.h"
+
+#include <dlfcn.h>
+#include <pappl/pappl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "printer_app/device_claims.h"
+#include "printer_app/device_rules.h"
+#include "printer_app/drivers.h"
+#include "printer_app/job_options.h"
+
+namespace {
+
+template <typename F>
+F next_definition(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool is_mime_type(ipp_tag_t value_tag) {
+  return (value_tag & ~IPP_TAG_CUPS_CONST) == IPP_TAG_MIMETYPE;
+}
+
+// The avahi daemon answers on its socket.
+bool dnssd_daemon_running() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", "/run/avahi-daemon/socket");
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return up;
+}
+
+}  // namespace
+
+namespace qv::papp {
+
+bool pappl_fixes_active() {
+  // The name resolves, for the libraries too, to this program's own
+  // definition only when the program exports it.
+  auto* open =
+      reinterpret_cast<pappl_device_t* (*)(const char*, const char*, pappl_deverror_cb_t, void*)>(
+          dlsym(RTLD_DEFAULT, "papplDeviceOpen"));
+  return open && reinterpret_cast<void*>(open) == reinterpret_cast<void*>(&::papplDeviceOpen);
+}
+
+}  // namespace qv::papp
+
+extern "C" {
+
+pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
+                                pappl_deverror_cb_t err_cb, void* err_data) {
+  using fn = pappl_device_t* (*)(const char*, const char*, pappl_deverror_cb_t, void*);
+  static const fn real = next_definition<fn>("papplDeviceOpen");
+  pappl_device_t* device = real(device_uri, name, err_cb, err_data);
+  qv::papp::note_device_opened(device, device_uri, name);
+  return device;
+}
+
+void papplDeviceClose(pappl_device_t* device) {
+  using fn = void (*)(pappl_device_t*);
+  static const fn real = next_definition<fn>("papplDeviceClose");
+  if (qv::papp::note_device_closing(device)) real(device);
+}
+
+bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_data_t* data,
+                                   int num_vendor, cups_option_t* vendor) {
+  using fn = bool (*)(pappl_printer_t*, pappl_pr_driver_data_t*, int, cups_option_t*);
+  static const fn real = next_definition<fn>("papplPrinterSetDriverDefaults");
+  for (int i = 0; i < num_vendor; ++i) {
+    char why[256];
+    if (!qv::papp::check_option_value(vendor[i].name, vendor[i].value, why, sizeof why)) {
+      papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Default refused: %s", why);
+      return false;
+    }
+  }
+  return real(printer, data, num_vendor, vendor);
+}
+
+ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
+                               int num_values, const char* language, const char* const* values) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, int, const char*,
+                                  const char* const*);
+  static const fn real = next_definition<fn>("ippAddStrings");
+  if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && values &&
+      std::strcmp(name, "document-format-supported") == 0) {
+    std::vector<const char*> printed;
+    for (int i = 0; i < num_values; ++i) {
+      if (qv::papp::format_printed(values[i])) printed.push_back(values[i]);
+    }
+    if (!printed.empty())
+      return real(ipp, group, value_tag, name, static_cast<int>(printed.size()), language,
+                  printed.data());
+  }
+  return real(ipp, group, value_tag, name, num_values, language, values);
+}
+
+ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
+                              const char* language, const char* value) {
+  using fn =
+      ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, const char*, const char*);
+  static const fn real = next_definition<fn>("ippAddString");
+  if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && value &&
+      std::strcmp(name, "document-format-preferred") == 0 && !qv::papp::format_printed(value))
+    value = "text/plain";
+  return real(ipp, group, value_tag, name, language, value);
+}
+
+// The reason the last device URI checked on this thread was refused.
+thread_local char device_refusal[512];
+
+bool papplDeviceIsSupported(const char* uri) {
+  using fn = bool (*)(const char*);
+  static const fn real = next_definition<fn>("papplDeviceIsSupported");
+  if (!qv::papp::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
+  device_refusal[0] = '\0';
+  return real(uri);
+}
+
+void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {
+  using fn = void (*)(pappl_client_t*, ipp_attribute_t*);
+  static const fn real = next_definition<fn>("papplClientRespondIPPUnsupported");
+  real(client, attr);
+  const char* name = ippGetName(attr);
+  if (device_refusal[0] && name && std::strstr(name, "device-uri")) {
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "%s", device_refusal);
+    device_refusal[0] = '\0';
+  }
+}
+
+// The printer-id that the printer being created on this thread will get:
+// PAPPL 1.3 gives its printer-id attribute the id asked for, 0 for a new
+// printer, so that the delete sub-command cannot find it until a restart.
+thread_local int printer_id_to_be = 0;
+
+std::mutex& creating() {
+  static std::mutex m;
+  return m;
+}
+
+pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printer_id,
+                                    const char* printer_name, const char* driver_name,
+                                    const char* device_id, const char* device_uri) {
+  using fn = pappl_printer_t* (*)(pappl_system_t*, int, const char*, const char*, const char*,
+                                  const char*);
+  static const fn real = next_definition<fn>("papplPrinterCreate");
+  std::lock_guard<std::mutex> one_at_a_time(creating());
+  printer_id_to_be = printer_id ? printer_id : papplSystemGetNextPrinterID(system);
+  pappl_printer_t* printer =
+      real(system, printer_id, printer_name, driver_name, device_id, device_uri);
+  printer_id_to_be = 0;
+  return printer;
+}
+
+ipp_attribute_t* ippAddInteger(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
+                               int value) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, int);
+  static const fn real = next_definition<fn>("ippAddInteger");
+  if (value == 0 && printer_id_to_be && group == IPP_TAG_PRINTER && name &&
+      std::strcmp(name, "printer-id") == 0)
+    value = printer_id_to_be;
+  return real(ipp, group, value_tag, name, value);
+}
+
+bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,
+                     pappl_deverror_cb_t err_cb, void* err_data) {
+  using fn = bool (*)(pappl_devtype_t, pappl_device_cb_t, void*, pappl_deverror_cb_t, void*);
+  static const fn real = next_definition<fn>("papplDeviceList");
+  if ((types & PAPPL_DEVTYPE_DNS_SD) && !dnssd_daemon_running())
+    types = static_cast<pappl_devtype_t>(types & ~PAPPL_DEVTYPE_DNS_SD);
+  return real(types, cb, data, err_cb, err_data);
+}
+
+}  // extern "C"

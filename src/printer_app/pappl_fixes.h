@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: Apache-2.0
+// Mends of PAPPL 1.3's own faults, made by wrapping PAPPL and libcups
+// functions that PAPPL calls through its dynamic symbol table: the program
+// defines a function of the same name, which calls the library's own
+// (found with dlsym(RTLD_NEXT)). Linked into quivan-printer-app alone.
+//
+// - papplDeviceOpen, papplDeviceClose: every device is reported to the
+//   device claims (device_claims.h), so that a job's end never frees the
+//   device the next job writes to.
+// - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
+//   Attributes, `modify -o`, the web interface's form) are checked by
+//   check_option_value (job_options.h); a value outside the supported ones
+//   is refused and the stored default stays.
+// - ippAddStrings, ippAddString: document-format-supported and
+//   document-format-preferred, which PAPPL fills with page-image formats of
+//   its own, hold only what the drivers print (format_printed, drivers.h),
+//   and the device ID's command set (made from them) follows.
+// - papplDeviceIsSupported, papplClientRespondIPPUnsupported: a device
+//   that device_allowed refuses (device_rules.h) is refused when a printer
+//   is added, with the reason as the answer's message instead of PAPPL's
+//   "Unsupported ... value" alone.
+// - papplPrinterCreate, ippAddInteger: a printer made in this run has its
+//   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
+//   the name is free again at once.
+// - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
+//   asserts and ends the program; the listing then leaves DNS-SD out.
+#pragma once
+
+namespace qv::papp {
+
+// True when the wrappers are the ones in force (the program's own symbols
+// came before the libraries'); the main loop refuses to start otherwise.
+bool pappl_fixes_active();
+
+}  // namespace qv::papp

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: Apache-2.0
+// Who may change the printers, and which devices a printer may have: the
+// server as root (or as the test's user), clients as root and as nobody.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app_fixture.h"
+
+namespace {
+
+using qvtest::job_outcome;
+using qvtest::PrinterApp;
+
+const char* const refusal =
+    "Changing printers over the network needs authentication: start the server with "
+    "-o auth-service=SERVICE (a PAM service such as login), or use the sub-commands as root "
+    "on this machine.";
+
+// errno of a connect to the socket at `path` as uid and gid 65534, or 0.
+int connect_as_nobody(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
+      _exit(255);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    _exit(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Over TCP, loopback included, no change is made without an auth-service,
+// whoever asks; the answer says how to allow it. Printing goes on.
+TEST_F(PrinterApp, ChangesOverTcpAreRefusedWithHowToAllowThem) {
+  add("lx300", "quivan_epson");
+  mkdir(dir_.file("evil").c_str(), 0755);
+  const std::string system_uri =
+      "ipp://127.0.0.1:" + std::to_string(server_->port()) + "/ipp/system";
+  const std::string printer_uri = server_->printer_uri("lx300");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"add",
+       {"add", "-u", system_uri, "-d", "evil", "-m", "quivan_epson", "-v",
+        "file://" + dir_.file("evil")}},
+      {"modify", {"modify", "-u", printer_uri, "-o", "quivan-body-lines=20"}},
+      {"delete", {"delete", "-u", printer_uri}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto r = server_->app(row.args);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(qvtest::set_default(*server_, "lx300", {"quivan-body-lines", "20", true}, true),
+            IPP_STATUS_ERROR_FORBIDDEN);
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "75");
+  const auto printers = server_->app({"printers"});
+  EXPECT_EQ(printers.out, "lx300\n");
+
+  const job_outcome job = print("lx300", "still printing\n", "after");
+  EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
+}
+
+// As nobody, neither way of adding a printer works: TCP refuses the change,
+// and the local socket is root's alone.
+TEST_F(PrinterApp, AnotherUserCanNeitherAddNorReachTheLocalSocket) {
+  if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
+  add("lx300", "quivan_epson");
+  chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
+  qvtest::write_file(dir_.file("notes.txt"), "for everyone\n");
+  chmod(dir_.file("notes.txt").c_str(), 0644);
+
+  const std::string system_uri =
+      "ipp://127.0.0.1:" + std::to_string(server_->port()) + "/ipp/system";
+  const auto over_tcp = server_->app(
+      {"add", "-u", system_uri, "-d", "evil", "-m", "quivan_epson", "-v", "parallel:///root/x"},
+      true);
+  EXPECT_NE(over_tcp.exit_code, 0);
+  EXPECT_NE(over_tcp.err.find(refusal), std::string::npos) << over_tcp.err;
+  EXPECT_EQ(connect_as_nobody(server_->socket_path()), EACCES);
+  EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+
+  // Printing stays open to nobody.
+  const auto submit = server_->app(
+      {"submit", "-u", server_->printer_uri("lx300"), "-t", "nobody", dir_.file("notes.txt")},
+      true);
+  EXPECT_EQ(submit.exit_code, 0) << submit.err;
+}
+
+// A printer's device is a printer's port or a file in file-device-dir:
+// anything else is refused with the reason, as the user adds it.
+TEST_F(PrinterApp, DevicesThatAreNoPrinterAreRefusedWithTheReason) {
+  const std::string inside = dir_.file("inside");
+  mkdir(inside.c_str(), 0755);
+  qvtest::write_file(dir_.file("regular"), "keep me\n");
+  symlink(dir_.file("regular").c_str(), dir_.file("to-regular").c_str());
+  symlink("/etc", (inside + "/to-etc").c_str());
+  const std::string not_printer = "not a printer device";
+  const std::string outside = "outside file-device-dir";
+  const struct {
+    const char* name;
+    std::string uri;
+    std::string reason;
+  } rows[] = {
+      {"regular file as a port", "parallel://" + dir_.file("regular"), not_printer},
+      {"/dev/null as a port", "parallel:///dev/null", not_printer},
+      {"symbolic link to a file as a port", "parallel://" + dir_.file("to-regular"), not_printer},
+      {"file outside the directory", "file:///etc/passwd", outside},
+      {"directory outside through a link", "file://" + inside + "/to-etc", outside},
+      {"way out with ..", "file://" + inside + "/../../etc", outside},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto r = server_->app({"add", "-d", "bad", "-m", "quivan_epson", "-v", row.uri});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("Device '" + row.uri + "' refused: " + row.reason), std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(server_->app({"printers"}).out, "");
+  EXPECT_EQ(qvtest::read_file(dir_.file("regular")), "keep me\n");
+  add_on("fine", "quivan_epson", "file://" + inside);
+}
+
+// A server running as root without file-device-dir takes no file: device.
+TEST_F(PrinterApp, RootServerWithoutFileDeviceDirTakesNoFileDevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule is for a server running as root";
+  start({"file-device-dir="});
+  const auto r =
+      server_->app({"add", "-d", "bad", "-m", "quivan_epson", "-v", "file://" + dir_.path});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("refused: file-device-dir is not set"), std::string::npos) << r.err;
+}
+
+}  // namespace
