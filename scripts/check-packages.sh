@@ -59,8 +59,9 @@ for driver in "quivan-epson.ppd Epson|Epson ESC/P 9-pin dot-matrix, QUIVAN text 
     echo "not listed once as drv:///quivan.drv/$ppd"
     exit 1
   fi
-  if ! CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat \
-      "drv:///quivan.drv/$ppd" 2>/dev/null | grep -q -x -F "*Manufacturer: \"$maker\""; then
+  CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat "drv:///quivan.drv/$ppd" \
+    >"$scratch/ppd" 2>/dev/null
+  if ! grep -q -x -F "*Manufacturer: \"$maker\"" "$scratch/ppd"; then
     echo "drv:///quivan.drv/$ppd is not made under the maker $maker"
     exit 1
   fi
@@ -110,9 +111,10 @@ done
 answer=$(exec 3<>"/dev/tcp/127.0.0.1/$port" &&
   printf 'GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3 &&
   tr -d '\r' <&3) || true
-echo "$answer" | head -1
-echo "$answer" | head -1 | grep -q '^HTTP/1.1 200' || { cat "$scratch/server.log"; exit 1; }
-echo "$answer" | grep -q 'QUIVAN' || { echo "the web page does not name QUIVAN"; exit 1; }
+status_line=${answer%%$'\n'*}
+echo "$status_line"
+[[ $status_line == "HTTP/1.1 200"* ]] || { cat "$scratch/server.log"; exit 1; }
+[[ $answer == *QUIVAN* ]] || { echo "the web page does not name QUIVAN"; exit 1; }
 # Root's clients find the server through /run/quivan-printer-app.sock; the
 # printer they add is kept in the state folder.
 # (The server saves its state when it next wakes up: the second status.)
