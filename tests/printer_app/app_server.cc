@@ -76,7 +76,7 @@ app_server::app_server(const std::string& dir, const std::vector<std::string>& o
   std::vector<std::string> args = {QV_PRINTER_APP, "server",
                                    "-o",           "server-port=" + std::to_string(port_),
                                    "-o",           "listen-hostname=127.0.0.1",
-                                   "-o",           "log-level=warn",
+                                   "-o",           "log-level=debug",
                                    "-o",           "file-device-dir=" + dir_,
                                    "-o",           "log-file=" + dir_ + "/server.log"};
   for (const std::string& o : options) {

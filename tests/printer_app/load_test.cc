@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,7 +132,6 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
     }
   }
   EXPECT_EQ(completed, clients * jobs_each) << server_->log().substr(0, 4000);
-  if (std::getenv("QV_DUMP")) qvtest::write_file("/tmp/load.log", server_->log());
   EXPECT_EQ(server_->app({"printers"}).exit_code, 0);
 }
 
@@ -140,8 +139,7 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
 TEST_F(PrinterApp, CancelEndsABlockedJobWithinASecond) {
   silent_printer silent;
   add_on("slow", "quivan_epson", silent.uri());
-  job_outcome job =
-      qvtest::print_job(*server_, "slow", long_text(8 << 20), text_format, "big", {});
+  job_outcome job = qvtest::print_job(*server_, "slow", long_text(8 << 20), text_format, "big", {});
   ASSERT_EQ(job.status, IPP_STATUS_OK);
   wait_for_state(*server_, "slow", &job, IPP_JSTATE_PROCESSING, 10s);
   ASSERT_EQ(job.state, IPP_JSTATE_PROCESSING);
@@ -163,7 +161,9 @@ TEST_F(PrinterApp, ADeviceThatFailsAbortsTheJobWithTheReason) {
     const char* format;
     std::string document;
   } rows[] = {{"short text", text_format, "six b\n"},
-              {"native stream", "application/vnd.hp-PCL", "\x1b" "E raw\f"}};
+              {"native stream", "application/vnd.hp-PCL",
+               "\x1b"
+               "E raw\f"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const job_outcome job = print("full", row.document, row.name, {}, row.format);
@@ -196,7 +196,11 @@ TEST_F(PrinterApp, ADocumentGoneAbortsTheJob) {
   int removed = 0;
   if (DIR* d = opendir(spool.c_str())) {
     while (dirent* e = readdir(d)) {
-      if (std::strstr(e->d_name, mark) && unlink((spool + "/" + e->d_name).c_str()) == 0)
+      // The document, not the job's attributes (.ipp).
+      const std::string name = e->d_name;
+      if (name.find(mark) != std::string::npos && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, ".ipp") != 0 &&
+          unlink((spool + "/" + name).c_str()) == 0)
         ++removed;
     }
     closedir(d);
