@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "platform/scripted.h"
+#include "run/run.h"
 
 namespace {
 

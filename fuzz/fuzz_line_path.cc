@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_state.h"
-#include "driver/settings.h"
+#include "pages/file_pages.h"
 #include "pages/layout.h"
-#include "pages/print_job.h"
 #include "platform/scripted.h"
 #include "printer/profiles.h"
+#include "run/run_state.h"
+#include "run/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace {
 

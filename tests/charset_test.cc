@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "pages/layout.h"
 #include "printer/charset.h"
+#include "run/run_state.h"
 #include "support/scripted_run.h"
 
 namespace {
@@ -59,14 +59,16 @@ TEST(Charset, WritesEachCharacterInTheFamilysSet) {
 
 TEST(Charset, EachUpperByteStandsForOneCharacter) {
   // Code page 437 gives a character to all 128 upper bytes; Roman-8 to
-  // those from 0xA0. No byte may stand for two characters.
+  // those from 0xA0. No byte may stand for two characters. A character of
+  // the set is written as its one byte; every other form is plain ASCII.
   for (qv::charset_id family : {qv::charset_id::cp437, qv::charset_id::roman8}) {
     SCOPED_TRACE(family == qv::charset_id::roman8 ? "Roman-8" : "code page 437");
+    const qv::charset_forms* forms = qv::forms_of(family);
     std::vector<int> seen(256, 0);
-    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
-      const int b = qv::printer_byte(cp, family);
-      if (b < 0) continue;
-      ASSERT_GE(b, 0x80) << cp;
+    for (uint32_t cp = 0x80; cp < qv::form_table_end; ++cp) {
+      const uint32_t form = forms->form[cp];
+      const int b = static_cast<int>(form & 0xFF);
+      if ((form >> 24 & 3) != 1 || b < 0x80) continue;
       EXPECT_EQ(seen[b]++, 0) << "byte " << b << " again for " << cp;
     }
     const int used = static_cast<int>(std::count(seen.begin(), seen.end(), 1));

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/run_binary.h"
 #include "support/scripted_run.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/run_binary.h"
 #include "support/scripted_run.h"
 

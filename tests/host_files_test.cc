@@ -13,8 +13,8 @@
 #include <string>
 
 #include "datetime/dtg.h"
-#include "driver/outcome.h"
 #include "platform/host_internal.h"
+#include "run/outcome.h"
 #include "support/host_env.h"
 #include "support/run_binary.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/outcome.h"
 #include "platform/host_internal.h"
+#include "run/outcome.h"
 #include "support/host_env.h"
 #include "support/host_scheduler.h"
 #include "support/run_binary.h"

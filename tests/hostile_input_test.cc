@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/run_binary.h"
 
 namespace {

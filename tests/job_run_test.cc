@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/run_state.h"
 #include "platform/scripted.h"
+#include "run/run.h"
+#include "run/run_state.h"
 #include "support/memory_job.h"
 #include "support/scripted_run.h"
 

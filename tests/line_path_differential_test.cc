@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pages/file_pages.h"
 #include "pages/layout.h"
-#include "pages/print_job.h"
 #include "printer/profiles.h"
 #include "support/reference_line_path.h"
 #include "support/scripted_run.h"

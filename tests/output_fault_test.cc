@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "support/run_binary.h"
 #include "support/scripted_run.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <string>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/scripted_run.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/settings.h"
+#include "run/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/scripted_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/outcome.h"
+#include "run/outcome.h"
 #include "support/scripted_run.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/settings.h"
 #include "printer/profiles.h"
+#include "run/settings.h"
 
 namespace qvbench {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "pages/layout.h"
 #include "platform/scripted.h"
+#include "run/run_state.h"
 
 namespace qvbench {
 

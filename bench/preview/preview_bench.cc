@@ -10,10 +10,21 @@
 #include "preview/interpret.h"
 #include "preview/render.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace {
 
 using namespace qv::preview;
+
+// The whole layout at once, through pdf_writer.
+std::string write_pdf(const layout& l, const std::string& path, const std::string& title) {
+  pdf_writer pdf(path, title);
+  for (const sheet& s : l.sheets) {
+    if (!pdf.error().empty()) break;
+    pdf.add(s);
+  }
+  return pdf.close(letter_paper);
+}
 
 // 1000 pages of 75 lines of 86 characters, as the formatter writes them.
 const std::string& thousand_pages(family fam) {

@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <ctime>
 
-#include "driver/settings.h"
 #include "platform/services.h"
+#include "run/settings.h"
 
 namespace qv {
 

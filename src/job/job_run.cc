@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/run_state.h"
 #include "job/job_services.h"
 #include "printer/charset.h"
+#include "run/run.h"
+#include "run/run_state.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datetime/dtg.h"
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace qv {
 

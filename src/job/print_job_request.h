@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/settings.h"
 #include "platform/services.h"
+#include "run/settings.h"
 
 namespace qv {
 

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "preview/dot_matrix.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -112,7 +110,7 @@ void dot_matrix_printer::line_feed() {
 void dot_matrix_printer::vertical_tab() {
   x_ = left_;
   wide_line_ = false;
-  if (vstate_ == vtabs_state::cancelled && !ibm()) return;  // a carriage return
+  if (vstate_ == vtabs_state::cancelled && !proprinter()) return;  // a carriage return
   if (vstate_ != vtabs_state::set) return advance(spacing_);
   const auto stop = std::upper_bound(vtabs_.begin(), vtabs_.end(), y_);
   const int limit = skip_ > 0 && skip_ < form_ ? form_ - skip_ : form_;
@@ -120,7 +118,7 @@ void dot_matrix_printer::vertical_tab() {
     y_ = *stop;
     return;
   }
-  if (ibm()) return advance(spacing_);
+  if (proprinter()) return advance(spacing_);
   next_form();
 }
 
@@ -174,7 +172,7 @@ void dot_matrix_printer::byte(unsigned char c) {
       return next_form();
     case 0x0D:
       x_ = left_;
-      if (ibm()) wide_line_ = false;
+      if (proprinter()) wide_line_ = false;
       if (auto_lf_) line_feed();
       return;
     case 0x0E:
@@ -185,7 +183,7 @@ void dot_matrix_printer::byte(unsigned char c) {
       return;
     case 0x12:
       condensed_ = false;
-      if (ibm()) cpi_ = 10;
+      if (proprinter()) cpi_ = 10;
       return;
     case 0x14:
       wide_line_ = false;
@@ -194,16 +192,6 @@ void dot_matrix_printer::byte(unsigned char c) {
       if (c < 0x20 || c == 0x7F) return;
       print(c);
   }
-}
-
-layout interpret_dot_matrix(std::string_view stream, family fam, const paper& loaded) {
-  layout out;
-  out.fam = fam;
-  layout_sink sink(out);
-  dot_matrix_printer printer(fam, loaded, sink);
-  printer.feed(stream);
-  printer.finish();
-  return out;
 }
 
 }  // namespace qv::preview

@@ -1,10 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
+// The interpreter of the dot-matrix families: Epson ESC/P (9-pin) and the
+// IBM Proprinter, as the printers obey their command sets.
+//
+// The paper is loaded with the top of form at the top edge of the sheet and
+// the left-most column at its left edge; each form (page length, 11 inches
+// unless the stream sets another, the sheet's height at power-on) is put on
+// a sheet of its own, and every form feed puts out a sheet, even a blank one.
+// Positions are kept as the printers keep them: vertically in 1/216 inch,
+// horizontally in 1/720 inch. A character's cell is the height of the nine
+// pins (1/8 inch) with its top at the print position and the baseline 7/72
+// inch below it; lines that pass the 8-inch carriage wrap, as the printers
+// wrap them at the right margin.
+//
 // The state of an Epson ESC/P or Proprinter printer and the operations its
 // commands share: the head's position (horizontally in 1/720 inch from the
 // left-most column, vertically in 1/216 inch from the top of form), the
 // spacing, form, tab stops, pitch and attributes. Used by dot_matrix.cc
 // (motion, text, control codes) and dot_matrix_commands.cc (the escape
-// sequences); see dot_matrix.h for the rules.
+// sequences).
 #pragma once
 
 #include <string>
@@ -33,7 +46,8 @@ class dot_matrix_printer {
   enum class vtabs_state { never_set, cancelled, set };
 
   // dot_matrix.cc
-  bool ibm() const { return fam_ == family::ibm; }
+  // The Proprinter's grammar, not ESC/P's (the family's language).
+  bool proprinter() const { return qv::family_of(fam_).language == printer_language::proprinter; }
   void reset();
   int width() const;
   void new_sheet();

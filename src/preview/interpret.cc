@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "preview/interpret.h"
 
-#include "preview/dot_matrix.h"
 #include "preview/dot_matrix_printer.h"
 #include "preview/escp_commands.h"
-#include "preview/pcl.h"
 #include "preview/pcl_interpreter.h"
 #include "preview/pcl_syntax.h"
 
@@ -26,7 +24,7 @@ family detect_family(std::string_view stream) {
 
 struct stream_interpreter::printer {
   printer(family fam, const paper& loaded, sheet_sink& out) {
-    if (fam == family::hp) {
+    if (qv::family_of(fam).language == printer_language::pcl) {
       pcl.emplace(loaded, out);
       parser.emplace(*pcl);
     } else {
@@ -56,16 +54,6 @@ void stream_interpreter::finish() {
   p_->pcl->finish();
 }
 
-layout interpret(std::string_view stream, std::optional<family> fam, const paper& loaded) {
-  layout out;
-  out.fam = fam ? *fam : detect_family(stream);
-  layout_sink sink(out);
-  stream_interpreter printer(out.fam, loaded, sink);
-  printer.feed(stream);
-  printer.finish();
-  return out;
-}
-
 std::string sheet_warning(const sheet& s, std::size_t number) {
   const edge_counts& o = s.outside;
   if (o.total() == 0 && s.characters_dropped == 0 && s.image_rows_dropped == 0) return {};
@@ -93,16 +81,6 @@ std::string sheet_warning(const sheet& s, std::size_t number) {
             " MiB a sheet holds are not shown";
   return line;
 }
-
-std::vector<std::string> outside_warnings(const layout& l) {
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < l.sheets.size(); ++i)
-    if (std::string w = sheet_warning(l.sheets[i], i + 1); !w.empty())
-      lines.push_back(std::move(w));
-  return lines;
-}
-
-const char* family_name(family fam) { return qv::family_of(fam).name; }
 
 std::optional<family> family_from_name(std::string_view name) {
   for (const qv::printer_family& f : qv::families) {

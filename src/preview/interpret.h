@@ -43,10 +43,6 @@ class stream_interpreter {
   std::unique_ptr<printer> p_;
 };
 
-// Interprets the whole stream as the family's printer with this paper
-// loaded; with no family given it is detected.
-layout interpret(std::string_view stream, std::optional<family> fam, const paper& loaded);
-
 // What a sheet tells the user, in one line, or an empty text when all went
 // well: the characters that fall outside the printable area ("sheet 3: 12
 // characters outside the printable area: 11 past the right edge, 1 past the
@@ -57,11 +53,7 @@ layout interpret(std::string_view stream, std::optional<family> fam, const paper
 // the PDF's pages do.
 std::string sheet_warning(const sheet& s, std::size_t number);
 
-// The warnings of every sheet of the layout that has one.
-std::vector<std::string> outside_warnings(const layout& l);
-
-// The family's name as the command line spells it, and back.
-const char* family_name(family fam);
+// The family of the name the command line spells.
 std::optional<family> family_from_name(std::string_view name);
 
 }  // namespace qv::preview

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "preview/pcl.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -228,16 +226,6 @@ void pcl_interpreter::escape(char final_char) {
     default:
       return;
   }
-}
-
-layout interpret_pcl(std::string_view stream, const paper& loaded) {
-  layout out;
-  out.fam = family::hp;
-  layout_sink sink(out);
-  pcl_interpreter printer(loaded, sink);
-  parse_pcl(stream, printer);
-  printer.finish();
-  return out;
 }
 
 }  // namespace qv::preview

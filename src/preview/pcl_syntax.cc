@@ -311,12 +311,6 @@ void pcl_parser::hpgl_byte(unsigned char c) {
   }
 }
 
-void parse_pcl(std::string_view stream, pcl_handler& handler) {
-  pcl_parser p(handler);
-  p.feed(stream);
-  p.finish();
-}
-
 bool starts_with_pcl_reset(std::string_view stream) {
   std::size_t i = 0;
   if (stream.substr(0, universal_exit.size()) == universal_exit)

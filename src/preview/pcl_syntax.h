@@ -86,9 +86,6 @@ class pcl_parser {
   std::string held_;  // the bytes a decision waits on (@PJL, ESC %#A in HP-GL/2)
 };
 
-// The whole stream at once.
-void parse_pcl(std::string_view stream, pcl_handler& handler);
-
 // True when the stream opens with a PCL reset, ESC E, possibly after a
 // universal exit and PJL lines.
 bool starts_with_pcl_reset(std::string_view stream);

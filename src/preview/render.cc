@@ -263,15 +263,6 @@ std::string pdf_writer::close(const paper& blank) {
   return s_->error;
 }
 
-std::string write_pdf(const layout& l, const std::string& path, const std::string& title) {
-  pdf_writer pdf(path, title);
-  for (const sheet& s : l.sheets) {
-    if (!pdf.error().empty()) break;
-    pdf.add(s);
-  }
-  return pdf.close(letter_paper);
-}
-
 std::string png_name(const std::string& stem, std::size_t index) {
   const std::string number = std::to_string(index + 1);
   return stem + "-" + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number + ".png";

@@ -59,9 +59,6 @@ class png_writer {
   std::unique_ptr<state> s_;
 };
 
-// The whole layout at once, through pdf_writer.
-std::string write_pdf(const layout& l, const std::string& path, const std::string& title);
-
 // The name of the PNG file of sheet `index` (from 0).
 std::string png_name(const std::string& stem, std::size_t index);
 

@@ -143,13 +143,6 @@ void sheet_builder::eject() {
   marked_ = false;
 }
 
-void layout_sink::take(sheet&& s) {
-  if (out_.sheets.size() < max_sheets)
-    out_.sheets.push_back(std::move(s));
-  else
-    ++out_.sheets_not_kept;
-}
-
 void sheet_builder::finish() {
   if (marked_) eject();
 }

@@ -107,22 +107,6 @@ class sheet_sink {
   virtual void take(sheet&& s) = 0;
 };
 
-struct layout {
-  family fam = family::epson;
-  std::vector<sheet> sheets;
-  std::size_t sheets_not_kept = 0;  // put out past max_sheets
-};
-
-// A sink that keeps the first max_sheets sheets in a layout and counts the rest.
-class layout_sink : public sheet_sink {
- public:
-  explicit layout_sink(layout& out) : out_(out) {}
-  void take(sheet&& s) override;
-
- private:
-  layout& out_;
-};
-
 // One character cell as an interpreter places it, in inches.
 struct cell {
   double x, top, baseline, pitch, height;

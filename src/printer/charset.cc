@@ -137,8 +137,6 @@ charset_forms make_forms(charset_id set) {
 
 }  // namespace
 
-int printer_byte(uint32_t code_point, charset_id set) { return set_byte(code_point, set); }
-
 const charset_forms* forms_of(charset_id set) {
   static const charset_forms cp437 = make_forms(charset_id::cp437);
   static const charset_forms roman8 = make_forms(charset_id::roman8);

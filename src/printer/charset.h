@@ -37,9 +37,6 @@ size_t utf8_whole_prefix(const char* src, size_t n);
 // the count of characters, the columns a terminal gives them.
 size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 
-// The byte of the set `set` for `code_point`, or -1 when it has none.
-int printer_byte(uint32_t code_point, charset_id set);
-
 // The forms of the code points below form_table_end in one set, for
 // converting text on the way: form[cp] holds the bytes utf8_to_printer
 // writes for cp, at most three, the first in the low byte, their count in

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "driver/settings.h"
+#include "run/settings.h"
 
 namespace qv::papp {
 

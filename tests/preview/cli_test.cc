@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The command line of quivan-preview.
 #include "preview/cli.h"
+#include "support/whole_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "preview/interpret.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {

@@ -12,6 +12,7 @@
 #include "preview/interpret.h"
 #include "printer/family.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "graphics/raster_language.h"
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {

@@ -9,6 +9,7 @@
 #include "preview/interpret.h"
 #include "preview/pcl_syntax.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace qv::graphics {
 namespace {

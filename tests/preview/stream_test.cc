@@ -11,6 +11,7 @@
 
 #include "preview/interpret.h"
 #include "support.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {

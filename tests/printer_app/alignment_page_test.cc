@@ -15,6 +15,7 @@
 
 #include "graphics/raster_language.h"
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace {
 

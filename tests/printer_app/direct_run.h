@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app_server.h"
-#include "driver/settings.h"
+#include "run/settings.h"
 
 namespace qvtest {
 

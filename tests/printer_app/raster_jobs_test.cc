@@ -22,6 +22,7 @@
 #include "preview/escp_commands.h"
 #include "preview/interpret.h"
 #include "preview/pcl_syntax.h"
+#include "support/whole_stream.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace qvtest {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/text.h"
-#include "driver/run.h"
-#include "driver/run_state.h"
-#include "driver/settings.h"
 #include "pages/layout.h"
 #include "platform/scripted.h"
 #include "printer/profiles.h"
+#include "run/run.h"
+#include "run/run_state.h"
+#include "run/settings.h"
 
 namespace qvtest {
 

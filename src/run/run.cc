@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/run.h"
+#include "run/run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "base/text.h"
 #include "datetime/dtg.h"
+#include "pages/file_pages.h"
 #include "pages/layout.h"
-#include "pages/print_job.h"
 #include "platform/services.h"
 #include "printer/charset.h"
 #include "printer/profiles.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run: start-up, the walk over the arguments and control files, and the
 // end of the run. Returns the program's exit code, made from the run's
-// outcome (driver/outcome.h) once the run is over.
+// outcome (run/outcome.h) once the run is over.
 #pragma once
 
-#include "driver/run_state.h"
-#include "driver/settings.h"
+#include "run/run_state.h"
+#include "run/settings.h"
 
 namespace qv {
 

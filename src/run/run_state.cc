@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace qv {
 

@@ -5,11 +5,11 @@
 // that owns it.
 #pragma once
 
-#include "driver/outcome.h"
+#include "pages/file_pages.h"
 #include "pages/layout.h"
-#include "pages/print_job.h"
 #include "platform/services.h"
 #include "platform/text_stream.h"
+#include "run/outcome.h"
 #include "spool/spool.h"
 
 namespace qv {

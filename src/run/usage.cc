@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/usage.h"
+#include "run/usage.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "pages/print_job.h"
+#include "pages/file_pages.h"
 
 #include <cstdio>
 #include <cstring>

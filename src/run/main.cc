@@ -3,9 +3,9 @@
 // services.
 #include <cstdio>
 
-#include "driver/run.h"
-#include "driver/usage.h"
 #include "platform/host.h"
+#include "run/run.h"
+#include "run/usage.h"
 
 namespace {
 qv::run_state the_run;  // large buffers: kept out of the stack

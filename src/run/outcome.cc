@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/outcome.h"
+#include "run/outcome.h"
 
 namespace qv {
 
