@@ -91,9 +91,9 @@ struct builtin_default {
   const char* name;
   const char* value;
 };
-constexpr builtin_default builtin_defaults[] = {
-    {lines_attribute, "75"}, {margin_attribute, "0"}, {input_attribute, input_utf8}};
-static_assert(lines_default == 75 && margin_default == 0);
+constexpr builtin_default builtin_defaults[] = {{lines_attribute, lines_setting.fallback_text},
+                                                {margin_attribute, margin_setting.fallback_text},
+                                                {input_attribute, input_setting.fallback}};
 
 void settle_printer_defaults(pappl_printer_t* printer, void*) {
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);

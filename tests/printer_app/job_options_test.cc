@@ -28,7 +28,8 @@ TEST(JobOptions, ValuesBecomeTheRunSettings) {
       {"defaults", {nullptr, nullptr, nullptr}, 75, 0, qv::input_encoding::utf8},
       {"all given", {"40", "6", "bytes"}, 40, 6, qv::input_encoding::bytes},
       {"lowest lines, no margin", {"8", "0", "utf-8"}, 8, 0, qv::input_encoding::utf8},
-      {"highest values", {"32767", "32767", nullptr}, 32767, 32767, qv::input_encoding::utf8},
+      {"highest values", {"32767", "999", nullptr}, 32767, 999, qv::input_encoding::utf8},
+      {"input in capitals", {nullptr, nullptr, "UTF-8"}, 75, 0, qv::input_encoding::utf8},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -59,9 +60,9 @@ TEST(JobOptions, UnsupportedValuesAreRefusedByName) {
       {"lines with trailing text", {"40x", nullptr, nullptr}, "quivan-body-lines"},
       {"lines empty", {"", nullptr, nullptr}, "quivan-body-lines"},
       {"negative margin", {nullptr, "-1", nullptr}, "quivan-left-margin"},
+      {"margin above the range", {nullptr, "1000", nullptr}, "quivan-left-margin"},
       {"margin far beyond", {nullptr, "99999999999", nullptr}, "quivan-left-margin"},
       {"unknown input", {nullptr, nullptr, "latin-1"}, "quivan-input-text"},
-      {"input in capitals", {nullptr, nullptr, "UTF-8"}, "quivan-input-text"},
       {"lines after a blank", {" 12", nullptr, nullptr}, "quivan-body-lines"},
       {"lines with a plus", {"+12", nullptr, nullptr}, "quivan-body-lines"},
   };
