@@ -190,7 +190,7 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   for (int i = 0; i < family_count; ++i) {
     const printer_family& family = families[i];
     filter_data* f = &app->filters[i];
-    *f = filter_data{&family, &app->runs};
+    *f = filter_data{&family};
     papplSystemAddMIMEFilter(system, "text/plain", native_format(family), print_text, f);
     papplSystemAddMIMEFilter(system, "application/octet-stream", native_format(family), print_raw,
                              f);
