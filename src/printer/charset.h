@@ -20,10 +20,6 @@ namespace qv {
 
 enum class input_encoding { bytes, utf8 };
 
-// QV_INPUT: "utf-8" (or "UTF-8", "utf8") decodes; anything else, or unset,
-// takes the bytes as they are.
-input_encoding read_input_setting(const char* value);
-
 // Writes the n bytes of `src` in the set `set` into `dst`, which
 // needs 3 * n + 1 bytes, and puts a NUL after them. Returns the length.
 size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst);

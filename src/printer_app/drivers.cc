@@ -61,7 +61,7 @@ bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
 }
 
 bool print_raw_file(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  return run_filter(job, device, nullptr, copy_document, nullptr);
+  return run_filter(job, device, copy_document, nullptr);
 }
 
 // Only the parallel port tells its state; other devices are asked nothing,
@@ -242,7 +242,7 @@ const char* autoadd_callback(const char*, const char*, const char* device_id, vo
 }
 
 bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data) {
-  return run_filter(job, device, static_cast<filter_data*>(data)->runs, copy_document, data);
+  return run_filter(job, device, copy_document, data);
 }
 
 bool format_printed(const char* format) {

@@ -22,6 +22,9 @@
 // - papplPrinterCreate, ippAddInteger: a printer made in this run has its
 //   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
 //   the name is free again at once.
+// - papplLogPrinter, pthread_create: one job thread at a time for each
+//   printer, one thread for each job (PAPPL 1.3 can start two for one job,
+//   or two jobs at once, when clients queue jobs at the same moment).
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
 #pragma once

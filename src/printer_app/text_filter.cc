@@ -142,7 +142,7 @@ const char* document_base_name(const char* name) {
 }
 
 bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
-  return run_filter(job, device, static_cast<filter_data*>(data)->runs, print_document, data);
+  return run_filter(job, device, print_document, data);
 }
 
 }  // namespace qv::papp
