@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -108,6 +109,28 @@ void* run_job_thread(void* data) {
   return result;
 }
 
+// PAPPL 1.3's file and socket devices leak on close: a file device whose
+// descriptor is -1 (a FIFO, a socket file) keeps its int, and a socket
+// device its host name. Their data is laid out as PAPPL 1.3 lays it out:
+// the descriptor first, then (for a socket) the host name.
+struct socket_data {
+  int fd;
+  char* host;
+};
+
+void forget_leaked_data(pappl_device_t* device, const std::string& uri) {
+  void* data = papplDeviceGetData(device);
+  if (!data) return;
+  if (uri.rfind("file:", 0) == 0 && *static_cast<int*>(data) < 0) {
+    std::free(data);
+    papplDeviceSetData(device, nullptr);
+  } else if (uri.rfind("socket:", 0) == 0) {
+    auto* sock = static_cast<socket_data*>(data);
+    std::free(sock->host);
+    sock->host = nullptr;
+  }
+}
+
 }  // namespace
 
 namespace qv::papp {
@@ -137,7 +160,10 @@ pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
 void papplDeviceClose(pappl_device_t* device) {
   using fn = void (*)(pappl_device_t*);
   static const fn real = next_definition<fn>("papplDeviceClose");
-  if (qv::papp::note_device_closing(device)) real(device);
+  std::string uri;
+  if (!qv::papp::note_device_closing(device, &uri)) return;
+  forget_leaked_data(device, uri);
+  real(device);
 }
 
 bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_data_t* data,

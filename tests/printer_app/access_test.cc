@@ -146,4 +146,15 @@ TEST_F(PrinterApp, RootServerWithoutFileDeviceDirTakesNoFileDevice) {
   EXPECT_NE(r.err.find("refused: file-device-dir is not set"), std::string::npos) << r.err;
 }
 
+// A printer kept in the state file whose device the server no longer takes
+// (file-device-dir changed) is not loaded, and the log says why.
+TEST_F(PrinterApp, AStoredPrinterWhoseDeviceIsRefusedIsNotLoaded) {
+  add("lx300", "quivan_epson");
+  const std::string elsewhere = dir_.file("elsewhere");
+  mkdir(elsewhere.c_str(), 0755);
+  start({"file-device-dir=" + elsewhere});
+  EXPECT_EQ(server_->app({"printers"}).out, "");
+  EXPECT_NE(server_->log().find("refused: outside file-device-dir"), std::string::npos);
+}
+
 }  // namespace

@@ -213,4 +213,27 @@ TEST_F(PrinterApp, ADocumentGoneAbortsTheJob) {
   EXPECT_EQ(output("lx300", "gone"), "");
 }
 
+// A printer whose device takes no bytes holds up no other printer: a short
+// job on another printer ends within a second.
+TEST_F(PrinterApp, APrinterThatTakesNoBytesHoldsUpNoOther) {
+  silent_printer silent;
+  add_on("slow", "quivan_epson", silent.uri());
+  add("laserjet", "quivan_hp");
+  job_outcome stuck =
+      qvtest::print_job(*server_, "slow", long_text(8 << 20), text_format, "stuck", {});
+  ASSERT_EQ(stuck.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "slow", &stuck, IPP_JSTATE_PROCESSING, 10s);
+  ASSERT_EQ(stuck.state, IPP_JSTATE_PROCESSING);
+  std::this_thread::sleep_for(300ms);  // its writes block by now
+
+  const auto start = steady::now();
+  job_outcome quick = qvtest::print_job(*server_, "laserjet", "six b\n", text_format, "quick", {});
+  ASSERT_EQ(quick.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "laserjet", &quick, IPP_JSTATE_COMPLETED, 10s);
+  EXPECT_EQ(quick.state, IPP_JSTATE_COMPLETED) << quick.message;
+  EXPECT_LT(steady::now() - start, 1s);
+  EXPECT_EQ(output("laserjet", "quick"), qvtest::direct_run("six b\n", "quick", quick, {"hp"}));
+  EXPECT_EQ(qvtest::cancel_job(*server_, "slow", stuck.id), IPP_STATUS_OK);
+}
+
 }  // namespace
