@@ -58,8 +58,9 @@ struct charset_forms {
   alignas(64) uint8_t punctuation[3][64];
 };
 // How much UTF-8 text the line layout converts at a time: a character, or
-// blocks of sixteen, thirty-two or sixty-four bytes on processors with the
-// instructions for them. Every way writes the same bytes.
+// blocks on processors with the instructions for them: SSSE3 (sixteen, the
+// width of its registers), AVX2 (thirty-two) or AVX-512 (sixty-four). Every
+// way writes the same bytes.
 enum class utf8_block : uint8_t { character = 0, sixteen = 16, thirty_two = 32, sixty_four = 64 };
 
 // The table of `set`, built on the first call.
