@@ -4,8 +4,6 @@
 // main loop's data, and from there to the filters as theirs.
 #pragma once
 
-#include <sys/types.h>
-
 #include "printer/family.h"
 
 namespace qv::papp {
@@ -18,8 +16,7 @@ struct filter_data {
 };
 
 struct app_state {
-  gid_t admin_gid = static_cast<gid_t>(-1);  // the admin group's, or -1
-  filter_data filters[family_count];         // one per family, in `families` order
+  filter_data filters[family_count];  // one per family, in `families` order
 };
 
 }  // namespace qv::papp

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What every filter does around its printing: the job's document opened,
-// its output opened and at the end checked (job_output.h). A job that fails ends aborted with the
-// reason as its message; one cancelled ends as PAPPL's cancelled.
+// its output opened and at the end checked (job_output.h). A job that
+// fails ends aborted with the reason as its message; one cancelled ends as
+// PAPPL's cancelled.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "printer_app/admin_access.h"
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
@@ -164,6 +165,13 @@ void papplDeviceClose(pappl_device_t* device) {
   if (!qv::papp::note_device_closing(device, &uri)) return;
   forget_leaked_data(device, uri);
   real(device);
+}
+
+http_status_t papplClientIsAuthorized(pappl_client_t* client) {
+  using fn = http_status_t (*)(pappl_client_t*);
+  static const fn real = next_definition<fn>("papplClientIsAuthorized");
+  if (!qv::papp::local_peer_may_change(client)) return HTTP_STATUS_FORBIDDEN;
+  return real(client);
 }
 
 bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_data_t* data,

@@ -7,6 +7,9 @@
 // - papplDeviceOpen, papplDeviceClose: every device is reported to the
 //   device claims (device_claims.h), so that a job's end never frees the
 //   device the next job writes to.
+// - papplClientIsAuthorized: a change asked for through the local socket
+//   is checked against the peer's credentials (admin_access.h); PAPPL 1.3
+//   lets every local client change everything.
 // - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
 //   Attributes, `modify -o`, the web interface's form) are checked by
 //   check_option_value (job_options.h); a value outside the supported ones

@@ -185,7 +185,7 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
     }
   }
 
-  guard_changes(system, option("auth-service"), option("admin-group"), &app->admin_gid);
+  guard_changes(system, option("auth-service"));
 
   for (int i = 0; i < family_count; ++i) {
     const printer_family& family = families[i];
