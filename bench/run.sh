@@ -9,6 +9,10 @@
 #   --pin CPUS  run every timed command on these cores (taskset -c CPUS)
 #   --big       also a 1 GB input, generated on first use (takes minutes)
 #   --micro     also build and run the micro-benchmarks (bench/micro)
+#   --preview   also time quivan-preview's PNG images of a 10-page LaserJet
+#               stream at 150 dpi against GhostPCL's png16m (GPCL6 names
+#               gpcl6, default where /work/shared/tools/validators.sh puts
+#               it) and take the preview's peak resident size at 2400 dpi
 #
 # QUIVAN names the formatter to time (default build/quivan); QV_BENCH_DIR
 # is where inputs and outputs go (default /tmp/quivan-bench), on the disk
@@ -21,6 +25,7 @@ quivan=${QUIVAN:-$root/build/quivan}
 runs=10
 big=0
 micro=0
+preview=0
 pin=
 while [ $# -gt 0 ]; do
   case $1 in
@@ -28,7 +33,9 @@ while [ $# -gt 0 ]; do
     --pin) pin="taskset -c $2 "; shift ;;
     --big) big=1 ;;
     --micro) micro=1 ;;
-    *) echo "usage: sh bench/run.sh [--runs N] [--pin CPUS] [--big] [--micro]" >&2; exit 2 ;;
+    --preview) preview=1 ;;
+    *) echo "usage: sh bench/run.sh [--runs N] [--pin CPUS] [--big] [--micro] [--preview]" >&2
+       exit 2 ;;
   esac
   shift
 done
@@ -200,6 +207,42 @@ null = json.load(open(os.path.join(work, "null.json")))["results"][0]["median"]
 print("\nconsole on a tmux pane %.3f s, on /dev/null %.3f s: ratio %.2f" % (tty, null, tty / null))
 print("peak resident size: 1 MB input %s KiB, 100 MB %s KiB, 1 GB %s KiB" % tuple(rss))
 EOF
+
+if [ $preview = 1 ]; then
+  viewer=${QUIVAN_PREVIEW:-$root/build/quivan-preview}
+  gpcl6=${GPCL6:-${XDG_CACHE_HOME:-$HOME/.cache}/validators/ghostpdl/bin/gpcl6}
+  for program in "$viewer" "$gpcl6"; do
+    [ -x "$program" ] || { echo "bench: $program is missing" >&2; exit 1; }
+  done
+  # 675 lines of 86 characters: nine LaserJet pages of 75 lines and the
+  # sheet of the last form feed, ten sheets.
+  pv=$work/preview
+  rm -rf "$pv" && mkdir -p "$pv/spool" "$pv/img" "$pv/gs"
+  awk 'BEGIN { for (i = 1; i < 676; i++)
+    printf "%06d The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.\n", i }' \
+    > "$pv/text.txt"
+  (cd "$pv/spool" && env -i PATH=/usr/bin:/bin TZ=UTC SOURCE_DATE_EPOCH=1766420465 \
+    QV_PRINTER=HP QV_SPOOL=./ QV_DPRINT=/bin/true "$quivan" ../text.txt > /dev/null)
+  stream=$(ls "$pv"/spool/*.SPL)
+  hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$work/preview.json" \
+    -n preview "${pin}$viewer --no-pdf --png=$pv/img --dpi=150 $stream" \
+    -n "preview and PDF" "${pin}$viewer -o $pv/p.pdf --png=$pv/img --dpi=150 $stream" \
+    -n gpcl6 "${pin}$gpcl6 -dNOPAUSE -dBATCH -dQUIET -sDEVICE=png16m -r150 -o $pv/gs/p-%03d.png $stream" \
+    > "$work/preview.log"
+  small=$(cat "$pv/img/$(basename "$stream" .SPL)"-*.png | wc -c)
+  /usr/bin/time -f %M -o "$work/rss" "$viewer" --no-pdf --png="$pv/img" --dpi=2400 "$stream"
+  python3 - "$work" "$(cat "$work/rss")" "$pv" "$small" <<'EOF'
+import glob, json, os, sys
+work, rss, pv, small = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+m = {r["command"]: r["median"] for r in json.load(open(os.path.join(work, "preview.json")))["results"]}
+theirs = sum(os.path.getsize(f) for f in glob.glob(pv + "/gs/*.png"))
+print("\nPNG images of 10 LaserJet sheets at 150 dpi, medians in seconds")
+print("preview %.3f, with the PDF %.3f, gpcl6 png16m %.3f: preview / gpcl6 %.2f"
+      % (m["preview"], m["preview and PDF"], m["gpcl6"], m["preview"] / m["gpcl6"]))
+print("the images: %d bytes; gpcl6's %d" % (small, theirs))
+print("peak resident size at 2400 dpi (10 sheets): %d KiB" % rss)
+EOF
+fi
 
 if [ $micro = 1 ]; then
   cmake -S "$root" -B "$root/build-bench" -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF >/dev/null

@@ -4,7 +4,8 @@
 # user gets them, on this machine, as root: lintian, `apt-get install
 # ./*.deb`, `quivan --version`, the drivers as CUPS's driver daemon lists
 # them, the printer application started by its system unit's command lines
-# on a loopback port, `systemd-analyze verify` on the installed units, and
+# on a loopback port, in the file system its sandbox leaves it,
+# `systemd-analyze verify` on the installed units, and
 # `apt-get purge`, after which no file on the machine is added or gone.
 # The packages' dependencies must be installed already (the purge leaves
 # those); no service of systemd is started.
@@ -14,7 +15,8 @@ debs=("$dir"/*.deb)
 packages=()
 for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+server=""
+trap '[ -z "$server" ] || kill -KILL $server 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # The machine's files, without the ones that come and go by themselves
 # (apt's and dpkg's logs and lists, run-time and temporary files, the
@@ -57,8 +59,9 @@ for driver in "quivan-epson.ppd Epson|Epson ESC/P 9-pin dot-matrix, QUIVAN text 
     echo "not listed once as drv:///quivan.drv/$ppd"
     exit 1
   fi
-  if ! CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat \
-      "drv:///quivan.drv/$ppd" 2>/dev/null | grep -q -x -F "*Manufacturer: \"$maker\""; then
+  CUPS_CACHEDIR=$scratch/cache /usr/lib/cups/daemon/cups-driverd cat "drv:///quivan.drv/$ppd" \
+    >"$scratch/ppd" 2>/dev/null
+  if ! grep -q -x -F "*Manufacturer: \"$maker\"" "$scratch/ppd"; then
     echo "drv:///quivan.drv/$ppd is not made under the maker $maker"
     exit 1
   fi
@@ -79,7 +82,26 @@ while read -r e; do export "${e?}"; done < <(setting Environment)
 start=$(setting ExecStart)
 start=${start//server-port=8000/server-port=$port}
 echo "$start"
-$start >"$scratch/server.log" 2>&1 &
+# The server sees the file system as ProtectSystem=strict, ProtectHome=yes
+# and PrivateTmp=yes make it: in a mount namespace of its own, every file
+# system read-only but the state and run-time folders and ReadWritePaths=,
+# no home folders, an empty /tmp.
+writable=""
+for d in $(setting StateDirectory); do writable+=" /var/lib/$d"; done
+for d in $(setting RuntimeDirectory); do writable+=" /run/$d"; done
+for d in $(setting ReadWritePaths); do [ -e "${d#-}" ] && writable+=" ${d#-}"; done
+cat >"$scratch/sandbox" <<'SANDBOX'
+set -eu
+mount --make-rprivate /
+for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do
+  case $m in /proc* | /sys* | /dev*) ;; *) mount -o remount,bind,ro "$m" 2>/dev/null || true ;; esac
+done
+for w in $WRITABLE; do mount --bind "$w" "$w" && mount -o remount,bind,rw "$w"; done
+for h in /home /root /run/user; do [ -d $h ] && mount -t tmpfs -o mode=000 tmpfs $h; done
+for t in /tmp /var/tmp; do mount -t tmpfs -o mode=1777 tmpfs $t; done
+exec "$@"
+SANDBOX
+WRITABLE=$writable unshare -m bash "$scratch/sandbox" $start >"$scratch/server.log" 2>&1 &
 server=$!
 while read -r c; do ${c#+}; done < <(setting ExecStartPost)
 for _ in $(seq 50); do
@@ -89,11 +111,19 @@ done
 answer=$(exec 3<>"/dev/tcp/127.0.0.1/$port" &&
   printf 'GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3 &&
   tr -d '\r' <&3) || true
-echo "$answer" | head -1
-echo "$answer" | head -1 | grep -q '^HTTP/1.1 200' || { cat "$scratch/server.log"; exit 1; }
-echo "$answer" | grep -q 'QUIVAN' || { echo "the web page does not name QUIVAN"; exit 1; }
-# Root's clients find the server through /run/quivan-printer-app.sock.
-(unset SNAP_COMMON TMPDIR; quivan-printer-app status)
+status_line=${answer%%$'\n'*}
+echo "$status_line"
+[[ $status_line == "HTTP/1.1 200"* ]] || { cat "$scratch/server.log"; exit 1; }
+[[ $answer == *QUIVAN* ]] || { echo "the web page does not name QUIVAN"; exit 1; }
+# Root's clients find the server through /run/quivan-printer-app.sock; the
+# printer they add is kept in the state folder.
+# (The server saves its state when it next wakes up: the second status.)
+(unset SNAP_COMMON TMPDIR; quivan-printer-app status &&
+  quivan-printer-app add -d ci -m quivan_epson -v socket://127.0.0.1:9 &&
+  quivan-printer-app status >/dev/null)
+state=/var/lib/quivan-printer-app/quivan-printer-app.state
+for _ in $(seq 50); do grep -q -s 'ci' "$state" && break; sleep 0.2; done
+grep -q -s 'ci' "$state" || { echo "no printer in $state"; cat "$scratch/server.log"; exit 1; }
 # As systemd stops it: ExecStop, then SIGTERM to what is left.
 $(setting ExecStop)
 kill -TERM $server 2>/dev/null || true
@@ -104,6 +134,7 @@ if kill -0 $server 2>/dev/null; then
   exit 1
 fi
 wait $server || { echo "the server ended with $?"; cat "$scratch/server.log"; exit 1; }
+server=""
 while read -r c; do ${c#+}; done < <(setting ExecStopPost)
 for d in $(setting RuntimeDirectory); do rm -rf "/run/$d"; done
 unset SNAP_COMMON TMPDIR

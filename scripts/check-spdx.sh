@@ -13,7 +13,8 @@ find . \( -name .git -o -name 'build*' -o -name 'obj-*' -o -path ./out \
        \( -name '*.h' -o -name '*.cc' -o -name '*.c' -o -name '*.inc' -o -name '*.py' \
           -o -name '*.sh' -o -name '*.drv' -o -name CMakeLists.txt -o -name '*.cmake' \
           -o -name '*.service' -o -name '*.service.in' -o -path ./.ci/run \
-          -o -path ./debian/rules -o -path './debian/*.post*' -o -path './debian/*.pre*' \) -print | sort | {
+          -o -path ./debian/rules -o -path './debian/*.postinst' -o -path './debian/*.postrm' \
+          -o -path './debian/*.preinst' -o -path './debian/*.prerm' \) -print | sort | {
   status=0
   while IFS= read -r f; do
     case $f in

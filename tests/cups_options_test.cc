@@ -109,6 +109,17 @@ TEST(CupsOptions, TheMadePpdFilesNameTheirFamilyAndDefaults) {
     EXPECT_STREQ(p.lines, "75");
     EXPECT_STREQ(p.margin, "0");
     EXPECT_STREQ(p.input, "utf-8");
+    // The custom values the PPD offers are the setting table's limits.
+    const std::string ppd = qvtest::read_file(path);
+    for (const qv::number_setting* s : {&qv::lines_setting, &qv::margin_setting}) {
+      const std::string range = std::string(" 1 int ") + std::to_string(s->lowest) + " " +
+                                std::to_string(s->highest) + "\n";
+      const std::string keyword = std::string("*ParamCustom") + s->option + " ";
+      const size_t at = ppd.find(keyword);
+      ASSERT_NE(at, std::string::npos) << keyword;
+      EXPECT_NE(ppd.substr(at, ppd.find('\n', at) + 1 - at).find(range), std::string::npos)
+          << ppd.substr(at, 80);
+    }
   }
   // As a queue's copy may have it: CR LF line ends, a default changed,
   // similar keywords that are not these.

@@ -61,20 +61,6 @@ bool number_value(const char* text, long low, long high, int16_t* out) {
   return true;
 }
 
-bool input_value(const char* text, input_encoding* out) {
-  if (std::strcmp(text, "bytes") == 0) {
-    *out = input_encoding::bytes;
-    return true;
-  }
-  for (const char* name : {"utf-8", "UTF-8", "utf8"}) {
-    if (std::strcmp(text, name) == 0) {
-      *out = input_encoding::utf8;
-      return true;
-    }
-  }
-  return false;
-}
-
 struct job_options_list {
   int count = 0;
   cups_option_t* options = nullptr;
@@ -173,20 +159,22 @@ bool map_filter_options(const char* job_options, const ppd_settings& ppd, run_se
   }
   const job_options_list job(job_options);
   const char* from;
-  const char* lines = value_in_force(job, lines_option, ppd.lines, "75", &from);
-  if (!number_value(lines, 8, 32767, &out->lines_per_page)) {
-    std::snprintf(message, size, "bad %s \"%s\" (%s): body lines per page must be 8 to 32767",
-                  lines_option, lines, from);
+  const char* lines =
+      value_in_force(job, lines_option, ppd.lines, lines_setting.fallback_text, &from);
+  if (!number_value(lines, lines_setting.lowest, lines_setting.highest, &out->lines_per_page)) {
+    std::snprintf(message, size, "bad %s \"%s\" (%s): body lines per page must be %d to %d",
+                  lines_option, lines, from, lines_setting.lowest, lines_setting.highest);
     return false;
   }
-  const char* margin = value_in_force(job, margin_option, ppd.margin, "0", &from);
-  if (!number_value(margin, 0, 999, &out->left_offset)) {
-    std::snprintf(message, size, "bad %s \"%s\" (%s): the left margin must be 0 to 999 columns",
-                  margin_option, margin, from);
+  const char* margin =
+      value_in_force(job, margin_option, ppd.margin, margin_setting.fallback_text, &from);
+  if (!number_value(margin, margin_setting.lowest, margin_setting.highest, &out->left_offset)) {
+    std::snprintf(message, size, "bad %s \"%s\" (%s): the left margin must be %d to %d columns",
+                  margin_option, margin, from, margin_setting.lowest, margin_setting.highest);
     return false;
   }
-  const char* input = value_in_force(job, input_option, ppd.input, "utf-8", &from);
-  if (!input_value(input, &out->input)) {
+  const char* input = value_in_force(job, input_option, ppd.input, input_setting.fallback, &from);
+  if (!input_of_spelling(input, &out->input)) {
     std::snprintf(message, size, "bad %s \"%s\" (%s): the input text must be utf-8 or bytes",
                   input_option, input, from);
     return false;

@@ -5,11 +5,12 @@
 // The PPD is read as plain text, with no use of the print system's PPD
 // interface: only the keyword *QuivanFamily and the *Default lines of the
 // three options matter. A job option overrides the PPD's default, which
-// overrides the built-in one (75 lines, no margin, UTF-8 input):
+// overrides the built-in one (75 lines, no margin, UTF-8 input), with the
+// limits and spellings of the setting table (run/setting_table.h):
 //
 //   QuivanLines   body lines per page, 8 to 32767     ("60", or "Custom.70")
 //   QuivanMargin  left margin in columns, 0 to 999    ("4", or "Custom.12")
-//   QuivanInput   utf-8 (also UTF-8, utf8) or bytes
+//   QuivanInput   utf-8 (also UTF-8, utf8, UTF8) or bytes
 //
 // Any other value of these three, in the job or in the PPD, is an error.
 #pragma once
@@ -22,9 +23,9 @@
 
 namespace qv {
 
-inline constexpr const char* lines_option = "QuivanLines";
-inline constexpr const char* margin_option = "QuivanMargin";
-inline constexpr const char* input_option = "QuivanInput";
+inline constexpr const char* lines_option = lines_setting.option;
+inline constexpr const char* margin_option = margin_setting.option;
+inline constexpr const char* input_option = input_setting.option;
 
 struct ppd_settings {
   char family[16];  // *QuivanFamily's value, e.g. "epson"

@@ -63,6 +63,9 @@ const raster_language raster_languages[family_count] = {
     {proprinter_dpi_x, proprinter_dpi_y, proprinter_max_columns, proprinter_start, proprinter_page,
      dot_line, proprinter_end, dot_job_end},
 };
+static_assert(static_cast<int>(family_id::epson) == 0 && static_cast<int>(family_id::hp) == 1 &&
+                  static_cast<int>(family_id::ibm) == 2,
+              "raster_languages is in the families' order");
 
 const pcl_sheet& pcl_sheet_of(sheet_size sheet) {
   return std::fabs(sheet.width - 210 / 25.4) < 0.05 ? pcl_a4 : pcl_letter;

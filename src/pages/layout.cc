@@ -382,7 +382,14 @@ line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const t
           const size_t next = ahead ? static_cast<size_t>(__builtin_ctzll(ahead))
                                     : static_cast<size_t>(block_end - block);
           const size_t gap = next - from;
-          for (size_t i = 0; i <= gap; i += 16) store16(o + i, load16(p + i));
+          // Sixteen bytes, or all sixty-four: a loop of as many steps as
+          // the gap needs would go one way or the other as gaps fall.
+          store16(o, load16(p));
+          if (gap >= 16) {
+            store16(o + 16, load16(p + 16));
+            store16(o + 32, load16(p + 32));
+            store16(o + 48, load16(p + 48));
+          }
           p += gap;
           o += gap;
           if (ahead == 0) {

@@ -73,18 +73,22 @@ utf8_block widest_utf8_block() {
 }
 
 namespace blocks16 {
-#define QV_BLOCK_WIDTH 16
+#define QV_BLOCK_WIDTH 32
+#define QV_BLOCK_AVX2 0
 #define QV_BLOCK_TARGET __attribute__((target("ssse3,popcnt")))
 #include "pages/utf8_narrow_blocks.inc"
 #undef QV_BLOCK_TARGET
+#undef QV_BLOCK_AVX2
 #undef QV_BLOCK_WIDTH
 }  // namespace blocks16
 
 namespace blocks32 {
 #define QV_BLOCK_WIDTH 32
+#define QV_BLOCK_AVX2 1
 #define QV_BLOCK_TARGET __attribute__((target("avx2,popcnt,bmi")))
 #include "pages/utf8_narrow_blocks.inc"
 #undef QV_BLOCK_TARGET
+#undef QV_BLOCK_AVX2
 #undef QV_BLOCK_WIDTH
 }  // namespace blocks32
 

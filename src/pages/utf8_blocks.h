@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // UTF-8 text converted into a printer's one-byte set on the way, in blocks
 // of sixty-four bytes with the AVX-512 byte permutes and compression, of
-// thirty-two with AVX2 or sixteen with the SSSE3 shuffles, or a character
-// at a time: every way writes the bytes that utf8_to_printer writes.
+// thirty-two with AVX2 or with SSSE3 (in registers of sixteen), or a
+// character at a time: every way writes the bytes that utf8_to_printer writes.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,15 @@
 namespace qv {
 
 // The widest blocks this processor converts: sixty-four bytes with the
-// AVX-512 byte permutes and compression, thirty-two with AVX2, sixteen
-// with the SSSE3 shuffles, else one character at a time.
+// AVX-512 byte permutes and compression, thirty-two with AVX2, the SSSE3
+// blocks (utf8_block::sixteen, for the width of its registers), else one
+// character at a time.
 utf8_block widest_utf8_block();
 
 // The blocks a run converts in: the widest this processor has, or
 // narrower as QV_SIMD (`simd`, nullptr when unset) says, a diagnostic
 // that can only lower the choice: "avx512" (sixty-four), "avx2"
-// (thirty-two), "ssse3" (sixteen), "none" (a character at a time). Any
+// (thirty-two), "ssse3" (sixteen: SSSE3), "none" (a character at a time). Any
 // other value leaves the widest.
 utf8_block utf8_blocks_for(const char* simd);
 
@@ -61,7 +62,8 @@ struct text_and_output {
   char* output;
 };
 
-// Converts the text from `p` on, sixteen bytes at a time where each byte
+// Converts the text from `p` on, thirty-two bytes at a time in two SSSE3
+// registers of sixteen, where each byte
 // of a block is text (14 to 0x7F; any byte below 0x80 when
 // controls_are_text), or belongs to a two-byte sequence or a three-byte one
 // below form_table_end whose form is no longer than the sequence: each
@@ -75,7 +77,7 @@ template <bool controls_are_text>
 __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
     const char* p, const char* window_end, char* o, const charset_forms* forms);
 
-// The same thirty-two bytes at a time, with AVX2.
+// The same with AVX2.
 template <bool controls_are_text>
 __attribute__((target("avx2,popcnt,bmi"))) text_and_output convert_blocks32(
     const char* p, const char* window_end, char* o, const charset_forms* forms);
@@ -91,7 +93,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) te
 convert_blocks64(const char* p, const char* window_end, char* o, const charset_forms* forms);
 
 // Converts the text from `p` (before the window's last byte) on, in
-// blocks of sixteen or thirty-two (convert_blocks16, convert_blocks32) or
+// the SSSE3 or the AVX2 blocks (convert_blocks16, convert_blocks32) or
 // a character at a time as `blocks` says (not sixty_four), up to the byte
 // before the window's end
 // or, unless controls_are_text, the next control byte; moves both on.

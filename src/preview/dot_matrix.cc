@@ -110,7 +110,7 @@ void dot_matrix_printer::line_feed() {
 void dot_matrix_printer::vertical_tab() {
   x_ = left_;
   wide_line_ = false;
-  if (vstate_ == vtabs_state::cancelled && !ibm()) return;  // a carriage return
+  if (vstate_ == vtabs_state::cancelled && !proprinter()) return;  // a carriage return
   if (vstate_ != vtabs_state::set) return advance(spacing_);
   const auto stop = std::upper_bound(vtabs_.begin(), vtabs_.end(), y_);
   const int limit = skip_ > 0 && skip_ < form_ ? form_ - skip_ : form_;
@@ -118,7 +118,7 @@ void dot_matrix_printer::vertical_tab() {
     y_ = *stop;
     return;
   }
-  if (ibm()) return advance(spacing_);
+  if (proprinter()) return advance(spacing_);
   next_form();
 }
 
@@ -172,7 +172,7 @@ void dot_matrix_printer::byte(unsigned char c) {
       return next_form();
     case 0x0D:
       x_ = left_;
-      if (ibm()) wide_line_ = false;
+      if (proprinter()) wide_line_ = false;
       if (auto_lf_) line_feed();
       return;
     case 0x0E:
@@ -183,7 +183,7 @@ void dot_matrix_printer::byte(unsigned char c) {
       return;
     case 0x12:
       condensed_ = false;
-      if (ibm()) cpi_ = 10;
+      if (proprinter()) cpi_ = 10;
       return;
     case 0x14:
       wide_line_ = false;

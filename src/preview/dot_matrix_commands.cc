@@ -36,7 +36,7 @@ void dot_matrix_printer::escape(std::string_view cmd) {
   if (cmd.size() < 2) return;
   const unsigned c = param(cmd, 1);
   if (common_escape(c, cmd)) return;
-  if (ibm())
+  if (proprinter())
     proprinter_escape(c, cmd);
   else
     epson_escape(c, cmd);
@@ -52,13 +52,13 @@ bool dot_matrix_printer::common_escape(unsigned c, std::string_view cmd) {
       spacing_ = 21;
       break;
     case '2':
-      spacing_ = ibm() ? variable_ : 36;
+      spacing_ = proprinter() ? variable_ : 36;
       break;
     case '3':
       spacing_ = number(cmd, 2);
       break;
     case 'A':
-      (ibm() ? variable_ : spacing_) = 3 * number(cmd, 2);
+      (proprinter() ? variable_ : spacing_) = 3 * number(cmd, 2);
       break;
     case 'C': {
       const int length =

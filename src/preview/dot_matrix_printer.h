@@ -46,7 +46,8 @@ class dot_matrix_printer {
   enum class vtabs_state { never_set, cancelled, set };
 
   // dot_matrix.cc
-  bool ibm() const { return fam_ == family::ibm; }
+  // The Proprinter's grammar, not ESC/P's (the family's language).
+  bool proprinter() const { return qv::family_of(fam_).language == printer_language::proprinter; }
   void reset();
   int width() const;
   void new_sheet();

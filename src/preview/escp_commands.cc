@@ -158,7 +158,8 @@ std::size_t proprinter(std::string_view s, std::size_t p) {
 
 std::size_t escape_extent(family fam, std::string_view s, std::size_t pos) {
   if (pos + 1 >= s.size()) return 2;
-  return fam == family::ibm ? proprinter(s, pos) : epson(s, pos);
+  return qv::family_of(fam).language == printer_language::proprinter ? proprinter(s, pos)
+                                                                     : epson(s, pos);
 }
 
 std::size_t escape_length(family fam, std::string_view s, std::size_t pos) {

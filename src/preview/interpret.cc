@@ -24,7 +24,7 @@ family detect_family(std::string_view stream) {
 
 struct stream_interpreter::printer {
   printer(family fam, const paper& loaded, sheet_sink& out) {
-    if (fam == family::hp) {
+    if (qv::family_of(fam).language == printer_language::pcl) {
       pcl.emplace(loaded, out);
       parser.emplace(*pcl);
     } else {

@@ -40,11 +40,13 @@ void on_flush(png_structp) {}
 // The rows, converted into `row`, one at a time. No object with a
 // destructor lives between setjmp and the calls that may jump back to it.
 bool encode(png_structp png, png_infop info, const unsigned char* coverage, int width, int height,
-            int stride, bool bilevel, unsigned char* row) {
+            int stride, int dpi, bool bilevel, unsigned char* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                bilevel ? 1 : 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, bilevel ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_write_info(png, info);
@@ -80,7 +82,7 @@ bool coverage_is_bilevel(const unsigned char* coverage, int width, int height, i
 }
 
 std::string write_coverage_png(const unsigned char* coverage, int width, int height, int stride,
-                               png_sink sink, void* context) {
+                               int dpi, png_sink sink, void* context) {
   writing w{sink, context};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, on_error, on_warning);
   if (!png) return "out of memory";
@@ -92,7 +94,7 @@ std::string write_coverage_png(const unsigned char* coverage, int width, int hei
   png_set_write_fn(png, &w, on_write, on_flush);
   std::vector<unsigned char> row(static_cast<std::size_t>(width) + 1);
   const bool bilevel = coverage_is_bilevel(coverage, width, height, stride);
-  const bool done = encode(png, info, coverage, width, height, stride, bilevel, row.data());
+  const bool done = encode(png, info, coverage, width, height, stride, dpi, bilevel, row.data());
   png_destroy_write_struct(&png, &info);
   if (done) return {};
   return w.sink_failed ? "write error" : w.message;

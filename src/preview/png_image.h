@@ -16,10 +16,11 @@ namespace qv::preview {
 using png_sink = bool (*)(void* context, const unsigned char* data, std::size_t length);
 
 // Writes the width x height coverage image at `coverage` (rows `stride`
-// bytes apart) to `sink`. Returns an empty text on success, else why it
-// failed (libpng's message, or "write error" when the sink refused).
+// bytes apart), of `dpi` pixels an inch (told in the file), to `sink`.
+// Returns an empty text on success, else why it failed (libpng's message,
+// or "write error" when the sink refused).
 std::string write_coverage_png(const unsigned char* coverage, int width, int height, int stride,
-                               png_sink sink, void* context);
+                               int dpi, png_sink sink, void* context);
 
 // True when every pixel is 0 or 255.
 bool coverage_is_bilevel(const unsigned char* coverage, int width, int height, int stride);

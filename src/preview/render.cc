@@ -303,9 +303,10 @@ std::string png_writer::add(const sheet& s) {
       return output_file::write(file, data, static_cast<unsigned int>(length)) ==
              CAIRO_STATUS_SUCCESS;
     };
-    why = write_coverage_png(
-        cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
-        cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image), sink, &out);
+    why = write_coverage_png(cairo_image_surface_get_data(image),
+                             cairo_image_surface_get_width(image),
+                             cairo_image_surface_get_height(image),
+                             cairo_image_surface_get_stride(image), dpi, sink, &out);
   }
   cairo_surface_destroy(image);
   const std::string closed = out.close();

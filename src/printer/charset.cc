@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace qv {
 
 namespace {
@@ -67,21 +66,13 @@ reverse_table make_reverse(const uint16_t* high) {
 
 const char* plain_form_of(uint32_t code_point) {
   const plain_form* end = plain_forms + sizeof plain_forms / sizeof plain_forms[0];
-  const plain_form* f = std::lower_bound(
-      plain_forms, end, code_point,
-      [](const plain_form& a, uint32_t cp) { return a.code_point < cp; });
+  const plain_form* f =
+      std::lower_bound(plain_forms, end, code_point,
+                       [](const plain_form& a, uint32_t cp) { return a.code_point < cp; });
   return f != end && f->code_point == code_point ? f->text : nullptr;
 }
 
 }  // namespace
-
-input_encoding read_input_setting(const char* value) {
-  if (!value) return input_encoding::bytes;
-  for (const char* name : {"utf-8", "UTF-8", "utf8", "UTF8"}) {
-    if (std::strcmp(value, name) == 0) return input_encoding::utf8;
-  }
-  return input_encoding::bytes;
-}
 
 namespace {
 

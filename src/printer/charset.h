@@ -20,10 +20,6 @@ namespace qv {
 
 enum class input_encoding { bytes, utf8 };
 
-// QV_INPUT: "utf-8" (or "UTF-8", "utf8") decodes; anything else, or unset,
-// takes the bytes as they are.
-input_encoding read_input_setting(const char* value);
-
 // Writes the n bytes of `src` in the set `set` into `dst`, which
 // needs 3 * n + 1 bytes, and puts a NUL after them. Returns the length.
 size_t utf8_to_printer(const char* src, size_t n, charset_id set, char* dst);
@@ -62,8 +58,9 @@ struct charset_forms {
   alignas(64) uint8_t punctuation[3][64];
 };
 // How much UTF-8 text the line layout converts at a time: a character, or
-// blocks of sixteen, thirty-two or sixty-four bytes on processors with the
-// instructions for them. Every way writes the same bytes.
+// blocks on processors with the instructions for them: SSSE3 (sixteen, the
+// width of its registers), AVX2 (thirty-two) or AVX-512 (sixty-four). Every
+// way writes the same bytes.
 enum class utf8_block : uint8_t { character = 0, sixteen = 16, thirty_two = 32, sixty_four = 64 };
 
 // The table of `set`, built on the first call.

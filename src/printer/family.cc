@@ -57,9 +57,13 @@ void build_laserjet(int lines_per_page, family_bytes* out) {
   std::snprintf(out->page_end, sizeof out->page_end, "\033&l8D\033&a7380V\r");
 }
 
+constexpr const char* escp_sets[] = {"ESC/P", "ESCP", "ESCP9", nullptr};
+constexpr const char* pcl_sets[] = {"PCL", nullptr};
+constexpr const char* proprinter_sets[] = {"PPR", "PROPRINTER", nullptr};
+
 }  // namespace
 
-const printer_family families[family_count] = {
+constexpr printer_family families[family_count] = {
     {family_id::epson,
      "epson",
      "EPSON printer\n",
@@ -69,7 +73,17 @@ const printer_family families[family_count] = {
      false,
      charset_id::cp437,
      build_epson,
-     {0.0, 0.75, 10.75, 0.0, 12.0}},
+     {0.0, 0.75, 10.75, 0.0, 12.0},
+     printer_language::escp,
+     "quivan_epson",
+     "Epson ESC/P dot-matrix (QUIVAN text)",
+     "application/vnd.quivan.escp",
+     "CMD:ESC/P;",
+     escp_sets,
+     "custom_continuous_8.5x11in",
+     true,
+     false,
+     2},
     {family_id::hp,
      "hp",
      "HP LaserJet printer\n",
@@ -79,7 +93,17 @@ const printer_family families[family_count] = {
      true,
      charset_id::roman8,
      build_laserjet,
-     {0.59375, 1.25, 10.75, 0.25 + 4 / 19.2, 19.2}},
+     {0.59375, 1.25, 10.75, 0.25 + 4 / 19.2, 19.2},
+     printer_language::pcl,
+     "quivan_hp",
+     "HP LaserJet PCL (QUIVAN text)",
+     "application/vnd.hp-PCL",
+     "CMD:PCL;",
+     pcl_sets,
+     "na_letter_8.5x11in",
+     false,
+     true,
+     8},
     {family_id::ibm,
      "ibm",
      "IBM PROPRINTER\n",
@@ -89,8 +113,22 @@ const printer_family families[family_count] = {
      false,
      charset_id::cp437,
      build_ibm,
-     {0.0, 0.75, 10.75, 0.0, 12.0}},
+     {0.0, 0.75, 10.75, 0.0, 12.0},
+     printer_language::proprinter,
+     "quivan_ibm",
+     "IBM Proprinter (QUIVAN text)",
+     "application/vnd.quivan.proprinter",
+     "CMD:PPR;",
+     proprinter_sets,
+     "custom_continuous_8.5x11in",
+     true,
+     false,
+     2},
 };
+
+static_assert(families[0].id == family_id::epson && families[1].id == family_id::hp &&
+                  families[2].id == family_id::ibm,
+              "the table is in the families' code order");
 
 const printer_family& family_for_choice(const char* value) {
   const char first = value ? value[0] : 'E';

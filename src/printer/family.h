@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The printer families as data: everything that differs between them, in
-// one record each. Layout, character conversion, the console and the preview
-// ask the record; nothing else tells the families apart.
+// one record each. Layout, character conversion, the console, the preview
+// and the printer application's drivers ask the record; none of them
+// compares families.
 //
 // The table's order is the families' code order (Epson 0, HP LaserJet 1,
 // IBM Proprinter 2); the preview and the formatter share it and the names.
+// Tables of other rooms that are kept by the family (the bit-image
+// graphics, graphics/raster_language.h) follow the same order and assert
+// it.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +21,9 @@ inline constexpr int family_count = 3;
 
 // The one-byte character set a family prints UTF-8 input in.
 enum class charset_id { cp437, roman8 };
+
+// The command set of a family's byte stream, as the preview reads it.
+enum class printer_language { escp, proprinter, pcl };
 
 // The control strings of a run: the set-up, sent once, and the page
 // strings, sent on every page. Each is NUL-free but for the set-up's one
@@ -54,6 +61,20 @@ struct printer_family {
   // Fills `out` for `lines_per_page` (>= 8) body lines a page.
   void (*build)(int lines_per_page, family_bytes* out);
   page_geometry geometry;
+  printer_language language;  // the grammar of its stream
+
+  // The printer application's driver of the family.
+  const char* driver_name;         // "quivan_" and the family's name
+  const char* driver_description;  // its make and model, as PAPPL lists it
+  const char* native_format;       // the MIME type of its byte stream
+  const char* device_id;           // the IEEE 1284 device ID the driver gives
+  // The command sets of an IEEE 1284 device ID that speak the family's
+  // language, each a whole token of the ID's CMD list; nullptr ends them.
+  const char* const* command_sets;
+  const char* default_media;  // PWG name of the paper it is loaded with
+  bool tractor_feed;          // fanfold paper on a tractor, else sheets from a tray
+  bool panel_display;         // identifies by a message on its panel, else by its bell
+  int pages_per_minute;
 };
 
 extern const printer_family families[family_count];

@@ -2,6 +2,7 @@
 #include "printer_app/admin_access.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,44 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "printer_app/system.h"
+#include <vector>
 
 namespace qv::papp {
 
 namespace {
 
-// Where PAPPL's main loop puts the server's local socket.
-std::string local_socket_path() {
-  if (getuid() != 0)
-    return std::string(papplGetTempDir()) + "/" + app_name + std::to_string(getuid()) + ".sock";
-  if (const char* snap = std::getenv("SNAP_COMMON"))
-    return std::string(snap) + "/" + app_name + ".sock";
-  return std::string("/run/") + app_name + ".sock";
-}
-
-bool lock_down_socket(pappl_system_t* system, void* data) {
-  const gid_t admin_gid = *static_cast<const gid_t*>(data);
-  const std::string path = local_socket_path();
-  bool ok;
-  if (admin_gid != static_cast<gid_t>(-1))
-    ok = chown(path.c_str(), static_cast<uid_t>(-1), admin_gid) == 0 &&
-         chmod(path.c_str(), 0660) == 0;
-  else
-    ok = chmod(path.c_str(), 0600) == 0;
-  if (!ok)
-    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Unable to restrict the local socket '%s': %s",
-             path.c_str(), std::strerror(errno));
-  return false;  // once
-}
-
-// Sends `text` as the answer and ends the connection, so that the answer
-// PAPPL sends after a refusal never reaches the client.
-void answer_and_hang_up(pappl_client_t* client) {
+// Answers with `text` and ends the connection, so that the answer PAPPL
+// sends after a refusal never reaches the client.
+void answer_and_hang_up(pappl_client_t* client, const char* text) {
   http_t* http = papplClientGetHTTP(client);
   if (papplClientGetMethod(client) == HTTP_STATE_POST &&
       papplClientGetOperation(client) != IPP_OP_CUPS_NONE) {
-    papplClientRespondIPP(client, IPP_STATUS_ERROR_FORBIDDEN, "%s", change_refusal);
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_FORBIDDEN, "%s", text);
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
@@ -56,7 +32,7 @@ void answer_and_hang_up(pappl_client_t* client) {
     const int n = std::snprintf(page, sizeof page,
                                 "<!DOCTYPE html>\n<html><head><title>Forbidden</title></head>"
                                 "<body><h1>Forbidden</h1><p>%s</p></body></html>\n",
-                                change_refusal);
+                                text);
     papplClientRespond(client, HTTP_STATUS_FORBIDDEN, nullptr, "text/html", 0,
                        static_cast<size_t>(n));
     httpWrite2(http, page, static_cast<size_t>(n));
@@ -74,11 +50,46 @@ http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
       !is_change(papplClientGetOperation(client)))
     return HTTP_STATUS_CONTINUE;
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s", change_refusal);
-  answer_and_hang_up(client);
+  answer_and_hang_up(client, change_refusal);
   return HTTP_STATUS_FORBIDDEN;
 }
 
+bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
+  char name[256];
+  if (!papplSystemGetAdminGroup(system, name, sizeof name) || !name[0]) return false;
+  const group* admin = getgrnam(name);
+  if (!admin) return false;
+  if (gid == admin->gr_gid) return true;
+  const passwd* user = getpwuid(uid);
+  if (!user) return false;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<size_t>(i)] == admin->gr_gid) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool local_peer_may_change(pappl_client_t* client) {
+  http_t* http = papplClientGetHTTP(client);
+  if (httpAddrFamily(httpGetAddress(http)) != AF_LOCAL) return true;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(httpGetFd(http), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+      (peer.uid == 0 || peer.uid == geteuid() ||
+       in_admin_group(papplClientGetSystem(client), peer.uid, peer.gid)))
+    return true;
+  papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Change refused to uid %d: %s",
+                 static_cast<int>(peer.uid), local_refusal);
+  answer_and_hang_up(client, local_refusal);
+  return false;
+}
 
 bool is_change(ipp_op_t op) {
   switch (op) {
@@ -114,13 +125,7 @@ bool is_change(ipp_op_t op) {
   }
 }
 
-void guard_changes(pappl_system_t* system, const char* auth_service, const char* admin_group,
-                   gid_t* admin_gid) {
-  *admin_gid = static_cast<gid_t>(-1);
-  if (admin_group) {
-    if (const group* grp = getgrnam(admin_group)) *admin_gid = grp->gr_gid;
-  }
-  papplSystemAddTimerCallback(system, 0, 0, lock_down_socket, admin_gid);
+void guard_changes(pappl_system_t* system, const char* auth_service) {
   if (!auth_service) papplSystemSetAuthCallback(system, "Basic", authorize, nullptr);
 }
 

@@ -2,14 +2,14 @@
 // Who may change the printers: add, modify and delete them, change their
 // defaults, the server's settings, pause, resume or shut it down. Printing
 // and reading the printers' and jobs' state stay open to everyone who
-// reaches the server.
+// reaches the server, by the local socket or TCP.
 //
 // - The local socket: PAPPL 1.3 lets every client of its local socket do
-//   everything, and makes the socket writable by every user. At start the
-//   socket is made the server user's own (mode 0600), or also the admin
-//   group's (0660) when one is set, so that the kernel checks each peer's
-//   credentials: only root (or the server's user) and the admin group
-//   connect.
+//   everything. Every change PAPPL authorizes (papplClientIsAuthorized,
+//   wrapped in pappl_fixes.cc) is checked here against the peer's
+//   credentials (SO_PEERCRED): root, the server's own user, or a member of
+//   the admin group (-o admin-group=); anyone else is refused with
+//   `local_refusal`.
 // - TCP, loopback included: with an auth-service, PAPPL's own
 //   authentication (HTTP Basic, checked by PAM) for everything. Without
 //   one, every change is refused with `change_refusal` as its message;
@@ -17,7 +17,6 @@
 #pragma once
 
 #include <pappl/pappl.h>
-#include <sys/types.h>
 
 namespace qv::papp {
 
@@ -26,13 +25,20 @@ inline constexpr const char* change_refusal =
     "Changing printers over the network needs authentication: start the server with "
     "-o auth-service=SERVICE (a PAM service such as login), or use the sub-commands as root "
     "on this machine.";
+// The refusal of a change through the local socket by another user.
+inline constexpr const char* local_refusal =
+    "Changing printers is for root and the server's admin group: run the sub-command as root, "
+    "or start the server with -o admin-group=GROUP.";
 
 // The operations that change printers or the server.
 bool is_change(ipp_op_t op);
 
-// Installs both guards on a system not yet running; `admin_group` may be
-// nullptr. `admin_gid` keeps the group's id for the system's whole life.
-void guard_changes(pappl_system_t* system, const char* auth_service, const char* admin_group,
-                   gid_t* admin_gid);
+// For a client of the local socket: true when its peer may change the
+// printers; else the client has been answered with `local_refusal` and
+// its connection ended. True for a client on TCP (decided elsewhere).
+bool local_peer_may_change(pappl_client_t* client);
+
+// Installs the TCP guard on a system not yet running.
+void guard_changes(pappl_system_t* system, const char* auth_service);
 
 }  // namespace qv::papp

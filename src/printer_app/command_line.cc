@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/command_line.h"
 
+#include "printer_app/job_options.h"
+
 namespace qv::papp {
 
 void mend_command_line(std::vector<std::string>* args) {
@@ -16,6 +18,20 @@ void mend_command_line(std::vector<std::string>* args) {
       ++i;  // the value of an option, whatever it reads
     }
   }
+}
+
+bool command_line_values_supported(const std::vector<std::string>& args, char* why,
+                                   size_t why_size) {
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (args[i] != "-o") continue;
+    const std::string& option = args[++i];
+    const size_t eq = option.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = option.substr(0, eq);
+    if (!check_option_value(name.c_str(), option.c_str() + eq + 1, why, why_size)) return false;
+  }
+  return true;
 }
 
 bool started_by_sub_command(const std::vector<std::string>& args) {

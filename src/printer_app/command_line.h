@@ -2,6 +2,7 @@
 // The command line as PAPPL 1.3's main loop should read it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@ namespace qv::papp {
 // `-n COPIES` becomes `-o copies=COPIES`: PAPPL 1.3's main loop keeps -n
 // as "num-copies", which its submit never reads, so the job had one copy.
 void mend_command_line(std::vector<std::string>* args);
+
+// False when an `-o name=value` gives one of the drivers' options a value
+// it does not support (check_option_value, job_options.h); `why` then
+// says which. PAPPL 1.3's sub-commands send what strtol makes of it
+// ("0100x" as 100).
+bool command_line_values_supported(const std::vector<std::string>& args, char* why,
+                                   size_t why_size);
 
 // True for the server that PAPPL's main loop starts when a sub-command
 // finds none: "server -o private-server=true".

@@ -35,12 +35,14 @@ void note_device_opened(pappl_device_t* device, const char* uri, const char* nam
   t.open[device] = open_device{uri ? uri : "", name ? name : "", false, false};
 }
 
-bool note_device_closing(pappl_device_t* device) {
+bool note_device_closing(pappl_device_t* device, std::string* uri) {
+  uri->clear();
   if (!device) return true;
   device_table& t = table();
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.open.find(device);
   if (it == t.open.end()) return true;
+  *uri = it->second.uri;
   if (it->second.held) {
     it->second.close_pending = true;
     return false;

@@ -15,6 +15,8 @@
 
 #include <pappl/pappl.h>
 
+#include <string>
+
 namespace qv::papp {
 
 // Called after a device was opened for `uri` under `name` (the job's name,
@@ -22,8 +24,9 @@ namespace qv::papp {
 void note_device_opened(pappl_device_t* device, const char* uri, const char* name);
 
 // Called before a device is closed: true when it may be closed now; false
-// when a job holds it, which then closes it when it lets it go.
-bool note_device_closing(pappl_device_t* device);
+// when a job holds it, which then closes it when it lets it go. `uri` gets
+// the URI it was opened for ("" when not known).
+bool note_device_closing(pappl_device_t* device, std::string* uri);
 
 // The job named `name` on the printer with `uri` takes `device` for its
 // output: true when the device is open, opened for that URI, not held by

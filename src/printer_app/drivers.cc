@@ -19,11 +19,16 @@
 
 namespace qv::papp {
 
-pappl_pr_driver_t drivers[family_count] = {
-    {"quivan_epson", "Epson ESC/P dot-matrix (QUIVAN text)", "CMD:ESC/P;", nullptr},
-    {"quivan_hp", "HP LaserJet PCL (QUIVAN text)", "CMD:PCL;", nullptr},
-    {"quivan_ibm", "IBM Proprinter (QUIVAN text)", "CMD:PPR;", nullptr},
-};
+namespace {
+
+pappl_pr_driver_t driver_of(const printer_family& f) {
+  return {f.driver_name, f.driver_description, f.device_id, nullptr};
+}
+
+}  // namespace
+
+pappl_pr_driver_t drivers[family_count] = {driver_of(families[0]), driver_of(families[1]),
+                                           driver_of(families[2])};
 
 namespace {
 
@@ -56,7 +61,7 @@ bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
 }
 
 bool print_raw_file(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  return run_filter(job, device, nullptr, copy_document, nullptr);
+  return run_filter(job, device, copy_document, nullptr);
 }
 
 // Only the parallel port tells its state; other devices are asked nothing,
@@ -93,8 +98,9 @@ void identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const 
   papplPrinterCloseDevice(printer);
 }
 
-void set_media(pappl_pr_driver_data_t* data, const char* default_media) {
-  const bool dot_matrix = std::strcmp(default_media, continuous) == 0;
+void set_media(pappl_pr_driver_data_t* data, const printer_family& family) {
+  const bool dot_matrix = family.tractor_feed;
+  const char* default_media = family.default_media;
   data->num_media = 0;
   data->media[data->num_media++] = letter;
   data->media[data->num_media++] = a4;
@@ -142,17 +148,7 @@ void add_vendor_attributes(pappl_pr_driver_data_t* data, ipp_t* attrs) {
 
 }  // namespace
 
-const char* native_format(const printer_family& family) {
-  switch (family.id) {
-    case family_id::hp:
-      return "application/vnd.hp-PCL";
-    case family_id::ibm:
-      return "application/vnd.quivan.proprinter";
-    case family_id::epson:
-      break;
-  }
-  return "application/vnd.quivan.escp";
-}
+const char* native_format(const printer_family& family) { return family.native_format; }
 
 const printer_family* family_of_driver(const char* driver_name) {
   if (!driver_name || std::strncmp(driver_name, "quivan_", 7) != 0) return nullptr;
@@ -168,8 +164,6 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "%s", why);
     return false;
   }
-  const bool laser = family->id == family_id::hp;
-
   data->printfile_cb = print_raw_file;
   data->rstartjob_cb = raster_start_job;
   data->rendjob_cb = raster_end_job;
@@ -178,16 +172,15 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->rwriteline_cb = raster_write_line;
   data->status_cb = update_status;
   data->identify_cb = identify;
-  data->identify_supported = laser ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
+  data->identify_supported =
+      family->panel_display ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = data->identify_supported;
   data->testpage_cb = test_page_file;
 
   data->format = native_format(*family);
-  for (const pappl_pr_driver_t& d : drivers) {
-    if (std::strcmp(d.name, driver_name) == 0)
-      std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", d.description);
-  }
-  data->ppm = laser ? 8 : 2;
+  std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s",
+                family->driver_description);
+  data->ppm = family->pages_per_minute;
   data->kind = PAPPL_KIND_DOCUMENT;
   data->color_supported = PAPPL_COLOR_MODE_MONOCHROME;
   data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
@@ -207,33 +200,49 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->x_resolution[0] = data->x_default = graphics.dpi_x;
   data->y_resolution[0] = data->y_default = graphics.dpi_y;
 
-  set_media(data, laser ? letter : continuous);
+  set_media(data, *family);
 
   *attrs = ippNew();
   add_vendor_attributes(data, *attrs);
   return true;
 }
 
-const char* autoadd_callback(const char*, const char*, const char* device_id, void*) {
+bool speaks_command_set(const printer_family& family, const char* command_sets) {
+  for (const char* p = command_sets; *p;) {
+    while (*p == ',' || *p == ' ') ++p;
+    const char* end = p;
+    while (*end && *end != ',') ++end;
+    const char* last = end;
+    while (last > p && last[-1] == ' ') --last;
+    const size_t n = static_cast<size_t>(last - p);
+    for (const char* const* set = family.command_sets; n > 0 && *set; ++set) {
+      if (std::strlen(*set) == n && std::strncmp(*set, p, n) == 0) return true;
+    }
+    p = end;
+  }
+  return false;
+}
+
+const printer_family* family_of_device_id(const char* device_id) {
   cups_option_t* pairs = nullptr;
   const int n = papplDeviceParseID(device_id, &pairs);
   const char* cmd = cupsGetOption("COMMAND SET", n, pairs);
   if (!cmd) cmd = cupsGetOption("CMD", n, pairs);
-  const char* driver = nullptr;
-  if (cmd) {
-    if (std::strstr(cmd, "PCL"))
-      driver = "quivan_hp";
-    else if (std::strstr(cmd, "ESC/P") || std::strstr(cmd, "ESCP"))
-      driver = "quivan_epson";
-    else if (std::strstr(cmd, "PPR") || std::strstr(cmd, "PROPRINTER"))
-      driver = "quivan_ibm";
+  const printer_family* found = nullptr;
+  for (const family_id id : autoadd_preference) {
+    if (cmd && !found && speaks_command_set(family_of(id), cmd)) found = &family_of(id);
   }
   cupsFreeOptions(n, pairs);
-  return driver;
+  return found;
+}
+
+const char* autoadd_callback(const char*, const char*, const char* device_id, void*) {
+  const printer_family* family = family_of_device_id(device_id);
+  return family ? family->driver_name : nullptr;
 }
 
 bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data) {
-  return run_filter(job, device, static_cast<filter_data*>(data)->runs, copy_document, data);
+  return run_filter(job, device, copy_document, data);
 }
 
 bool format_printed(const char* format) {

@@ -29,6 +29,19 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
                      const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attrs,
                      void* cb_data);
 
+// True when the comma-separated `command_sets` of a device ID (its CMD or
+// COMMAND SET value) hold one of the family's command sets as a whole
+// token: ESCP is not ESCPL2, PCL is not PCLXL.
+bool speaks_command_set(const printer_family& family, const char* command_sets);
+
+// A device that speaks several of the languages is given the LaserJet's
+// driver first, then Epson's, then the Proprinter's.
+inline constexpr family_id autoadd_preference[] = {family_id::hp, family_id::epson, family_id::ibm};
+
+// The family whose language an IEEE 1284 device ID's command set names, by
+// autoadd_preference, or nullptr.
+const printer_family* family_of_device_id(const char* device_id);
+
 // The driver for a device's IEEE 1284 ID (its command set), or nullptr.
 const char* autoadd_callback(const char* device_info, const char* device_uri, const char* device_id,
                              void* data);

@@ -2,7 +2,6 @@
 #include "printer_app/filter_run.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,28 +51,8 @@ bool print_once(pappl_job_t* job, pappl_device_t* device, print_body body, const
 
 }  // namespace
 
-bool run_filter(pappl_job_t* job, pappl_device_t* device, job_runs* runs, print_body body,
-                const void* data) {
-  const int printer = papplPrinterGetID(papplJobGetPrinter(job));
-  const int id = papplJobGetID(job);
-  switch (runs ? take_job(runs, printer, id) : run_turn::print) {
-    case run_turn::print:
-      break;
-    case run_turn::duplicate_while_printing:
-      // A second thread for a job that another thread prints: it leaves
-      // before PAPPL's end of the job, which belongs to the other.
-      papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Already printing in another thread.");
-      pthread_exit(nullptr);
-    case run_turn::duplicate_after_success:
-      papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Already printed.");
-      return true;
-    case run_turn::duplicate_after_failure:
-      papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Already failed.");
-      return false;
-  }
-  const bool ok = print_once(job, device, body, data);
-  if (runs) end_job(runs, printer, id, ok);
-  return ok;
+bool run_filter(pappl_job_t* job, pappl_device_t* device, print_body body, const void* data) {
+  return print_once(job, device, body, data);
 }
 
 }  // namespace qv::papp

@@ -39,10 +39,11 @@ bool check_option_value(const char* name, const char* value, char* why, size_t w
     if (!read_integer(v, lines_lowest, lines_highest, &ignored))
       return refuse(name, v, why, why_size);
   } else if (std::strcmp(name, margin_attribute) == 0) {
-    if (!read_integer(v, 0, margin_highest, &ignored)) return refuse(name, v, why, why_size);
-  } else if (std::strcmp(name, input_attribute) == 0) {
-    if (std::strcmp(v, input_utf8) != 0 && std::strcmp(v, input_bytes) != 0)
+    if (!read_integer(v, margin_setting.lowest, margin_highest, &ignored))
       return refuse(name, v, why, why_size);
+  } else if (std::strcmp(name, input_attribute) == 0) {
+    input_encoding ignored_input;
+    if (!input_of_spelling(v, &ignored_input)) return refuse(name, v, why, why_size);
   }
   return true;
 }
@@ -53,15 +54,11 @@ bool job_settings(const printer_family& family, const option_values& v, run_sett
   int margin = margin_default;
   if (v.lines && !read_integer(v.lines, lines_lowest, lines_highest, &lines))
     return refuse(lines_attribute, v.lines, why, why_size);
-  if (v.margin && !read_integer(v.margin, 0, margin_highest, &margin))
+  if (v.margin && !read_integer(v.margin, margin_setting.lowest, margin_highest, &margin))
     return refuse(margin_attribute, v.margin, why, why_size);
   input_encoding input = input_encoding::utf8;
-  if (v.input) {
-    if (std::strcmp(v.input, input_bytes) == 0)
-      input = input_encoding::bytes;
-    else if (std::strcmp(v.input, input_utf8) != 0)
-      return refuse(input_attribute, v.input, why, why_size);
-  }
+  if (v.input && !input_of_spelling(v.input, &input))
+    return refuse(input_attribute, v.input, why, why_size);
   s->family = &family;
   s->lines_per_page = static_cast<int16_t>(lines);
   s->left_offset = static_cast<int16_t>(margin);

@@ -10,19 +10,18 @@
 
 namespace qv::papp {
 
-// Body lines per page, as QV_LINES: an integer, 8 to 32767.
-inline constexpr const char* lines_attribute = "quivan-body-lines";
-inline constexpr int lines_lowest = 8;
-inline constexpr int lines_highest = 32767;
-inline constexpr int lines_default = 75;
-// The left margin in columns, as QV_OFFSET: an integer, 0 to 32767.
-inline constexpr const char* margin_attribute = "quivan-left-margin";
-inline constexpr int margin_highest = 32767;
-inline constexpr int margin_default = 0;
-// The input text: "utf-8" (the default) or "bytes".
-inline constexpr const char* input_attribute = "quivan-input-text";
-inline constexpr const char* input_utf8 = "utf-8";
-inline constexpr const char* input_bytes = "bytes";
+// The three options, by the setting table (run/setting_table.h): body
+// lines per page (8 to 32767, 75) and the left margin in columns (0 to
+// 999, 0) as integers, the input text as a keyword, "utf-8" (the default,
+// also spelt UTF-8, utf8, UTF8) or "bytes".
+inline constexpr const char* lines_attribute = lines_setting.attribute;
+inline constexpr int lines_lowest = lines_setting.lowest;
+inline constexpr int lines_highest = lines_setting.highest;
+inline constexpr int lines_default = lines_setting.fallback;
+inline constexpr const char* margin_attribute = margin_setting.attribute;
+inline constexpr int margin_highest = margin_setting.highest;
+inline constexpr int margin_default = margin_setting.fallback;
+inline constexpr const char* input_attribute = input_setting.attribute;
 
 // The three values of one job as text, nullptr for one not given (its
 // default is then used).

@@ -31,6 +31,11 @@ int main(int argc, char* argv[]) {
 
   std::vector<std::string> args(argv, argv + argc);
   qv::papp::mend_command_line(&args);
+  char why[256];
+  if (!qv::papp::command_line_values_supported(args, why, sizeof why)) {
+    std::fprintf(stderr, "%s: %s\n", qv::papp::app_name, why);
+    return 1;
+  }
   if (qv::papp::started_by_sub_command(args)) {
     // The server a sub-command starts for itself must not keep the
     // sub-command's output open (a pipe's reader would wait for it).

@@ -3,16 +3,22 @@
 
 #include <dlfcn.h>
 #include <pappl/pappl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "printer_app/admin_access.h"
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
@@ -39,6 +45,91 @@ bool dnssd_daemon_running() {
   const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   close(fd);
   return up;
+}
+
+// --- One job thread at a time for each printer ------------------------------
+//
+// PAPPL 1.3 starts a job's thread from whichever thread queued a job or
+// ended one, and reads whether the printer is busy without its lock: two
+// clients that queue jobs at once can each start a thread for the same
+// pending job, or for two jobs of one printer, and a job started while the
+// last one ends is handed the device that ending then closes. PAPPL logs
+// "Starting job %d." just before it makes the thread; the thread made
+// next on that thread is wrapped: it waits until the printer's last job
+// thread has ended, and leaves at once when its job already has a thread.
+
+struct job_key {
+  int printer;
+  int job;
+  bool operator<(const job_key& o) const {
+    return printer != o.printer ? printer < o.printer : job < o.job;
+  }
+};
+
+struct job_threads {
+  std::mutex lock;
+  std::condition_variable ended;
+  std::set<int> busy;         // printers with a job thread running
+  std::set<job_key> started;  // jobs that have had a thread; the oldest dropped
+};
+
+job_threads& threads() {
+  static job_threads t;
+  return t;
+}
+
+constexpr size_t kept_jobs = 65536;
+
+thread_local bool next_thread_runs_a_job = false;
+
+struct job_thread_start {
+  void* (*routine)(void*);
+  void* job;
+};
+
+void* run_job_thread(void* data) {
+  const job_thread_start start = *static_cast<job_thread_start*>(data);
+  delete static_cast<job_thread_start*>(data);
+  auto* job = static_cast<pappl_job_t*>(start.job);
+  const job_key key{papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job)};
+  job_threads& t = threads();
+  {
+    std::unique_lock<std::mutex> hold(t.lock);
+    t.ended.wait(hold, [&] { return t.started.count(key) || !t.busy.count(key.printer); });
+    if (t.started.count(key)) return nullptr;  // the job has its thread
+    t.busy.insert(key.printer);
+    t.started.insert(key);
+    while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
+  }
+  void* result = start.routine(start.job);
+  {
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.busy.erase(key.printer);
+  }
+  t.ended.notify_all();
+  return result;
+}
+
+// PAPPL 1.3's file and socket devices leak on close: a file device whose
+// descriptor is -1 (a FIFO, a socket file) keeps its int, and a socket
+// device its host name. Their data is laid out as PAPPL 1.3 lays it out:
+// the descriptor first, then (for a socket) the host name.
+struct socket_data {
+  int fd;
+  char* host;
+};
+
+void forget_leaked_data(pappl_device_t* device, const std::string& uri) {
+  void* data = papplDeviceGetData(device);
+  if (!data) return;
+  if (uri.rfind("file:", 0) == 0 && *static_cast<int*>(data) < 0) {
+    std::free(data);
+    papplDeviceSetData(device, nullptr);
+  } else if (uri.rfind("socket:", 0) == 0) {
+    auto* sock = static_cast<socket_data*>(data);
+    std::free(sock->host);
+    sock->host = nullptr;
+  }
 }
 
 }  // namespace
@@ -70,7 +161,17 @@ pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
 void papplDeviceClose(pappl_device_t* device) {
   using fn = void (*)(pappl_device_t*);
   static const fn real = next_definition<fn>("papplDeviceClose");
-  if (qv::papp::note_device_closing(device)) real(device);
+  std::string uri;
+  if (!qv::papp::note_device_closing(device, &uri)) return;
+  forget_leaked_data(device, uri);
+  real(device);
+}
+
+http_status_t papplClientIsAuthorized(pappl_client_t* client) {
+  using fn = http_status_t (*)(pappl_client_t*);
+  static const fn real = next_definition<fn>("papplClientIsAuthorized");
+  if (!qv::papp::local_peer_may_change(client)) return HTTP_STATUS_FORBIDDEN;
+  return real(client);
 }
 
 bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_data_t* data,
@@ -170,6 +271,30 @@ ipp_attribute_t* ippAddInteger(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag,
       std::strcmp(name, "printer-id") == 0)
     value = printer_id_to_be;
   return real(ipp, group, value_tag, name, value);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*),
+                   void* arg) {
+  using fn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const fn real = next_definition<fn>("pthread_create");
+  if (!next_thread_runs_a_job) return real(thread, attr, routine, arg);
+  next_thread_runs_a_job = false;
+  auto* start = new job_thread_start{routine, arg};
+  const int rc = real(thread, attr, run_job_thread, start);
+  if (rc != 0) delete start;
+  return rc;
+}
+
+void papplLogPrinter(pappl_printer_t* printer, pappl_loglevel_t level, const char* message, ...) {
+  using fn = void (*)(pappl_printer_t*, pappl_loglevel_t, const char*, ...);
+  static const fn real = next_definition<fn>("papplLogPrinter");
+  if (message && std::strcmp(message, "Starting job %d.") == 0) next_thread_runs_a_job = true;
+  char text[8192];
+  va_list ap;
+  va_start(ap, message);
+  std::vsnprintf(text, sizeof text, message ? message : "", ap);
+  va_end(ap);
+  real(printer, level, "%s", text);
 }
 
 bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,

@@ -7,6 +7,9 @@
 // - papplDeviceOpen, papplDeviceClose: every device is reported to the
 //   device claims (device_claims.h), so that a job's end never frees the
 //   device the next job writes to.
+// - papplClientIsAuthorized: a change asked for through the local socket
+//   is checked against the peer's credentials (admin_access.h); PAPPL 1.3
+//   lets every local client change everything.
 // - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
 //   Attributes, `modify -o`, the web interface's form) are checked by
 //   check_option_value (job_options.h); a value outside the supported ones
@@ -22,6 +25,9 @@
 // - papplPrinterCreate, ippAddInteger: a printer made in this run has its
 //   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
 //   the name is free again at once.
+// - papplLogPrinter, pthread_create: one job thread at a time for each
+//   printer, one thread for each job (PAPPL 1.3 can start two for one job,
+//   or two jobs at once, when clients queue jobs at the same moment).
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
 #pragma once

@@ -91,9 +91,9 @@ struct builtin_default {
   const char* name;
   const char* value;
 };
-constexpr builtin_default builtin_defaults[] = {
-    {lines_attribute, "75"}, {margin_attribute, "0"}, {input_attribute, input_utf8}};
-static_assert(lines_default == 75 && margin_default == 0);
+constexpr builtin_default builtin_defaults[] = {{lines_attribute, lines_setting.fallback_text},
+                                                {margin_attribute, margin_setting.fallback_text},
+                                                {input_attribute, input_setting.fallback}};
 
 void settle_printer_defaults(pappl_printer_t* printer, void*) {
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
@@ -185,12 +185,12 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
     }
   }
 
-  guard_changes(system, option("auth-service"), option("admin-group"), &app->admin_gid);
+  guard_changes(system, option("auth-service"));
 
   for (int i = 0; i < family_count; ++i) {
     const printer_family& family = families[i];
     filter_data* f = &app->filters[i];
-    *f = filter_data{&family, &app->runs};
+    *f = filter_data{&family};
     papplSystemAddMIMEFilter(system, "text/plain", native_format(family), print_text, f);
     papplSystemAddMIMEFilter(system, "application/octet-stream", native_format(family), print_raw,
                              f);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "base/clock.h"
@@ -19,9 +18,6 @@
 namespace qv::papp {
 
 namespace {
-
-// One job at a time runs the page logic.
-std::mutex page_logic;
 
 struct job_channel {
   int fd;
@@ -117,11 +113,9 @@ bool print_document(pappl_job_t* job, int document, job_output* out, const void*
   channel.out = out;
   const job_io io{&channel, read_document, rewind_document, write_device, last_error};
 
-  job_result result;
-  {
-    std::lock_guard<std::mutex> one_at_a_time(page_logic);
-    result = run_print_job(request, io);
-  }
+  // Jobs on other printers run the page logic at the same time, each over
+  // its own services (job/job_run.h).
+  const job_result result = run_print_job(request, io);
   papplJobSetImpressions(job, static_cast<int>(result.pages));
   papplJobSetImpressionsCompleted(job, static_cast<int>(result.pages));
   if (result.code != 0) {
@@ -142,7 +136,7 @@ const char* document_base_name(const char* name) {
 }
 
 bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
-  return run_filter(job, device, static_cast<filter_data*>(data)->runs, print_document, data);
+  return run_filter(job, device, print_document, data);
 }
 
 }  // namespace qv::papp

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/settings.h"
 
+#include <cstring>
+
 #include "platform/services.h"
 
 namespace qv {
@@ -19,13 +21,29 @@ int16_t parse_setting_number(const char* text) {
   return static_cast<int16_t>(value > 32767 ? 32767 : value);
 }
 
+bool input_of_spelling(const char* text, input_encoding* out) {
+  if (!text) return false;
+  for (const input_spelling& s : input_spellings) {
+    if (std::strcmp(text, s.name) == 0) {
+      *out = s.input;
+      return true;
+    }
+  }
+  return false;
+}
+
+input_encoding read_input_setting(const char* value) {
+  input_encoding input = input_encoding::bytes;
+  return input_of_spelling(value, &input) ? input : input_encoding::bytes;
+}
+
 void read_settings(const services& os, run_settings* s) {
   s->family = &family_for_choice(os_get_env(os, "QV_PRINTER"));
-  const char* lines = os_get_env(os, "QV_LINES");
-  s->lines_per_page = lines ? parse_setting_number(lines) : 75;
-  const char* offset = os_get_env(os, "QV_OFFSET");
-  s->left_offset = offset ? parse_setting_number(offset) : 0;
-  s->input = read_input_setting(os_get_env(os, "QV_INPUT"));
+  const char* lines = os_get_env(os, lines_setting.variable);
+  s->lines_per_page = lines ? parse_setting_number(lines) : lines_setting.fallback;
+  const char* offset = os_get_env(os, margin_setting.variable);
+  s->left_offset = offset ? parse_setting_number(offset) : margin_setting.fallback;
+  s->input = read_input_setting(os_get_env(os, input_setting.variable));
   s->spool_dir = os_get_env(os, "QV_SPOOL");
   s->queue_program = os_get_env(os, "QV_DPRINT");
   s->simd = os_get_env(os, "QV_SIMD");

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "printer/charset.h"
 #include "printer/family.h"
+#include "run/setting_table.h"
 
 namespace qv {
 
@@ -30,6 +31,10 @@ struct run_settings {
 // decimal digits up to the first other byte; 0 without digits. Values
 // beyond the 16-bit signed range are held at its nearest end.
 int16_t parse_setting_number(const char* text);
+
+// QV_INPUT: a spelling of the setting table; anything else, or unset,
+// takes the bytes as they are.
+input_encoding read_input_setting(const char* value);
 
 // The settings as the environment gives them.
 void read_settings(const services& os, run_settings* s);

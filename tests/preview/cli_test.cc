@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The command line of quivan-preview.
 #include "preview/cli.h"
-#include "support/whole_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "preview/interpret.h"
+#include "support/whole_stream.h"
 
 namespace qv::preview {
 namespace {
@@ -44,8 +44,13 @@ TEST(CommandLine, Options) {
       {"--family", {"--family", "ibm", "s.spl"}, "s.pdf", "", 150, "letter", "ibm"},
       {"standard input with -o", {"-o", "-", "-"}, "-", "", 150, "letter", ""},
       {"--no-pdf", {"--no-pdf", "--png=img", "s.spl"}, "", "img", 150, "letter", ""},
-      {"--no-pdf from standard input", {"--png", "img", "--no-pdf", "-"}, "", "img", 150,
-       "letter", ""},
+      {"--no-pdf from standard input",
+       {"--png", "img", "--no-pdf", "-"},
+       "",
+       "img",
+       150,
+       "letter",
+       ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -78,7 +83,8 @@ TEST(CommandLine, Mistakes) {
       {"a bad resolution", {"--dpi=9x", "a"}, "invalid --dpi '9x' (10 to 2400)"},
       {"standard input without -o", {"-"}, "reading standard input needs -o FILE.pdf"},
       {"--no-pdf without --png", {"--no-pdf", "a"}, "--no-pdf needs --png DIR"},
-      {"--no-pdf with -o", {"--no-pdf", "--png=i", "-o", "x.pdf", "a"},
+      {"--no-pdf with -o",
+       {"--no-pdf", "--png=i", "-o", "x.pdf", "a"},
        "--no-pdf and -o cannot be given together"},
   };
   for (const auto& r : rows) {

@@ -53,11 +53,15 @@ TEST(CoveragePng, ReadsBackAsGrayOnWhiteInOneOrEightBits) {
       for (int x = 0; x < width; ++x)
         coverage[y * stride + x] = r.levels[(y * width + x * 3) % r.levels.size()];
     std::string png;
-    ASSERT_EQ(write_coverage_png(coverage.data(), width, height, stride, append, &png), "");
+    ASSERT_EQ(write_coverage_png(coverage.data(), width, height, stride, 300, append, &png), "");
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(static_cast<int>(png[24]), r.bit_depth);
     EXPECT_EQ(static_cast<int>(png[25]), 0) << "gray";
+    // 300 dpi as 11811 pixels a metre, both ways, the unit the metre.
+    const std::size_t phys = png.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(png.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
     reading in{png};
     cairo_surface_t* image = cairo_image_surface_create_from_png_stream(read_some, &in);
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -79,7 +83,7 @@ TEST(CoveragePng, ReadsBackAsGrayOnWhiteInOneOrEightBits) {
 TEST(CoveragePng, SaysWhenItsBytesCannotBeWritten) {
   const unsigned char coverage[4] = {0, 255, 0, 255};
   const auto refuse = [](void*, const unsigned char*, std::size_t) { return false; };
-  EXPECT_EQ(write_coverage_png(coverage, 2, 2, 2, refuse, nullptr), "write error");
+  EXPECT_EQ(write_coverage_png(coverage, 2, 2, 2, 150, refuse, nullptr), "write error");
 }
 
 }  // namespace

@@ -24,24 +24,6 @@ const char* const refusal =
     "-o auth-service=SERVICE (a PAM service such as login), or use the sub-commands as root "
     "on this machine.";
 
-// errno of a connect to the socket at `path` as uid and gid 65534, or 0.
-int connect_as_nobody(const std::string& path) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0)
-      _exit(255);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-    _exit(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
 // Over TCP, loopback included, no change is made without an auth-service,
 // whoever asks; the answer says how to allow it. Printing goes on.
 TEST_F(PrinterApp, ChangesOverTcpAreRefusedWithHowToAllowThem) {
@@ -76,9 +58,10 @@ TEST_F(PrinterApp, ChangesOverTcpAreRefusedWithHowToAllowThem) {
   EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
 }
 
-// As nobody, neither way of adding a printer works: TCP refuses the change,
-// and the local socket is root's alone.
-TEST_F(PrinterApp, AnotherUserCanNeitherAddNorReachTheLocalSocket) {
+// As nobody, neither way of changing printers works: TCP refuses the
+// change, and the local socket checks who is asking. Printing works both
+// ways.
+TEST_F(PrinterApp, AnotherUserCanChangeNoPrinterEitherWay) {
   if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
   add("lx300", "quivan_epson");
   chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
@@ -87,19 +70,55 @@ TEST_F(PrinterApp, AnotherUserCanNeitherAddNorReachTheLocalSocket) {
 
   const std::string system_uri =
       "ipp://127.0.0.1:" + std::to_string(server_->port()) + "/ipp/system";
-  const auto over_tcp = server_->app(
-      {"add", "-u", system_uri, "-d", "evil", "-m", "quivan_epson", "-v", "parallel:///root/x"},
-      true);
-  EXPECT_NE(over_tcp.exit_code, 0);
-  EXPECT_NE(over_tcp.err.find(refusal), std::string::npos) << over_tcp.err;
-  EXPECT_EQ(connect_as_nobody(server_->socket_path()), EACCES);
-  EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+  const std::vector<std::string> add_evil = {
+      "add", "-d", "evil", "-m", "quivan_epson", "-v", "parallel:///root/x"};
+  std::vector<std::string> over_tcp = add_evil;
+  over_tcp.insert(over_tcp.begin() + 1, {"-u", system_uri});
+  const auto tcp = server_->app(over_tcp, true);
+  EXPECT_NE(tcp.exit_code, 0);
+  EXPECT_NE(tcp.err.find(refusal), std::string::npos) << tcp.err;
 
-  // Printing stays open to nobody.
-  const auto submit = server_->app(
-      {"submit", "-u", server_->printer_uri("lx300"), "-t", "nobody", dir_.file("notes.txt")},
-      true);
-  EXPECT_EQ(submit.exit_code, 0) << submit.err;
+  const char* const local_refusal =
+      "Changing printers is for root and the server's admin group: run the sub-command as root, "
+      "or start the server with -o admin-group=GROUP.";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } local[] = {{"add", add_evil},
+               {"modify", {"modify", "-d", "lx300", "-o", "quivan-body-lines=20"}},
+               {"delete", {"delete", "-d", "lx300"}}};
+  for (const auto& row : local) {
+    SCOPED_TRACE(row.name);
+    const auto r = server_->app(row.args, true);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find(local_refusal), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "75");
+
+  for (bool by_tcp : {true, false}) {
+    SCOPED_TRACE(by_tcp ? "printing over TCP" : "printing through the local socket");
+    std::vector<std::string> submit = {"submit", "-t", "nobody", dir_.file("notes.txt")};
+    if (by_tcp)
+      submit.insert(submit.begin() + 1, {"-u", server_->printer_uri("lx300")});
+    else
+      submit.insert(submit.begin() + 1, {"-d", "lx300"});
+    const auto r = server_->app(submit, true);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
+// A member of the admin group changes printers through the local socket.
+TEST_F(PrinterApp, TheAdminGroupMayChangePrintersLocally) {
+  if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
+  const group* nogroup = getgrgid(65534);
+  if (!nogroup) GTEST_SKIP() << "no group 65534";
+  start({std::string("admin-group=") + nogroup->gr_name});
+  add("lx300", "quivan_epson");
+  chmod(dir_.path.c_str(), 0711);
+  const auto r = server_->app({"modify", "-d", "lx300", "-o", "quivan-body-lines=20"}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "20");
 }
 
 // A printer's device is a printer's port or a file in file-device-dir:
@@ -144,6 +163,17 @@ TEST_F(PrinterApp, RootServerWithoutFileDeviceDirTakesNoFileDevice) {
       server_->app({"add", "-d", "bad", "-m", "quivan_epson", "-v", "file://" + dir_.path});
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.err.find("refused: file-device-dir is not set"), std::string::npos) << r.err;
+}
+
+// A printer kept in the state file whose device the server no longer takes
+// (file-device-dir changed) is not loaded, and the log says why.
+TEST_F(PrinterApp, AStoredPrinterWhoseDeviceIsRefusedIsNotLoaded) {
+  add("lx300", "quivan_epson");
+  const std::string elsewhere = dir_.file("elsewhere");
+  mkdir(elsewhere.c_str(), 0755);
+  start({"file-device-dir=" + elsewhere});
+  EXPECT_EQ(server_->app({"printers"}).out, "");
+  EXPECT_NE(server_->log().find("refused: outside file-device-dir"), std::string::npos);
 }
 
 }  // namespace

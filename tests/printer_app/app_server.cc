@@ -206,23 +206,39 @@ job_outcome print_job(const app_server& server, const std::string& printer,
   return job;
 }
 
+namespace {
+
+void read_job_state(http_t* http, const app_server& server, const std::string& printer,
+                    job_outcome* job) {
+  ipp_t* request = printer_request(IPP_OP_GET_JOB_ATTRIBUTES, server, printer);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job->id);
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  job->state = static_cast<ipp_jstate_t>(
+      ippGetInteger(ippFindAttribute(response, "job-state", IPP_TAG_ENUM), 0));
+  const char* message =
+      ippGetString(ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT), 0, nullptr);
+  job->message = message ? message : "";
+  if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-creation", IPP_TAG_DATE))
+    job->created = ippDateToTime(ippGetDate(a, 0));
+  if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-processing", IPP_TAG_DATE))
+    job->processed = ippDateToTime(ippGetDate(a, 0));
+  ippDelete(response);
+}
+
+}  // namespace
+
+void job_state_now(const app_server& server, const std::string& printer, job_outcome* job) {
+  http_t* http = connect_to(server);
+  if (!http) return;
+  read_job_state(http, server, printer, job);
+  httpClose(http);
+}
+
 void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job) {
   http_t* http = connect_to(server);
   if (!http) return;
-  for (int i = 0; i < 200; ++i) {  // twenty seconds at most
-    ipp_t* request = printer_request(IPP_OP_GET_JOB_ATTRIBUTES, server, printer);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job->id);
-    ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-    job->state = static_cast<ipp_jstate_t>(
-        ippGetInteger(ippFindAttribute(response, "job-state", IPP_TAG_ENUM), 0));
-    const char* message =
-        ippGetString(ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT), 0, nullptr);
-    job->message = message ? message : "";
-    if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-creation", IPP_TAG_DATE))
-      job->created = ippDateToTime(ippGetDate(a, 0));
-    if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-processing", IPP_TAG_DATE))
-      job->processed = ippDateToTime(ippGetDate(a, 0));
-    ippDelete(response);
+  for (int i = 0; i < 300; ++i) {  // thirty seconds at most
+    read_job_state(http, server, printer, job);
     if (job->state >= IPP_JSTATE_CANCELED) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -72,6 +72,8 @@ job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& job_name, const std::vector<job_attribute>& attributes);
 // Waits (bounded) until the job has ended and fills in its state and times.
 void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job);
+// Fills in the job's state, message and times as they are now.
+void job_state_now(const app_server& server, const std::string& printer, job_outcome* job);
 // The body of a page of the web interface, "" when it cannot be had.
 std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.

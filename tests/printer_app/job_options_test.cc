@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "printer_app/command_line.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ TEST(JobOptions, ValuesBecomeTheRunSettings) {
       {"defaults", {nullptr, nullptr, nullptr}, 75, 0, qv::input_encoding::utf8},
       {"all given", {"40", "6", "bytes"}, 40, 6, qv::input_encoding::bytes},
       {"lowest lines, no margin", {"8", "0", "utf-8"}, 8, 0, qv::input_encoding::utf8},
-      {"highest values", {"32767", "32767", nullptr}, 32767, 32767, qv::input_encoding::utf8},
+      {"highest values", {"32767", "999", nullptr}, 32767, 999, qv::input_encoding::utf8},
+      {"input in capitals", {nullptr, nullptr, "UTF-8"}, 75, 0, qv::input_encoding::utf8},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -56,9 +60,11 @@ TEST(JobOptions, UnsupportedValuesAreRefusedByName) {
       {"lines with trailing text", {"40x", nullptr, nullptr}, "quivan-body-lines"},
       {"lines empty", {"", nullptr, nullptr}, "quivan-body-lines"},
       {"negative margin", {nullptr, "-1", nullptr}, "quivan-left-margin"},
+      {"margin above the range", {nullptr, "1000", nullptr}, "quivan-left-margin"},
       {"margin far beyond", {nullptr, "99999999999", nullptr}, "quivan-left-margin"},
       {"unknown input", {nullptr, nullptr, "latin-1"}, "quivan-input-text"},
-      {"input in capitals", {nullptr, nullptr, "UTF-8"}, "quivan-input-text"},
+      {"lines after a blank", {" 12", nullptr, nullptr}, "quivan-body-lines"},
+      {"lines with a plus", {"+12", nullptr, nullptr}, "quivan-body-lines"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -67,6 +73,61 @@ TEST(JobOptions, UnsupportedValuesAreRefusedByName) {
     EXPECT_FALSE(qv::papp::job_settings(hp(), r.values, &s, why, sizeof why));
     EXPECT_NE(std::string(why).find(r.attribute), std::string::npos) << why;
   }
+}
+
+// The one check of a default's value, for IPP, the web form, the state
+// file and the sub-commands alike: the same rules as a job's.
+TEST(JobOptions, DefaultsAreCheckedAsAJobsValuesAre) {
+  const struct {
+    const char* name;
+    const char* option;
+    const char* value;
+    bool supported;
+  } rows[] = {
+      {"lines in range", "quivan-body-lines", "60", true},
+      {"many leading zeros", "quivan-body-lines", "0000000000000000000000000000000000000100", true},
+      {"lines below 8", "quivan-body-lines", "7", false},
+      {"trailing text", "quivan-body-lines", "0100x", false},
+      {"no value", "quivan-body-lines", "", false},
+      {"margin past the range", "quivan-left-margin", "32768", false},
+      {"input keyword", "quivan-input-text", "bytes", true},
+      {"unknown input", "quivan-input-text", "latin-1", false},
+      {"an option of PAPPL's", "print-quality", "anything", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    char why[128] = "";
+    EXPECT_EQ(qv::papp::check_option_value(r.option, r.value, why, sizeof why), r.supported);
+    if (!r.supported) {
+      EXPECT_NE(std::string(why).find(r.option), std::string::npos) << why;
+    }
+  }
+}
+
+// PAPPL 1.3's -n never reaches submit; -o copies does. Values of other
+// options stay as they are, even one that reads "-n".
+TEST(CommandLine, CopiesBecomeAnOptionSubmitReads) {
+  const struct {
+    const char* name;
+    std::vector<std::string> in, out;
+  } rows[] = {
+      {"-n", {"app", "submit", "-n", "2", "f.txt"}, {"app", "submit", "-o", "copies=2", "f.txt"}},
+      {"a title of -n",
+       {"app", "submit", "-t", "-n", "f.txt"},
+       {"app", "submit", "-t", "-n", "f.txt"}},
+      {"after --", {"app", "submit", "--", "-n", "2"}, {"app", "submit", "--", "-n", "2"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> args = r.in;
+    qv::papp::mend_command_line(&args);
+    EXPECT_EQ(args, r.out);
+  }
+  char why[128];
+  EXPECT_FALSE(qv::papp::command_line_values_supported(
+      {"app", "modify", "-d", "p", "-o", "quivan-body-lines=0100x"}, why, sizeof why));
+  EXPECT_TRUE(qv::papp::command_line_values_supported(
+      {"app", "server", "-o", "server-port=8000", "-o", "quivan-body-lines=60"}, why, sizeof why));
 }
 
 }  // namespace

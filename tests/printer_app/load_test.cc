@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: Apache-2.0
+// The printer application under load and with devices that fail: many
+// clients on three printers at once, a printer that takes no bytes, a
+// cancel while the device blocks, a device that fails, a document gone.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qvtest::job_outcome;
+using qvtest::PrinterApp;
+using qvtest::text_format;
+using steady = std::chrono::steady_clock;
+
+// A network printer that takes connections and never reads a byte: a
+// job's writes block once the connection's buffers are full.
+class silent_printer {
+ public:
+  silent_printer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const int small = 4096;
+    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+        listen(listener_, 8) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~silent_printer() { close(listener_); }
+  std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+};
+
+// A text of `bytes` bytes, lines of 80.
+std::string long_text(size_t bytes) {
+  std::string line(79, 'x');
+  line += '\n';
+  std::string text;
+  while (text.size() < bytes) text += line;
+  return text;
+}
+
+// The job's state as the server reports it, polled until `until` is seen
+// or `limit` passes; the time it took.
+steady::duration wait_for_state(const qvtest::app_server& server, const std::string& printer,
+                                job_outcome* job, ipp_jstate_t until, steady::duration limit) {
+  const auto start = steady::now();
+  while (steady::now() - start < limit) {
+    job_outcome now = *job;
+    qvtest::job_state_now(server, printer, &now);
+    *job = now;
+    if (job->state == until || job->state >= IPP_JSTATE_CANCELED) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return steady::now() - start;
+}
+
+// Sixteen clients at once, twenty jobs each, spread over one printer of
+// each family: every job completes, every device file holds exactly what
+// the page logic writes for its job, and the server is still up.
+TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
+  const struct {
+    const char* printer;
+    const char* driver;
+    const char* family;
+  } printers[] = {{"lx300", "quivan_epson", "epson"},
+                  {"proprinter", "quivan_ibm", "ibm"},
+                  {"laserjet", "quivan_hp", "hp"}};
+  for (const auto& p : printers) add(p.printer, p.driver);
+  constexpr int clients = 16;
+  constexpr int jobs_each = 20;
+  struct sent {
+    std::string name;
+    std::string document;
+    int printer;
+    job_outcome job;
+  };
+  std::vector<std::vector<sent>> all(clients);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      for (int j = 0; j < jobs_each; ++j) {
+        sent s;
+        char name[32];
+        std::snprintf(name, sizeof name, "c%02d-j%02d", c, j);
+        s.name = name;
+        s.printer = (c + j) % 3;
+        s.document = "job " + s.name + "\tof client " + std::to_string(c) + "\n" +
+                     std::string(static_cast<size_t>(j) * 40, 'a' + c % 26) + "\fpage two\n";
+        s.job = qvtest::print_job(*server_, printers[s.printer].printer, s.document, text_format,
+                                  s.name, {});
+        all[c].push_back(s);
+      }
+      for (sent& s : all[c]) {
+        if (s.job.status == IPP_STATUS_OK)
+          qvtest::wait_for_job(*server_, printers[s.printer].printer, &s.job);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  int completed = 0;
+  for (const auto& client : all) {
+    for (const sent& s : client) {
+      SCOPED_TRACE(s.name);
+      ASSERT_EQ(s.job.status, IPP_STATUS_OK);
+      EXPECT_EQ(s.job.state, IPP_JSTATE_COMPLETED) << s.job.message;
+      if (s.job.state != IPP_JSTATE_COMPLETED) continue;
+      ++completed;
+      EXPECT_EQ(output(printers[s.printer].printer, s.name),
+                qvtest::direct_run(s.document, s.name, s.job, {printers[s.printer].family}));
+    }
+  }
+  EXPECT_EQ(completed, clients * jobs_each) << server_->log().substr(0, 4000);
+  EXPECT_EQ(server_->app({"printers"}).exit_code, 0);
+}
+
+// A cancelled job stops while its device takes nothing, within a second.
+TEST_F(PrinterApp, CancelEndsABlockedJobWithinASecond) {
+  silent_printer silent;
+  add_on("slow", "quivan_epson", silent.uri());
+  job_outcome job = qvtest::print_job(*server_, "slow", long_text(8 << 20), text_format, "big", {});
+  ASSERT_EQ(job.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "slow", &job, IPP_JSTATE_PROCESSING, 10s);
+  ASSERT_EQ(job.state, IPP_JSTATE_PROCESSING);
+  std::this_thread::sleep_for(300ms);  // the writes have filled the connection by now
+  ASSERT_EQ(qvtest::cancel_job(*server_, "slow", job.id), IPP_STATUS_OK);
+  const auto took = wait_for_state(*server_, "slow", &job, IPP_JSTATE_CANCELED, 5s);
+  EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
+  EXPECT_LT(took, 1s);
+}
+
+// A job whose bytes do not all reach the device ends aborted with the
+// reason, for text and for the native stream alike.
+TEST_F(PrinterApp, ADeviceThatFailsAbortsTheJobWithTheReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  start({"file-device-dir=/dev"});
+  add_on("full", "quivan_hp", "file:///dev/full");
+  const struct {
+    const char* name;
+    const char* format;
+    std::string document;
+  } rows[] = {{"short text", text_format, "six b\n"},
+              {"native stream", "application/vnd.hp-PCL",
+               "\x1b"
+               "E raw\f"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const job_outcome job = print("full", row.document, row.name, {}, row.format);
+    EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
+    EXPECT_NE(job.message.find("No space left on device"), std::string::npos) << job.message;
+  }
+}
+
+TEST_F(PrinterApp, AFifoWithoutReaderAbortsTheJob) {
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  add_on("fifo", "quivan_epson", "file://" + fifo);
+  const job_outcome job = print("fifo", "nobody reads this\n", "unread");
+  EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
+  EXPECT_NE(job.message.find("cannot be written"), std::string::npos) << job.message;
+}
+
+// A job whose spool file is gone by the time it prints aborts with the
+// reason.
+TEST_F(PrinterApp, ADocumentGoneAbortsTheJob) {
+  add("lx300", "quivan_epson");
+  job_outcome job = qvtest::print_job(*server_, "lx300", "soon gone\n", text_format, "gone",
+                                      {{"job-hold-until", "indefinite", false}});
+  ASSERT_EQ(job.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "lx300", &job, IPP_JSTATE_HELD, 5s);
+  ASSERT_EQ(job.state, IPP_JSTATE_HELD);
+  const std::string spool = dir_.file("quivan-printer-app.d");
+  char mark[32];
+  std::snprintf(mark, sizeof mark, "j%09d-", job.id);
+  int removed = 0;
+  if (DIR* d = opendir(spool.c_str())) {
+    while (dirent* e = readdir(d)) {
+      // The document, not the job's attributes (.ipp).
+      const std::string name = e->d_name;
+      if (name.find(mark) != std::string::npos && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, ".ipp") != 0 &&
+          unlink((spool + "/" + name).c_str()) == 0)
+        ++removed;
+    }
+    closedir(d);
+  }
+  ASSERT_EQ(removed, 1);
+  ASSERT_EQ(qvtest::release_job(*server_, "lx300", job.id), IPP_STATUS_OK);
+  qvtest::wait_for_job(*server_, "lx300", &job);
+  EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
+  EXPECT_NE(job.message.find("The document cannot be opened"), std::string::npos) << job.message;
+  EXPECT_EQ(output("lx300", "gone"), "");
+}
+
+// A printer whose device takes no bytes holds up no other printer: a short
+// job on another printer ends within a second.
+TEST_F(PrinterApp, APrinterThatTakesNoBytesHoldsUpNoOther) {
+  silent_printer silent;
+  add_on("slow", "quivan_epson", silent.uri());
+  add("laserjet", "quivan_hp");
+  job_outcome stuck =
+      qvtest::print_job(*server_, "slow", long_text(8 << 20), text_format, "stuck", {});
+  ASSERT_EQ(stuck.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "slow", &stuck, IPP_JSTATE_PROCESSING, 10s);
+  ASSERT_EQ(stuck.state, IPP_JSTATE_PROCESSING);
+  std::this_thread::sleep_for(300ms);  // its writes block by now
+
+  const auto start = steady::now();
+  job_outcome quick = qvtest::print_job(*server_, "laserjet", "six b\n", text_format, "quick", {});
+  ASSERT_EQ(quick.status, IPP_STATUS_OK);
+  wait_for_state(*server_, "laserjet", &quick, IPP_JSTATE_COMPLETED, 10s);
+  EXPECT_EQ(quick.state, IPP_JSTATE_COMPLETED) << quick.message;
+  EXPECT_LT(steady::now() - start, 1s);
+  EXPECT_EQ(output("laserjet", "quick"), qvtest::direct_run("six b\n", "quick", quick, {"hp"}));
+  EXPECT_EQ(qvtest::cancel_job(*server_, "slow", stuck.id), IPP_STATUS_OK);
+}
+
+}  // namespace
