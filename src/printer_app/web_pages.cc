@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "printer_app/drivers.h"
 #include "printer_app/job_options.h"
 
 namespace qv::papp {
@@ -117,22 +116,14 @@ void read_form(pappl_client_t* client, posted_form* form) {
     form->problem = "Invalid form submission.";
 }
 
-// The printer's own options, checked one at a time as a job's are; the
-// first value a job would refuse is named in `status`.
-bool vendor_values_ok(pappl_client_t* client, const printer_family* family,
-                      const pappl_pr_driver_data_t& data, const posted_form& form,
-                      std::string* status) {
-  if (!family) return true;
+// The printer's own options, checked where every default is checked
+// (check_option_value); the first value refused is named in `status`.
+bool vendor_values_ok(pappl_client_t* client, const pappl_pr_driver_data_t& data,
+                      const posted_form& form, std::string* status) {
   for (int i = 0; i < data.num_vendor; ++i) {
     const char* value = form.get(data.vendor[i]);
-    if (!value) continue;
-    option_values one{};
-    if (!std::strcmp(data.vendor[i], lines_attribute)) one.lines = value;
-    if (!std::strcmp(data.vendor[i], margin_attribute)) one.margin = value;
-    if (!std::strcmp(data.vendor[i], input_attribute)) one.input = value;
-    run_settings settings{};
     char why[160];
-    if (!job_settings(*family, one, &settings, why, sizeof why)) {
+    if (value && !check_option_value(data.vendor[i], value, why, sizeof why)) {
       *status = label(client, data.vendor[i], data.vendor[i]) + ": \"" + value +
                 "\" is not a value this printer takes; nothing was saved.";
       return false;
@@ -144,9 +135,7 @@ bool vendor_values_ok(pappl_client_t* client, const printer_family* family,
 std::string save_defaults(pappl_client_t* client, pappl_printer_t* printer,
                           pappl_pr_driver_data_t* data, const posted_form& form) {
   std::string status;
-  if (!vendor_values_ok(client, family_of_driver(papplPrinterGetDriverName(printer)), *data, form,
-                        &status))
-    return status;
+  if (!vendor_values_ok(client, *data, form, &status)) return status;
   if (const char* value = form.get("printer-resolution")) {
     bool known = false;
     for (int i = 0; i < data->num_resolution; ++i) {

@@ -9,7 +9,8 @@
 // (every size the driver has, continuous forms included, kept as it is on
 // save), the resolution when the driver has more than one, and the
 // printer's own options under their labels (web_labels.h), each value
-// checked as a job's is before anything is saved.
+// checked where every default is (check_option_value) before anything is
+// saved.
 #pragma once
 
 #include <pappl/pappl.h>

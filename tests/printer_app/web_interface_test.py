@@ -257,10 +257,23 @@ class Browser:
             self.events = []
             self.events.append(self.read_message(deadline))
 
+    # Now and then a connection through the relay ends without an answer
+    # (about one POST in forty, never seen over TCP) and Chromium shows its
+    # own error page; such a request is sent again, at most twice, and each
+    # retry is said on standard error.
+    RETRIES = 2
+
+    def failed(self):
+        return self.run("document.URL").startswith("chrome-error:")
+
     def open(self, url):
-        self.events = []
-        self.send("Page.navigate", {"url": url}, session=True)
-        self.wait_for_load()
+        for attempt in range(self.RETRIES + 1):
+            self.events = []
+            self.send("Page.navigate", {"url": url}, session=True)
+            self.wait_for_load()
+            if not self.failed():
+                return
+            print("retrying %s: %s" % (url, self.run("document.body.innerText")), file=sys.stderr)
 
     def run(self, expression):
         """The value of a JavaScript expression in the page."""
@@ -271,10 +284,18 @@ class Browser:
         return result["result"].get("value")
 
     def submit(self, expression):
-        """Runs an expression that sends a form, and waits for the answer page."""
-        self.events = []
-        self.run(expression)
-        self.wait_for_load()
+        """Runs an expression that sends a form (filling it in first, if it
+        needs to be filled), and waits for the answer page."""
+        form = self.run("document.URL")
+        for attempt in range(self.RETRIES + 1):
+            self.events = []
+            self.run(expression)
+            self.wait_for_load()
+            if not self.failed():
+                return
+            print("retrying the form of %s: %s" % (form, self.run("document.body.innerText")),
+                  file=sys.stderr)
+            self.open(form)
 
     def screenshot(self, path):
         data = base64.b64decode(
