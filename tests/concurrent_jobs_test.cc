@@ -24,17 +24,9 @@ struct job_case {
 
 qv::job_request request_for(const char* family, int16_t lines, int16_t offset,
                             qv::input_encoding input, int copies, const char* name, int day) {
-  qv::job_request r{};
-  r.settings.family = qv::family_by_name(family);
-  r.settings.lines_per_page = lines;
-  r.settings.left_offset = offset;
-  r.settings.input = input;
-  r.settings.first_sheet_fresh = true;
-  r.document_name = name;
-  r.processing = qv::clock_reading{2026, 12, day, 16, 21, 5};
-  r.created = qv::clock_reading{2025, 3, day, 5, 6, 8};
-  r.copies = copies;
-  return r;
+  return qvtest::job_request_for(family, lines, offset, input, copies, name,
+                                 qv::clock_reading{2026, 12, day, 16, 21, 5},
+                                 qv::clock_reading{2025, 3, day, 5, 6, 8});
 }
 
 // A document long enough that the jobs' runs overlap: tabs, form feeds,

@@ -46,16 +46,7 @@ std::string ppd_of(const char* family) {
 
 qv::job_request request_for(const char* family, int lines, int margin, qv::input_encoding input,
                             int copies, const char* name) {
-  qv::job_request r{};
-  r.settings.family = qv::family_by_name(family);
-  r.settings.lines_per_page = static_cast<int16_t>(lines);
-  r.settings.left_offset = static_cast<int16_t>(margin);
-  r.settings.input = input;
-  r.settings.first_sheet_fresh = true;
-  r.document_name = name;
-  r.processing = r.created = moment;
-  r.copies = copies;
-  return r;
+  return qvtest::job_request_for(family, lines, margin, input, copies, name, moment, moment);
 }
 
 // The filter run as CUPS runs it: PPD in the environment, the job's
@@ -140,8 +131,7 @@ TEST(CupsFilterProgram, TheTitleCarriesNoPrinterCommands) {
     o.input = "body\n";
     const qvtest::run_result got = qvtest::run_program(o);
     ASSERT_EQ(got.exit_code, 0) << got.err;
-    EXPECT_NE(got.out.find(" " + r.shown + "\r\n"), std::string::npos)
-        << qvtest::visible(got.out);
+    EXPECT_NE(got.out.find(" " + r.shown + "\r\n"), std::string::npos) << qvtest::visible(got.out);
     EXPECT_EQ(got.out.find("\x1b"
                            "E",
                            2),

@@ -28,17 +28,7 @@ const qv::clock_reading created{2025, 3, 4, 5, 6, 7};
 
 qv::job_request request_for(const char* family, int16_t lines, int16_t offset,
                             qv::input_encoding input, int copies, const char* name) {
-  qv::job_request r{};
-  r.settings.family = qv::family_by_name(family);
-  r.settings.lines_per_page = lines;
-  r.settings.left_offset = offset;
-  r.settings.input = input;
-  r.settings.first_sheet_fresh = true;
-  r.document_name = name;
-  r.processing = processing;
-  r.created = created;
-  r.copies = copies;
-  return r;
+  return qvtest::job_request_for(family, lines, offset, input, copies, name, processing, created);
 }
 
 class JobRun : public qvtest::scripted_run {

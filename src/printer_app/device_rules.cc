@@ -2,8 +2,10 @@
 #include "printer_app/device_rules.h"
 
 #include <linux/major.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,6 +126,17 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
     return false;
   }
   return true;
+}
+
+bool dnssd_daemon_running() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", "/run/avahi-daemon/socket");
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return up;
 }
 
 }  // namespace qv::papp

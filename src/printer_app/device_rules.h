@@ -35,4 +35,8 @@ bool device_allowed(const char* uri, char* why, size_t why_size);
 // "file:/tmp/x"), without any ?options; false for a URI without one.
 bool device_uri_path(const char* uri, char* path, size_t size);
 
+// True when a DNS-SD daemon (avahi-daemon) answers on its socket; without
+// one, PAPPL's DNS-SD browsing must not run.
+bool dnssd_daemon_running();
+
 }  // namespace qv::papp

@@ -4,8 +4,6 @@
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,18 +32,6 @@ F next_definition(const char* name) {
 
 bool is_mime_type(ipp_tag_t value_tag) {
   return (value_tag & ~IPP_TAG_CUPS_CONST) == IPP_TAG_MIMETYPE;
-}
-
-// The avahi daemon answers on its socket.
-bool dnssd_daemon_running() {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", "/run/avahi-daemon/socket");
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return up;
 }
 
 // --- One job thread at a time for each printer ------------------------------
@@ -376,7 +362,7 @@ bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,
                      pappl_deverror_cb_t err_cb, void* err_data) {
   using fn = bool (*)(pappl_devtype_t, pappl_device_cb_t, void*, pappl_deverror_cb_t, void*);
   static const fn real = next_definition<fn>("papplDeviceList");
-  if ((types & PAPPL_DEVTYPE_DNS_SD) && !dnssd_daemon_running())
+  if ((types & PAPPL_DEVTYPE_DNS_SD) && !qv::papp::dnssd_daemon_running())
     types = static_cast<pappl_devtype_t>(types & ~PAPPL_DEVTYPE_DNS_SD);
   return real(types, cb, data, err_cb, err_data);
 }

@@ -30,6 +30,9 @@
 //   or two jobs at once, when clients queue jobs at the same moment).
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
+// - pthread_create, papplSystemDelete: client threads are counted, and the
+//   system is deleted only once they have ended (PAPPL 1.3 deletes it under
+//   clients that are still ending and log through it).
 #pragma once
 
 namespace qv::papp {

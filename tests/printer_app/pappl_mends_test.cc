@@ -3,33 +3,22 @@
 // it: the web interface without a DNS-SD daemon, delete, submit's copies,
 // and the server a sub-command starts.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "app_fixture.h"
+#include "printer_app/device_rules.h"
 
 namespace {
 
 using qvtest::job_outcome;
 using qvtest::PrinterApp;
 
-bool dnssd_daemon_running() {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", "/run/avahi-daemon/socket");
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return up;
-}
-
 // Every page of the web interface answers whole, Add Printer (which lists
 // devices) among them, and the server is still up after them all.
 TEST_F(PrinterApp, EveryWebPageAnswersWithoutADnssdDaemon) {
-  if (dnssd_daemon_running()) GTEST_SKIP() << "a DNS-SD daemon runs here";
+  if (qv::papp::dnssd_daemon_running()) GTEST_SKIP() << "a DNS-SD daemon runs here";
   start({"server-options=web-network,web-security,web-log"});
   add("lx300", "quivan_epson");
   for (const char* page :

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "job/job_run.h"
+#include "printer/family.h"
 
 namespace qvtest {
 
@@ -46,6 +47,25 @@ struct memory_job {
     return io;
   }
 };
+
+// A job for the family named `family` with these settings, starting on a
+// fresh sheet, with `processing` as its print DTG and `created` as its file
+// DTG.
+inline qv::job_request job_request_for(const char* family, int lines, int margin,
+                                       qv::input_encoding input, int copies, const char* name,
+                                       qv::clock_reading processing, qv::clock_reading created) {
+  qv::job_request r{};
+  r.settings.family = qv::family_by_name(family);
+  r.settings.lines_per_page = static_cast<int16_t>(lines);
+  r.settings.left_offset = static_cast<int16_t>(margin);
+  r.settings.input = input;
+  r.settings.first_sheet_fresh = true;
+  r.document_name = name;
+  r.processing = processing;
+  r.created = created;
+  r.copies = copies;
+  return r;
+}
 
 // The stream of `request` over `document`; its result in *result when given.
 inline std::string job_stream(const qv::job_request& request, const std::string& document,
