@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -107,6 +108,50 @@ void* run_job_thread(void* data) {
     t.busy.erase(key.printer);
   }
   t.ended.notify_all();
+  return result;
+}
+
+// --- No system deleted under a client's feet ---------------------------------
+//
+// PAPPL 1.3 runs each client on a detached thread and, when the server
+// stops, deletes the system without waiting for them: a client that is
+// still ending logs through the freed system. Client threads are counted,
+// and deleting the system waits (a few seconds at most) until they are gone.
+
+struct client_threads {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+client_threads& clients() {
+  static client_threads c;
+  return c;
+}
+
+constexpr auto client_end_wait = std::chrono::seconds(5);
+
+bool runs_a_client(void* (*routine)(void*)) {
+  Dl_info info{};
+  return dladdr(reinterpret_cast<void*>(routine), &info) && info.dli_sname &&
+         std::strcmp(info.dli_sname, "_papplClientRun") == 0;
+}
+
+struct client_thread_start {
+  void* (*routine)(void*);
+  void* client;
+};
+
+void* run_client_thread(void* data) {
+  const client_thread_start start = *static_cast<client_thread_start*>(data);
+  delete static_cast<client_thread_start*>(data);
+  void* result = start.routine(start.client);
+  client_threads& c = clients();
+  {
+    std::lock_guard<std::mutex> hold(c.lock);
+    --c.running;
+  }
+  c.ended.notify_all();
   return result;
 }
 
@@ -277,6 +322,21 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routin
                    void* arg) {
   using fn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static const fn real = next_definition<fn>("pthread_create");
+  if (runs_a_client(routine)) {
+    client_threads& c = clients();
+    auto* start = new client_thread_start{routine, arg};
+    {
+      std::lock_guard<std::mutex> hold(c.lock);
+      ++c.running;
+    }
+    const int rc = real(thread, attr, run_client_thread, start);
+    if (rc != 0) {
+      delete start;
+      std::lock_guard<std::mutex> hold(c.lock);
+      --c.running;
+    }
+    return rc;
+  }
   if (!next_thread_runs_a_job) return real(thread, attr, routine, arg);
   next_thread_runs_a_job = false;
   auto* start = new job_thread_start{routine, arg};
@@ -295,6 +355,21 @@ void papplLogPrinter(pappl_printer_t* printer, pappl_loglevel_t level, const cha
   std::vsnprintf(text, sizeof text, message ? message : "", ap);
   va_end(ap);
   real(printer, level, "%s", text);
+}
+
+void papplSystemDelete(pappl_system_t* system) {
+  using fn = void (*)(pappl_system_t*);
+  static const fn real = next_definition<fn>("papplSystemDelete");
+  client_threads& c = clients();
+  {
+    std::unique_lock<std::mutex> hold(c.lock);
+    if (!c.ended.wait_for(hold, client_end_wait, [&] { return c.running == 0; })) {
+      // A client that does not end keeps the system it uses; the process
+      // is about to end anyway.
+      return;
+    }
+  }
+  real(system);
 }
 
 bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,
