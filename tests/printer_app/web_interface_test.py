@@ -217,6 +217,11 @@ class Browser:
                                  {"targetId": target, "flatten": True})["sessionId"]
         self.send("Page.enable", session=True)
         self.send("Runtime.enable", session=True)
+        # PAPPL 1.3 answers a cache check with "304 Not Modified" and a body,
+        # which HTTP forbids: the body is then read as the start of the next
+        # answer on that connection, and Chromium shows its error page now
+        # and then. Without its cache it asks for every page whole.
+        self.send("Network.setCacheDisabled", {"cacheDisabled": True}, session=True)
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1,
                    "mobile": False}, session=True)
@@ -257,23 +262,10 @@ class Browser:
             self.events = []
             self.events.append(self.read_message(deadline))
 
-    # Now and then a connection through the relay ends without an answer
-    # (about one POST in forty, never seen over TCP) and Chromium shows its
-    # own error page; such a request is sent again, at most twice, and each
-    # retry is said on standard error.
-    RETRIES = 2
-
-    def failed(self):
-        return self.run("document.URL").startswith("chrome-error:")
-
     def open(self, url):
-        for attempt in range(self.RETRIES + 1):
-            self.events = []
-            self.send("Page.navigate", {"url": url}, session=True)
-            self.wait_for_load()
-            if not self.failed():
-                return
-            print("retrying %s: %s" % (url, self.run("document.body.innerText")), file=sys.stderr)
+        self.events = []
+        self.send("Page.navigate", {"url": url}, session=True)
+        self.wait_for_load()
 
     def run(self, expression):
         """The value of a JavaScript expression in the page."""
@@ -284,18 +276,10 @@ class Browser:
         return result["result"].get("value")
 
     def submit(self, expression):
-        """Runs an expression that sends a form (filling it in first, if it
-        needs to be filled), and waits for the answer page."""
-        form = self.run("document.URL")
-        for attempt in range(self.RETRIES + 1):
-            self.events = []
-            self.run(expression)
-            self.wait_for_load()
-            if not self.failed():
-                return
-            print("retrying the form of %s: %s" % (form, self.run("document.body.innerText")),
-                  file=sys.stderr)
-            self.open(form)
+        """Runs an expression that sends a form, and waits for the answer page."""
+        self.events = []
+        self.run(expression)
+        self.wait_for_load()
 
     def screenshot(self, path):
         data = base64.b64decode(
