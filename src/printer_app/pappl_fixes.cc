@@ -280,6 +280,9 @@ bool papplClientRespond(pappl_client_t* client, http_status_t code, const char* 
 // must be one the printer advertises (document-format-supported, which
 // holds what its driver prints); otherwise the request is refused with
 // client-error-document-format-not-supported, before any job is made.
+// An untyped document that PAPPL types by its first bytes as a format the
+// printer does not print (PDF, PostScript) keeps no type, so that it goes
+// to the printer as it is, as every other untyped document does.
 bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   using fn = bool (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("_papplJobValidateDocumentAttributes");
@@ -291,8 +294,18 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   const char* format = ippGetString(attr, 0, nullptr);
   if (!format) return true;
   ipp_t* driver = papplPrinterGetDriverAttributes(printer);
-  const bool advertised = ippContainsString(
-      ippFindAttribute(driver, "document-format-supported", IPP_TAG_MIMETYPE), format);
+  ipp_attribute_t* supported =
+      ippFindAttribute(driver, "document-format-supported", IPP_TAG_MIMETYPE);
+  const bool advertised = ippContainsString(supported, format);
+  ipp_attribute_t* detected =
+      ippFindAttribute(request, "document-format-detected", IPP_TAG_MIMETYPE);
+  if (advertised && detected && !ippContainsString(supported, ippGetString(detected, 0, nullptr))) {
+    papplLogClient(client, PAPPL_LOGLEVEL_INFO,
+                   "The document looks like \"%s\", which this printer does not print; it goes "
+                   "to the printer as it is.",
+                   ippGetString(detected, 0, nullptr));
+    ippDeleteAttribute(request, detected);
+  }
   ippDelete(driver);
   if (advertised) return true;
   papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
