@@ -217,11 +217,6 @@ class Browser:
                                  {"targetId": target, "flatten": True})["sessionId"]
         self.send("Page.enable", session=True)
         self.send("Runtime.enable", session=True)
-        # PAPPL 1.3 answers a cache check with "304 Not Modified" and a body,
-        # which HTTP forbids: the body is then read as the start of the next
-        # answer on that connection, and Chromium shows its error page now
-        # and then. Without its cache it asks for every page whole.
-        self.send("Network.setCacheDisabled", {"cacheDisabled": True}, session=True)
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1,
                    "mobile": False}, session=True)
