@@ -190,8 +190,9 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->sides_supported = PAPPL_SIDES_ONE_SIDED;
   data->sides_default = PAPPL_SIDES_ONE_SIDED;
   // Page images come as 8-bit gray, which the raster callbacks dither;
-  // PAPPL lays JPEG and PNG out at the resolution of the family's graphics
-  // (120 x 72 dpi on the dot-matrix printers, 300 dpi on the LaserJet).
+  // clients' rasters at the resolution of the family's graphics (120 x 72
+  // dpi on the dot-matrix printers, 300 dpi on the LaserJet), JPEG and PNG
+  // laid out on square dots (image_filter.h).
   // Only 8-bit gray: PAPPL 1.3 hands a 1-bit raster that a client sends
   // under a page header of 8 bits.
   data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;

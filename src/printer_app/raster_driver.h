@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The drivers' raster callbacks: the page images PAPPL hands a driver line
 // by line (PWG and Apple raster as the client sent them, JPEG and PNG as
-// PAPPL lays them out on the job's media) printed as the family's bit-image
-// graphics (graphics/raster_printer.h). Each job keeps its state in a
+// image_filter.h lays them out on the job's media) printed as the family's
+// bit-image graphics (graphics/raster_printer.h). Each job keeps its state in a
 // record of its own, the job's data from the start of the job to its end;
 // the bytes go to the device as they are made, a page at most held back,
 // through the job's output (job_output.h), which checks that all arrive.

@@ -15,6 +15,7 @@
 #include "printer_app/app_state.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
+#include "printer_app/image_filter.h"
 #include "printer_app/job_options.h"
 #include "printer_app/text_filter.h"
 #include "printer_app/web_labels.h"
@@ -197,6 +198,10 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
     // The native format through a filter too, which carries the filter's
     // data (PAPPL's print-file callback carries none).
     papplSystemAddMIMEFilter(system, native_format(family), native_format(family), print_raw, f);
+    // Photos and pictures on a grid of square dots, which PAPPL's own
+    // image filters would lay out on the family's grid (image_filter.h).
+    papplSystemAddMIMEFilter(system, "image/jpeg", native_format(family), print_jpeg, f);
+    papplSystemAddMIMEFilter(system, "image/png", native_format(family), print_png, f);
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
   papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);

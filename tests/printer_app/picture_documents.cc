@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -55,7 +56,10 @@ std::string pwg_picture(int dpi_x, int dpi_y, int pages) {
 std::string urf_picture(int dpi) { return raster(CUPS_RASTER_WRITE_APPLE, dpi, dpi, 1); }
 
 std::string png_picture(int dpi, bool colour) {
-  const qv::test::gray_image g = picture(dpi, dpi);
+  return png_image(picture(dpi, dpi), dpi, colour ? png_pixels::rgb : png_pixels::gray_8);
+}
+
+std::string png_image(const qv::test::gray_image& g, int dpi, png_pixels pixels) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -65,33 +69,45 @@ std::string png_picture(int dpi, bool colour) {
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
       },
       nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
-               colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
-  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
+               pixels == png_pixels::gray_1 ? 1 : 8,
+               pixels == png_pixels::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (dpi > 0) {
+    const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
-  std::vector<png_byte> rgb(3 * g.width);
+  std::vector<png_byte> converted(3 * g.width);
   for (std::size_t y = 0; y < g.height; ++y) {
     const std::uint8_t* row = &g.pixels[y * g.width];
-    if (!colour) {
-      png_write_row(png, const_cast<png_bytep>(row));
-      continue;
+    switch (pixels) {
+      case png_pixels::gray_8:
+        png_write_row(png, const_cast<png_bytep>(row));
+        continue;
+      case png_pixels::rgb:
+        for (std::size_t x = 0; x < g.width; ++x) {
+          const bool black = row[x] == 0;
+          converted[3 * x] = converted[3 * x + 1] = black ? 0 : row[x];
+          converted[3 * x + 2] = black ? 96 : row[x];
+        }
+        break;
+      case png_pixels::gray_1:
+        std::fill(converted.begin(), converted.end(), png_byte{0});
+        for (std::size_t x = 0; x < g.width; ++x)
+          if (row[x] > 127) converted[x / 8] |= static_cast<png_byte>(0x80u >> (x % 8));
+        break;
     }
-    for (std::size_t x = 0; x < g.width; ++x) {
-      const bool black = row[x] == 0;
-      rgb[3 * x] = rgb[3 * x + 1] = black ? 0 : row[x];
-      rgb[3 * x + 2] = black ? 96 : row[x];
-    }
-    png_write_row(png, rgb.data());
+    png_write_row(png, converted.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
-std::string jpeg_picture(int dpi) {
-  const qv::test::gray_image g = picture(dpi, dpi);
+std::string jpeg_picture(int dpi) { return jpeg_image(picture(dpi, dpi), dpi); }
+
+std::string jpeg_image(const qv::test::gray_image& g, int dpi) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -105,8 +121,8 @@ std::string jpeg_picture(int dpi) {
   c.in_color_space = JCS_GRAYSCALE;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
-  c.density_unit = 1;  // dots an inch
-  c.X_density = c.Y_density = static_cast<UINT16>(dpi);
+  c.density_unit = dpi > 0 ? 1 : 0;  // dots an inch, or only an aspect ratio
+  c.X_density = c.Y_density = static_cast<UINT16>(dpi > 0 ? dpi : 1);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&g.pixels[c.next_scanline * g.width]);

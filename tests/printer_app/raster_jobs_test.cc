@@ -292,4 +292,132 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
   }
 }
 
+// A sheet's black dots, each by its centre in inches.
+struct dot_place {
+  double x, y;
+};
+std::vector<dot_place> black_dots(const qv::preview::sheet& s) {
+  std::vector<dot_place> dots;
+  for (const qv::preview::dot_image& im : s.images)
+    for (std::size_t r = 0; r < im.rows; ++r)
+      for (std::size_t c = 0; c < im.width; ++c)
+        if (im.dot(c, r))
+          dots.push_back({im.x + (c + 0.5) * im.dot_width, im.top + (r + 0.5) * im.dot_height});
+  return dots;
+}
+
+// A few small marks on a white letter page, a tenth of an inch square,
+// from near the top of the sheet to near its bottom and side to side
+// (inside what every printer reaches): the centres, inches.
+constexpr dot_place marks[] = {{1.0, 0.3}, {7.0, 0.3},  {4.0, 3.0}, {2.0, 5.5},
+                               {6.0, 8.0}, {1.0, 10.5}, {7.0, 10.5}};
+constexpr double mark_half = 0.05;
+
+qv::test::gray_image marks_image(int dpi) {
+  qv::test::gray_image g;
+  g.width = static_cast<std::size_t>(8.5 * dpi);
+  g.height = static_cast<std::size_t>(11 * dpi);
+  g.pixels.assign(g.width * g.height, 255);
+  for (const dot_place& m : marks)
+    for (std::size_t y = 0; y < g.height; ++y)
+      for (std::size_t x = 0; x < g.width; ++x) {
+        const double cx = (x + 0.5) / dpi, cy = (y + 0.5) / dpi;
+        if (std::fabs(cx - m.x) < mark_half && std::fabs(cy - m.y) < mark_half)
+          g.pixels[y * g.width + x] = 0;
+      }
+  return g;
+}
+
+// A JPEG or PNG of a page, low in resolution and sparse, prints its marks
+// where they are on the sheet and nothing elsewhere, whether it records its
+// resolution or not: the image laid out on the page as a page, not
+// stretched down a grid of dots taller than wide, nor its edges cut off.
+TEST_F(RasterJobs, ASparseLowResolutionImagePrintsItsMarksWhereTheyAre) {
+  const struct {
+    const char* printer;
+    const char* driver;
+    family_id fam;
+  } printers[] = {
+      {"lx300", "quivan_epson", family_id::epson},
+      {"proprinter", "quivan_ibm", family_id::ibm},
+      {"laserjet", "quivan_hp", family_id::hp},
+  };
+  const qv::test::gray_image page = marks_image(50);
+  // A dot belongs to a mark when its centre is within `near` of the mark's
+  // square: a dot of the coarsest grid and a pixel of the image, or for a
+  // JPEG, whose compression rings faintly around an edge, a block of its
+  // eight pixels.
+  const double dot_and_pixel = 1.0 / 72 + 1.0 / 50, jpeg_block = 8.0 / 50;
+  const struct {
+    const char* name;
+    const char* format;
+    std::string document;
+    double near;
+  } documents[] = {
+      {"png-no-resolution", "image/png", qvtest::png_image(page, 0, qvtest::png_pixels::gray_8),
+       dot_and_pixel},
+      {"png-50ppi", "image/png", qvtest::png_image(page, 50, qvtest::png_pixels::gray_8),
+       dot_and_pixel},
+      {"png-1-bit", "image/png", qvtest::png_image(page, 0, qvtest::png_pixels::gray_1),
+       dot_and_pixel},
+      {"png-colour", "image/png", qvtest::png_image(page, 0, qvtest::png_pixels::rgb),
+       dot_and_pixel},
+      {"jpeg-no-resolution", "image/jpeg", qvtest::jpeg_image(page, 0), jpeg_block},
+  };
+  for (const auto& p : printers) {
+    SCOPED_TRACE(p.printer);
+    add(p.printer, p.driver);
+    for (const auto& d : documents) {
+      SCOPED_TRACE(d.name);
+      const job_outcome job = print(p.printer, d.document, d.format, d.name, {});
+      ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+      const std::string stream = output(p.printer, d.name);
+      const qv::preview::layout l =
+          qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
+      ASSERT_EQ(l.sheets.size(), 1u);
+      const std::vector<dot_place> dots = black_dots(l.sheets[0]);
+      std::vector<int> at_mark(std::size(marks), 0);
+      int elsewhere = 0;
+      for (const dot_place& dot : dots) {
+        bool on_a_mark = false;
+        for (std::size_t m = 0; m < std::size(marks); ++m)
+          if (std::fabs(dot.x - marks[m].x) <= mark_half + d.near &&
+              std::fabs(dot.y - marks[m].y) <= mark_half + d.near) {
+            ++at_mark[m];
+            on_a_mark = true;
+          }
+        if (!on_a_mark && ++elsewhere <= 3)
+          ADD_FAILURE() << "a dot at " << dot.x << ", " << dot.y << " inches, on no mark";
+      }
+      EXPECT_EQ(elsewhere, 0) << "dots on no mark, of " << dots.size();
+      for (std::size_t m = 0; m < std::size(marks); ++m)
+        EXPECT_GT(at_mark[m], 0) << "no dot on the mark at " << marks[m].x << ", " << marks[m].y;
+    }
+  }
+}
+
+// A JPEG or PNG that cannot be read ends the job aborted, saying why, and
+// sends the printer nothing.
+TEST_F(RasterJobs, AnUnreadableImageAbortsTheJobWithTheReason) {
+  add("lx300", "quivan_epson");
+  const std::string png = qvtest::png_image(marks_image(50), 0, qvtest::png_pixels::gray_8);
+  const std::string jpeg = qvtest::jpeg_image(marks_image(50), 0);
+  const struct {
+    const char* name;
+    const char* format;
+    std::string document;
+    const char* message;
+  } rows[] = {
+      {"png-cut", "image/png", png.substr(0, png.size() / 2), "Unable to read the PNG image: "},
+      {"jpeg-cut", "image/jpeg", jpeg.substr(0, 200), "Unable to read the JPEG image: "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const job_outcome job = print("lx300", r.document, r.format, r.name, {});
+    EXPECT_EQ(job.state, IPP_JSTATE_ABORTED) << server_->log();
+    EXPECT_EQ(job.message.rfind(r.message, 0), 0u) << job.message;
+    EXPECT_EQ(output("lx300", r.name), "");
+  }
+}
+
 }  // namespace
