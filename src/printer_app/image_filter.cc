@@ -5,11 +5,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "printer_app/filter_run.h"
 
 namespace qv::papp {
 
@@ -30,9 +33,7 @@ struct gray_pixels {
 file_ptr open_document(pappl_job_t* job, const char* kind) {
   const char* filename = papplJobGetFilename(job);
   file_ptr f(std::fopen(filename, "rb"));
-  if (!f)
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open %s file '%s': %s", kind, filename,
-                std::strerror(errno));
+  if (!f) fail_job(job, "Unable to open %s file '%s': %s", kind, filename, std::strerror(errno));
   return f;
 }
 
@@ -43,8 +44,8 @@ bool too_large(pappl_job_t* job, const char* kind, long width, long height) {
   if (width >= 1 && height >= 1 && width <= max_width && height <= max_height &&
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= max_size)
     return false;
-  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s image is too large to print.", kind);
   papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+  fail_job(job, "%s image is too large to print.", kind);
   return true;
 }
 
@@ -55,10 +56,8 @@ bool print_gray(pappl_job_t* job, pappl_device_t* device, const gray_pixels& ima
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s image dimensions are %dx%d, resolution %dx%ddpi", kind,
               image.width, image.height, image.dpi_x, image.dpi_y);
   if (image.dpi_x != image.dpi_y) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
-                "%s image has non-square aspect ratio - not currently supported.", kind);
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-    return false;
+    return fail_job(job, "%s image has non-square aspect ratio - not currently supported.", kind);
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
   if (!options) return false;
@@ -82,8 +81,8 @@ struct jpeg_failure {
 }
 
 void png_fail(png_structp png, png_const_charp message) {
-  papplLogJob(static_cast<pappl_job_t*>(png_get_error_ptr(png)), PAPPL_LOGLEVEL_ERROR, "PNG: %s",
-              message);
+  fail_job(static_cast<pappl_job_t*>(png_get_error_ptr(png)), "Unable to read the PNG image: %s",
+           message);
   png_longjmp(png, 1);
 }
 
@@ -99,8 +98,7 @@ bool read_png(pappl_job_t* job, std::FILE* file, gray_pixels* out) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to allocate memory for the PNG image.");
-    return false;
+    return fail_job(job, "Unable to allocate memory for the PNG image.");
   }
   // Nothing local changes between the jump point and a jump back to it:
   // the rows are on the heap, the outcome is volatile.
@@ -188,7 +186,7 @@ bool read_jpeg(pappl_job_t* job, std::FILE* file, gray_pixels* out) {
       ok = true;
     }
   } else {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the JPEG image: %s", failure.message);
+    fail_job(job, "Unable to read the JPEG image: %s", failure.message);
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
   }
   jpeg_destroy_decompress(&info);

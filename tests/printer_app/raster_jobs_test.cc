@@ -396,4 +396,28 @@ TEST_F(RasterJobs, ASparseLowResolutionImagePrintsItsMarksWhereTheyAre) {
   }
 }
 
+// A JPEG or PNG that cannot be read ends the job aborted, saying why, and
+// sends the printer nothing.
+TEST_F(RasterJobs, AnUnreadableImageAbortsTheJobWithTheReason) {
+  add("lx300", "quivan_epson");
+  const std::string png = qvtest::png_image(marks_image(50), 0, qvtest::png_pixels::gray_8);
+  const std::string jpeg = qvtest::jpeg_image(marks_image(50), 0);
+  const struct {
+    const char* name;
+    const char* format;
+    std::string document;
+    const char* message;
+  } rows[] = {
+      {"png-cut", "image/png", png.substr(0, png.size() / 2), "Unable to read the PNG image: "},
+      {"jpeg-cut", "image/jpeg", jpeg.substr(0, 200), "Unable to read the JPEG image: "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const job_outcome job = print("lx300", r.document, r.format, r.name, {});
+    EXPECT_EQ(job.state, IPP_JSTATE_ABORTED) << server_->log();
+    EXPECT_EQ(job.message.rfind(r.message, 0), 0u) << job.message;
+    EXPECT_EQ(output("lx300", r.name), "");
+  }
+}
+
 }  // namespace

@@ -311,7 +311,12 @@ def banner(browser):
 
 
 def value_of(browser, name):
-    return browser.run("document.querySelector('[name=\"%s\"]').value" % name)
+    """The control's value, or what the page shows in its place."""
+    value = browser.run("(document.querySelector('[name=\"%s\"]') || {}).value" % name)
+    if value is None:
+        return "no control %s on %s: %s" % (name, browser.run("document.URL"),
+                                              browser.run("document.body.innerText")[:300])
+    return value
 
 
 def set_and_save(browser, values, validate=True):
@@ -352,8 +357,8 @@ def defaults_page(browser, server, shots):
     check(banner(browser) == "Changes saved.", "saving answers 'Changes saved.', not "
           + repr(banner(browser)))
     browser.open(server.url("/lx300/printing"))
-    check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
-          "the saved values are shown again")
+    shown = [value_of(browser, n) for n in LABELS]
+    check(shown == ["60", "4", "bytes"], "the saved values are shown again: %s" % shown)
     # Values outside what a job takes, sent past the browser's own checks.
     for name, value in [("quivan-body-lines", "7"), ("quivan-left-margin", "-1"),
                         ("quivan-body-lines", "99999"), ("quivan-left-margin", "3x")]:
@@ -361,8 +366,9 @@ def defaults_page(browser, server, shots):
         check("is not a value this printer takes" in banner(browser),
               "%s=%s is refused (banner %r)" % (name, value, banner(browser)))
         browser.open(server.url("/lx300/printing"))
-        check([value_of(browser, n) for n in LABELS] == ["60", "4", "bytes"],
-              "after %s=%s the saved values stay" % (name, value))
+        shown = [value_of(browser, n) for n in LABELS]
+        check(shown == ["60", "4", "bytes"],
+              "after %s=%s the saved values stay: %s" % (name, value, shown))
     # Over TCP the page is shown, but saving is refused with how to allow it.
     browser.open(server.tcp_url("/lx300/printing"))
     set_and_save(browser, {"quivan-body-lines": "30"})
