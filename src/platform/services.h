@@ -4,7 +4,7 @@
 //
 // The logic never calls the operating system itself. It calls the thin
 // wrappers at the bottom of this file, which forward to the record they are
-// handed: a run is given its record (driver/run.h) and passes it to who
+// handed: a run is given its record (run/run.h) and passes it to who
 // needs it; the streams it opens keep it. There is no process-wide record.
 // The host record (host.h) realises each service on Linux; the scripted
 // record (scripted.h) answers from canned data for tests; a job of a print

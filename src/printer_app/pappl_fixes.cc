@@ -248,6 +248,73 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
   return real(ipp, group, value_tag, name, language, value);
 }
 
+// PAPPL 1.3 answers a cache check ("304 Not Modified") with the body of an
+// error page ("304 - Not Modified\n") and Content-Length 19. A 304 has no
+// body, so a client reads those bytes as the start of the next answer on the
+// connection. The answer is written here with no body: the same fields as
+// PAPPL's, and Content-Length 0, which leaves the connection waiting for
+// the next request.
+bool papplClientRespond(pappl_client_t* client, http_status_t code, const char* content_encoding,
+                        const char* type, time_t last_modified, size_t length) {
+  using fn = bool (*)(pappl_client_t*, http_status_t, const char*, const char*, time_t, size_t);
+  static const fn real = next_definition<fn>("papplClientRespond");
+  if (code != HTTP_STATUS_NOT_MODIFIED)
+    return real(client, code, content_encoding, type, last_modified, length);
+  papplLogClient(client, PAPPL_LOGLEVEL_INFO, "%s", httpStatus(code));
+  http_t* http = papplClientGetHTTP(client);
+  httpClearFields(http);
+  httpSetField(http, HTTP_FIELD_SERVER, papplSystemGetServerHeader(papplClientGetSystem(client)));
+  if (last_modified) {
+    char date[256];
+    httpSetField(http, HTTP_FIELD_LAST_MODIFIED,
+                 httpGetDateString2(last_modified, date, sizeof date));
+  }
+  httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "0");
+  return httpWriteResponse(http, code) == 0;
+}
+
+// PAPPL 1.3 checks a document's format against an attribute it never fills,
+// so that a Print-Job, Send-Document or Validate-Job in a format no driver
+// prints is accepted and the job then aborted. After PAPPL's own checks,
+// the format the client gave (application/octet-stream when it gave none)
+// must be one the printer advertises (document-format-supported, which
+// holds what its driver prints); otherwise the request is refused with
+// client-error-document-format-not-supported, before any job is made.
+// An untyped document that PAPPL types by its first bytes as a format the
+// printer does not print (PDF, PostScript) keeps no type, so that it goes
+// to the printer as it is, as every other untyped document does.
+bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+  using fn = bool (*)(pappl_client_t*);
+  static const fn real = next_definition<fn>("_papplJobValidateDocumentAttributes");
+  if (!real(client)) return false;
+  ipp_t* request = papplClientGetRequest(client);
+  pappl_printer_t* printer = papplClientGetPrinter(client);
+  if (!request || !printer || ippGetOperation(request) == IPP_OP_CREATE_JOB) return true;
+  ipp_attribute_t* attr = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE);
+  const char* format = ippGetString(attr, 0, nullptr);
+  if (!format) return true;
+  ipp_t* driver = papplPrinterGetDriverAttributes(printer);
+  ipp_attribute_t* supported =
+      ippFindAttribute(driver, "document-format-supported", IPP_TAG_MIMETYPE);
+  const bool advertised = ippContainsString(supported, format);
+  ipp_attribute_t* detected =
+      ippFindAttribute(request, "document-format-detected", IPP_TAG_MIMETYPE);
+  if (advertised && detected && !ippContainsString(supported, ippGetString(detected, 0, nullptr))) {
+    papplLogClient(client, PAPPL_LOGLEVEL_INFO,
+                   "The document looks like \"%s\", which this printer does not print; it goes "
+                   "to the printer as it is.",
+                   ippGetString(detected, 0, nullptr));
+    ippDeleteAttribute(request, detected);
+  }
+  ippDelete(driver);
+  if (advertised) return true;
+  papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
+                        "This printer does not print \"%s\" documents.", format);
+  ipp_attribute_t* unsupported = ippCopyAttribute(papplClientGetResponse(client), attr, 0);
+  ippSetGroupTag(papplClientGetResponse(client), &unsupported, IPP_TAG_UNSUPPORTED_GROUP);
+  return false;
+}
+
 // The reason the last device URI checked on this thread was refused.
 thread_local char device_refusal[512];
 

@@ -28,6 +28,14 @@
 // - papplLogPrinter, pthread_create: one job thread at a time for each
 //   printer, one thread for each job (PAPPL 1.3 can start two for one job,
 //   or two jobs at once, when clients queue jobs at the same moment).
+// - papplClientRespond: a cache check's "304 Not Modified" goes out with
+//   no body (PAPPL 1.3 writes an error text after it, which a browser
+//   reads as the start of the connection's next answer).
+// - _papplJobValidateDocumentAttributes (exported by PAPPL 1.3 though
+//   private): a Print-Job, Validate-Job or Send-Document in a format the
+//   printer does not advertise is refused with
+//   client-error-document-format-not-supported; an untyped document that
+//   PAPPL types as a format the printer does not print keeps no type.
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
 // - pthread_create, papplSystemDelete: client threads are counted, and the

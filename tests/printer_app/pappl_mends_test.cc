@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // What PAPPL 1.3 gets wrong and the application mends, seen as a user sees
-// it: the web interface without a DNS-SD daemon, delete, submit's copies,
-// and the server a sub-command starts.
+// it: the web interface without a DNS-SD daemon, a browser's cache check,
+// delete, submit's copies, and the server a sub-command starts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app_fixture.h"
@@ -33,6 +39,135 @@ TEST_F(PrinterApp, EveryWebPageAnswersWithoutADnssdDaemon) {
   EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
   const job_outcome job = print("lx300", "still up\n", "after-pages");
   EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
+}
+
+// One keep-alive HTTP/1.1 connection, read as a browser reads it: an
+// answer is its head, then as many bytes as its Content-Length says, none
+// for a 304 or an answer to HEAD.
+class http_connection {
+ public:
+  explicit http_connection(int port) : port_(port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~http_connection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  http_connection(const http_connection&) = delete;
+  http_connection& operator=(const http_connection&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+  struct answer {
+    std::string head;  // status line and fields, "" when none came
+    std::string body;
+  };
+
+  // Sends `method path` with the `fields` ("Name: value\r\n" each) besides,
+  // and reads its answer.
+  answer ask(const std::string& method, const std::string& path, const std::string& fields = "") {
+    const std::string request = method + " " + path +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" +
+                                fields + "\r\n";
+    if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size()))
+      return {};
+    answer a;
+    std::size_t end;
+    while ((end = pending_.find("\r\n\r\n")) == std::string::npos)
+      if (!receive(5000)) return {};
+    a.head = pending_.substr(0, end + 2);
+    pending_.erase(0, end + 4);
+    if (method == "HEAD" || a.head.rfind("HTTP/1.1 304", 0) == 0) return a;
+    if (strcasecmp(field(a.head, "Transfer-Encoding").c_str(), "chunked") != 0)
+      return take(std::strtoul(field(a.head, "Content-Length").c_str(), nullptr, 10), &a.body)
+                 ? a
+                 : answer{};
+    for (;;) {  // chunks: a hexadecimal size and CRLF, the bytes and CRLF
+      while ((end = pending_.find("\r\n")) == std::string::npos)
+        if (!receive(5000)) return {};
+      const std::size_t size = std::strtoul(pending_.c_str(), nullptr, 16);
+      pending_.erase(0, end + 2);
+      std::string chunk;
+      if (!take(size + 2, &chunk)) return {};
+      if (size == 0) return a;
+      a.body += chunk.substr(0, size);
+    }
+  }
+
+  // What arrives within `ms` that no request asked for.
+  std::string stray(int ms) {
+    while (receive(ms)) {
+    }
+    return pending_;
+  }
+
+  // The value of a field of an answer's head, "" when it has none.
+  static std::string field(const std::string& head, const std::string& name) {
+    const std::string key = "\r\n" + name + ": ";
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos;
+         at = head.find("\r\n", at + 2)) {
+      if (strncasecmp(head.c_str() + at, key.c_str(), key.size()) != 0) continue;
+      const std::size_t from = at + key.size();
+      return head.substr(from, head.find("\r\n", from) - from);
+    }
+    return "";
+  }
+
+ private:
+  // Takes the next `length` bytes into `out`.
+  bool take(std::size_t length, std::string* out) {
+    while (pending_.size() < length)
+      if (!receive(5000)) return false;
+    *out = pending_.substr(0, length);
+    pending_.erase(0, length);
+    return true;
+  }
+  bool receive(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return false;
+    char buffer[8192];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    pending_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int port_;
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// A browser's check of a style sheet it holds (If-Modified-Since its
+// Last-Modified) is answered 304 with no body, to GET and to HEAD, and the
+// next answers on the same connection are whole. (PAPPL closes the
+// connection after a page of its own, so only files are asked for.)
+TEST_F(PrinterApp, ACacheCheckLeavesTheConnectionSound) {
+  http_connection c(server_->port());
+  ASSERT_TRUE(c.ok());
+  const auto first = c.ask("GET", "/style.css");
+  ASSERT_EQ(first.head.rfind("HTTP/1.1 200", 0), 0u) << first.head;
+  ASSERT_FALSE(first.body.empty());
+  const std::string modified = http_connection::field(first.head, "Last-Modified");
+  ASSERT_NE(modified, "") << first.head;
+  for (const char* method : {"GET", "HEAD"}) {
+    SCOPED_TRACE(method);
+    const auto check = c.ask(method, "/style.css", "If-Modified-Since: " + modified + "\r\n");
+    EXPECT_EQ(check.head.rfind("HTTP/1.1 304", 0), 0u) << check.head;
+    EXPECT_EQ(c.stray(300), "");
+    const auto again = c.ask("GET", "/style.css");
+    EXPECT_EQ(again.head.rfind("HTTP/1.1 200", 0), 0u) << again.head;
+    EXPECT_EQ(again.body, first.body);
+    const auto icon = c.ask("GET", "/navicon.png");
+    EXPECT_EQ(icon.head.rfind("HTTP/1.1 200", 0), 0u) << icon.head;
+    EXPECT_EQ(icon.body.substr(0, 4), "\x89PNG");
+  }
 }
 
 // A printer made in this run is deleted by name, and the name is free at

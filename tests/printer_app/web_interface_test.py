@@ -217,12 +217,6 @@ class Browser:
                                  {"targetId": target, "flatten": True})["sessionId"]
         self.send("Page.enable", session=True)
         self.send("Runtime.enable", session=True)
-        # PAPPL 1.3 answers a cache check with "304 Not Modified" and a body,
-        # which HTTP forbids: the body is then read as the start of the next
-        # answer on that connection, and Chromium shows its error page now
-        # and then. Without its cache it asks for every page whole.
-        self.send("Network.enable", session=True)
-        self.send("Network.setCacheDisabled", {"cacheDisabled": True}, session=True)
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1,
                    "mobile": False}, session=True)
@@ -253,26 +247,10 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    # Even so, now and then an answer through the relay comes to Chromium
-    # spoilt (ERR_INVALID_HTTP_RESPONSE, its own error page; a few times in
-    # a hundred requests, more under load, cause not found). Such a request
-    # is sent again, at most twice, and each retry is said on standard error.
-    RETRIES = 2
-
-    def failed(self, what):
-        if not self.run("document.URL").startswith("chrome-error:"):
-            return False
-        print("retrying %s: %s" % (what, self.run("document.body.innerText")[:200]),
-              file=sys.stderr)
-        return True
-
     def open(self, url):
-        for _ in range(self.RETRIES + 1):
-            self.run("window.quivanOld = true")
-            self.send("Page.navigate", {"url": url}, session=True)
-            self.wait_for_new_page()
-            if not self.failed(url):
-                return
+        self.run("window.quivanOld = true")
+        self.send("Page.navigate", {"url": url}, session=True)
+        self.wait_for_new_page()
 
     def wait_for_new_page(self, timeout=20):
         """Waits until the page that was shown has gone and the new one is
@@ -297,16 +275,10 @@ class Browser:
         return result["result"].get("value")
 
     def submit(self, expression):
-        """Runs an expression that sends a form (filling it in first when it
-        needs filling), and waits for the answer page."""
-        form = self.run("document.URL")
-        for _ in range(self.RETRIES + 1):
-            self.run("window.quivanOld = true")
-            self.run(expression)
-            self.wait_for_new_page()
-            if not self.failed("the form of " + form):
-                return
-            self.open(form)
+        """Runs an expression that sends a form, and waits for the answer page."""
+        self.run("window.quivanOld = true")
+        self.run(expression)
+        self.wait_for_new_page()
 
     def screenshot(self, path):
         data = base64.b64decode(
