@@ -54,13 +54,26 @@ http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
   return HTTP_STATUS_FORBIDDEN;
 }
 
+// Whether the user or group is in the admin group, by the reentrant
+// look-ups: PAPPL serves its clients on several threads, and
+// getgrnam's and getpwuid's answers live in storage each call overwrites.
 bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   char name[256];
   if (!papplSystemGetAdminGroup(system, name, sizeof name) || !name[0]) return false;
-  const group* admin = getgrnam(name);
+  std::vector<char> buffer(16384);
+  group admin_entry{};
+  group* admin = nullptr;
+  while (getgrnam_r(name, &admin_entry, buffer.data(), buffer.size(), &admin) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
   if (!admin) return false;
-  if (gid == admin->gr_gid) return true;
-  const passwd* user = getpwuid(uid);
+  const gid_t admin_gid = admin->gr_gid;
+  if (gid == admin_gid) return true;
+  passwd user_entry{};
+  passwd* user = nullptr;
+  while (getpwuid_r(uid, &user_entry, buffer.data(), buffer.size(), &user) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
   if (!user) return false;
   int count = 64;
   std::vector<gid_t> groups(static_cast<size_t>(count));
@@ -69,7 +82,7 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
     if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
   }
   for (int i = 0; i < count; ++i) {
-    if (groups[static_cast<size_t>(i)] == admin->gr_gid) return true;
+    if (groups[static_cast<size_t>(i)] == admin_gid) return true;
   }
   return false;
 }

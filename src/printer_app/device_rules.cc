@@ -53,6 +53,11 @@ bool canonical(const char* path, std::string* out) {
   return true;
 }
 
+bool printer_port_node(const struct stat& st) {
+  return S_ISCHR(st.st_mode) &&
+         (major(st.st_rdev) == LP_MAJOR || major(st.st_rdev) == usb_printer_major);
+}
+
 bool inside(const std::string& path, const std::string& dir) {
   if (path == dir) return true;
   return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
@@ -72,6 +77,11 @@ bool set_file_device_dir(const char* dir) {
 }
 
 const std::string& file_device_dir() { return rules_dir(); }
+
+bool is_printer_port(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && printer_port_node(st);
+}
 
 bool device_uri_path(const char* uri, char* path, size_t size) {
   const char* p = std::strchr(uri, ':');
@@ -103,8 +113,7 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
   }
   if (parallel) {
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) ||
-        (major(st.st_rdev) != LP_MAJOR && major(st.st_rdev) != usb_printer_major)) {
+    if (stat(path, &st) != 0 || !printer_port_node(st)) {
       refuse(why, why_size, uri,
              "not a printer device (a parallel port /dev/lpN or a USB printer /dev/usb/lpN)");
       return false;

@@ -31,6 +31,11 @@ const std::string& file_device_dir();
 // "outside file-device-dir", "file-device-dir is not set").
 bool device_allowed(const char* uri, char* why, size_t why_size);
 
+// True when the open `fd` is a character device of the parallel-port or
+// USB printer class: what a parallel: device opened is checked by, since
+// its path may have been changed after device_allowed looked at it.
+bool is_printer_port(int fd);
+
 // The path of a parallel: or file: URI ("parallel:///dev/lp0",
 // "file:/tmp/x"), without any ?options; false for a URI without one.
 bool device_uri_path(const char* uri, char* path, size_t size);

@@ -64,6 +64,11 @@ bool open_port(pappl_device_t* device, const char* device_uri, const char*) {
     papplDeviceError(device, "Unable to open '%s': %s", path, std::strerror(errno));
     return false;
   }
+  if (!is_printer_port(fd)) {
+    ::close(fd);
+    papplDeviceError(device, "Device '%s' refused: not a printer device.", device_uri);
+    return false;
+  }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   port* p = new port;
@@ -147,6 +152,10 @@ pappl_preason_t parallel_status_of(const char* uri) {
     return PAPPL_PREASON_OFFLINE;
   const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno == EBUSY ? parallel_busy : pappl_preason_t{PAPPL_PREASON_OFFLINE};
+  if (!is_printer_port(fd)) {
+    ::close(fd);
+    return PAPPL_PREASON_OFFLINE;
+  }
   const pappl_preason_t reasons = fd_status(fd);
   ::close(fd);
   return reasons;

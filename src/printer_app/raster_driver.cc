@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/raster_driver.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,16 @@ bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
   image.height = h.cupsHeight;
   image.dpi_x = static_cast<int>(h.HWResolution[0]);
   image.dpi_y = static_cast<int>(h.HWResolution[1]);
+  // The header is the client's: every line handed to raster_write_line has
+  // cupsBytesPerLine bytes, and the pixels are read from it by the width.
+  if (h.HWResolution[0] > INT_MAX || h.HWResolution[1] > INT_MAX ||
+      h.cupsBytesPerLine < graphics::line_bytes(image)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+                "Unsupported page image: %u pixels a line in %u bytes, %ux%u dots an inch.",
+                h.cupsWidth, h.cupsBytesPerLine, h.HWResolution[0], h.HWResolution[1]);
+    papplJobSetMessage(job, "The page image cannot be printed.");
+    return false;
+  }
   graphics::raster_page_start(r->printer, image, options->dither, r->out);
   return send(job, *r, device);
 }

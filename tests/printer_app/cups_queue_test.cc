@@ -79,11 +79,11 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   // Apple raster (or PDF, which these printers cannot print).
   const std::string formats =
       qvtest::printer_attribute(server, "lx300", "document-format-supported");
-  if (formats.find("image/pwg-raster") == std::string::npos &&
-      formats.find("image/urf") == std::string::npos)
-    GTEST_SKIP() << "the application advertises no raster format (image/pwg-raster or image/urf), "
-                    "without which CUPS makes no driverless queue; it advertises: "
-                 << formats;
+  ASSERT_TRUE(formats.find("image/pwg-raster") != std::string::npos ||
+              formats.find("image/urf") != std::string::npos)
+      << "the application advertises no raster format (image/pwg-raster or image/urf), "
+         "without which CUPS makes no driverless queue; it advertises: "
+      << formats;
 
   qvtest::scheduler_setup setup;
   setup.system_programs = true;

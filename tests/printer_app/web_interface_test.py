@@ -247,20 +247,24 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    def wait_for_load(self, timeout=20):
-        deadline = time.monotonic() + timeout
-        while True:
-            for i, event in enumerate(self.events):
-                if event.get("method") == "Page.loadEventFired":
-                    del self.events[: i + 1]
-                    return
-            self.events = []
-            self.events.append(self.read_message(deadline))
-
     def open(self, url):
-        self.events = []
+        self.run("window.quivanOld = true")
         self.send("Page.navigate", {"url": url}, session=True)
-        self.wait_for_load()
+        self.wait_for_new_page()
+
+    def wait_for_new_page(self, timeout=20):
+        """Waits until the page that was shown has gone and the new one is
+        whole (its document loaded, its scripts run)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.run("!window.quivanOld && document.readyState == 'complete'"):
+                    self.events = []
+                    return
+            except RuntimeError:
+                pass  # the old page's context went while it was asked
+            time.sleep(0.05)
+        raise RuntimeError("no new page within %d s: %s" % (timeout, self.run("document.URL")))
 
     def run(self, expression):
         """The value of a JavaScript expression in the page."""
@@ -272,9 +276,9 @@ class Browser:
 
     def submit(self, expression):
         """Runs an expression that sends a form, and waits for the answer page."""
-        self.events = []
+        self.run("window.quivanOld = true")
         self.run(expression)
-        self.wait_for_load()
+        self.wait_for_new_page()
 
     def screenshot(self, path):
         data = base64.b64decode(
