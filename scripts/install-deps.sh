@@ -4,7 +4,7 @@
 # As root it installs them; otherwise it names them and stops.
 set -e
 packages="cmake g++ libgtest-dev libcups2-dev libcairo2-dev pkgconf fonts-dejavu-core cups-ppdc
-poppler-utils cups-daemon cups-client libpappl-dev libpng-dev libjpeg-dev cups-ipp-utils systemd
+poppler-utils cups-daemon cups-client libpappl-dev libpng-dev zlib1g-dev libjpeg-dev cups-ipp-utils systemd
 build-essential debhelper lintian cups-filters chromium python3"
 missing=""
 for p in $packages; do
