@@ -72,6 +72,14 @@ ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string&
 
 app_server::app_server(const std::string& dir, const std::vector<std::string>& options)
     : dir_(dir) {
+  // A port free when it is chosen may be taken by another test's server
+  // before this one listens on it; that server then answers in its place.
+  // So the server is ready only when its own log says it listens on the
+  // port, and one that could not listen is started again on another.
+  for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) start(options);
+}
+
+void app_server::start(const std::vector<std::string>& options) {
   port_ = free_port();
   std::vector<std::string> args = {QV_PRINTER_APP, "server",
                                    "-o",           "server-port=" + std::to_string(port_),
@@ -100,10 +108,16 @@ app_server::app_server(const std::string& dir, const std::vector<std::string>& o
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return;
   pid_ = pid;
+  const std::string listening =
+      "Listening for connections on '127.0.0.1:" + std::to_string(port_) + "'";
   for (int i = 0; i < 100; ++i) {  // ten seconds at most
-    if (answers(port_)) return;
+    if (read_file(dir_ + "/server.log").find(listening) != std::string::npos && answers(port_))
+      return;
     int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
     std::this_thread::sleep_for(100ms);
   }
   stop();

@@ -42,6 +42,9 @@ class app_server {
   std::string log() const;
 
  private:
+  // One try at starting the server on a newly chosen port; pid_ stays -1
+  // when it did not come up.
+  void start(const std::vector<std::string>& options);
   std::vector<std::string> env() const;
 
   std::string dir_;
