@@ -293,20 +293,28 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   ipp_attribute_t* attr = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE);
   const char* format = ippGetString(attr, 0, nullptr);
   if (!format) return true;
-  ipp_t* driver = papplPrinterGetDriverAttributes(printer);
-  ipp_attribute_t* supported =
-      ippFindAttribute(driver, "document-format-supported", IPP_TAG_MIMETYPE);
-  const bool advertised = ippContainsString(supported, format);
+  // What the printer advertises, from the drivers' own table rather than a
+  // copy of its driver attributes: libcups shares a copy's collections with
+  // the printer's by a count that is not atomic, so that copies taken and
+  // deleted on several threads at once (a request each) corrupt it.
+  const qv::printer_family* family = qv::papp::family_of_driver(papplPrinterGetDriverName(printer));
+  const auto prints = [family](const char* f) {
+    if (!f) return false;
+    for (const char* p : qv::papp::printed_formats) {
+      if (std::strcmp(p, f) == 0) return true;
+    }
+    return family && std::strcmp(qv::papp::native_format(*family), f) == 0;
+  };
+  const bool advertised = prints(format);
   ipp_attribute_t* detected =
       ippFindAttribute(request, "document-format-detected", IPP_TAG_MIMETYPE);
-  if (advertised && detected && !ippContainsString(supported, ippGetString(detected, 0, nullptr))) {
+  if (advertised && detected && !prints(ippGetString(detected, 0, nullptr))) {
     papplLogClient(client, PAPPL_LOGLEVEL_INFO,
                    "The document looks like \"%s\", which this printer does not print; it goes "
                    "to the printer as it is.",
                    ippGetString(detected, 0, nullptr));
     ippDeleteAttribute(request, detected);
   }
-  ippDelete(driver);
   if (advertised) return true;
   papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
                         "This printer does not print \"%s\" documents.", format);
