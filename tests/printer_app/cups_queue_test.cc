@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app_server.h"
@@ -63,17 +64,27 @@ std::string request_id(const std::string& lp_output) {
   return lp_output.substr(start, lp_output.find(' ', start) - start);
 }
 
-TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
-  const std::string why = unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
+// A private server with the Epson printer lx300 on a directory device.
+class CupsQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    server_ = std::make_unique<app_server>(dir.path);
+    ASSERT_TRUE(server_->ok()) << server_->log();
+    mkdir(device.c_str(), 0755);
+    const auto added =
+        server_->app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
+    ASSERT_EQ(added.exit_code, 0) << added.err << server_->log();
+  }
+
   qvtest::temp_dir dir;
-  app_server server(dir.path);
-  ASSERT_TRUE(server.ok()) << server.log();
   const std::string device = dir.file("lx300");
-  mkdir(device.c_str(), 0755);
-  const auto added =
-      server.app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
-  ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
+  std::unique_ptr<app_server> server_;
+};
+
+TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
+  app_server& server = *server_;
 
   // CUPS makes a driverless queue only for a printer that takes PWG or
   // Apple raster (or PDF, which these printers cannot print).
@@ -154,17 +165,8 @@ TEST(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
 // QUIVAN's own PPD, whose filter writes the pages in the printer's
 // language, on the application's ipp:// URI; the application passes the
 // stream on unchanged.
-TEST(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
-  const std::string why = unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  qvtest::temp_dir dir;
-  app_server server(dir.path);
-  ASSERT_TRUE(server.ok()) << server.log();
-  const std::string device = dir.file("lx300");
-  mkdir(device.c_str(), 0755);
-  const auto added =
-      server.app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
-  ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
+TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
+  app_server& server = *server_;
 
   qvtest::scheduler_setup setup;
   setup.system_programs = true;
