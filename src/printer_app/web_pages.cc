@@ -194,28 +194,49 @@ std::string vendor_control(pappl_client_t* client, const char* name, ipp_t* attr
   return "<input type=\"text\" " + id + " value=\"" + escaped(value) + "\">";
 }
 
-bool defaults_page(pappl_client_t* client, void*) {
+using save_form = std::string (*)(pappl_client_t*, pappl_printer_t*, pappl_pr_driver_data_t*,
+                                  const posted_form&);
+
+// Starts a printer's form page titled `title`, up to its form's table. No
+// such printer is answered 404 and a client that may not see the page gets
+// PAPPL's login: nullptr then, with *answered what the resource callback
+// returns. A POST is read and handed to `save`, whose answer (or the form's
+// problem) is the page's banner; `data` is the driver data after it.
+pappl_printer_t* start_form_page(pappl_client_t* client, const char* title, save_form save,
+                                 pappl_pr_driver_data_t* data, bool* answered) {
   pappl_printer_t* printer = printer_of(client);
-  if (!printer) return papplClientRespond(client, HTTP_STATUS_NOT_FOUND, nullptr, nullptr, 0, 0);
-  if (!papplClientHTMLAuthorize(client)) return true;
-  pappl_pr_driver_data_t data;
-  papplPrinterGetDriverData(printer, &data);
+  if (!printer) {
+    *answered = papplClientRespond(client, HTTP_STATUS_NOT_FOUND, nullptr, nullptr, 0, 0);
+    return nullptr;
+  }
+  if (!papplClientHTMLAuthorize(client)) {
+    *answered = true;
+    return nullptr;
+  }
+  papplPrinterGetDriverData(printer, data);
 
   std::string status;
   if (papplClientGetMethod(client) == HTTP_STATE_POST) {
     posted_form form;
     read_form(client, &form);
-    if (form.problem)
-      status = label(client, form.problem, form.problem);
-    else
-      status = save_defaults(client, printer, &data, form);
-    papplPrinterGetDriverData(printer, &data);
+    status = form.problem ? label(client, form.problem, form.problem)
+                          : save(client, printer, data, form);
+    papplPrinterGetDriverData(printer, data);
   }
 
-  papplClientHTMLPrinterHeader(client, printer, "Printing Defaults", 0, nullptr, nullptr);
+  papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);
   if (!status.empty()) put(client, "<div class=\"banner\">" + escaped(status) + "</div>\n");
   papplClientHTMLStartForm(client, papplClientGetURI(client), false);
   put(client, "          <table class=\"form\">\n            <tbody>\n");
+  return printer;
+}
+
+bool defaults_page(pappl_client_t* client, void*) {
+  pappl_pr_driver_data_t data;
+  bool answered = true;
+  pappl_printer_t* printer =
+      start_form_page(client, "Printing Defaults", save_defaults, &data, &answered);
+  if (!printer) return answered;
 
   char media_path[256];
   papplPrinterGetPath(printer, "media", media_path, sizeof media_path);
@@ -294,25 +315,10 @@ std::string save_media(pappl_client_t* client, pappl_printer_t* printer,
 }
 
 bool media_page(pappl_client_t* client, void*) {
-  pappl_printer_t* printer = printer_of(client);
-  if (!printer) return papplClientRespond(client, HTTP_STATUS_NOT_FOUND, nullptr, nullptr, 0, 0);
-  if (!papplClientHTMLAuthorize(client)) return true;
   pappl_pr_driver_data_t data;
-  papplPrinterGetDriverData(printer, &data);
-
-  std::string status;
-  if (papplClientGetMethod(client) == HTTP_STATE_POST) {
-    posted_form form;
-    read_form(client, &form);
-    status = form.problem ? label(client, form.problem, form.problem)
-                          : save_media(client, printer, &data, form);
-    papplPrinterGetDriverData(printer, &data);
-  }
-
-  papplClientHTMLPrinterHeader(client, printer, "Media", 0, nullptr, nullptr);
-  if (!status.empty()) put(client, "<div class=\"banner\">" + escaped(status) + "</div>\n");
-  papplClientHTMLStartForm(client, papplClientGetURI(client), false);
-  put(client, "          <table class=\"form\">\n            <tbody>\n");
+  bool answered = true;
+  pappl_printer_t* printer = start_form_page(client, "Media", save_media, &data, &answered);
+  if (!printer) return answered;
   for (int i = 0; i < data.num_source; ++i) {
     const pappl_media_col_t& ready = data.media_ready[i];
     const std::string prefix = "ready" + std::to_string(i);
