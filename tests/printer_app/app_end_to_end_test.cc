@@ -34,13 +34,7 @@ const std::string notes =
     "on the second page\n";
 
 TEST_F(PrinterApp, EachFamilyPrintsTextAsTheDirectRun) {
-  const struct {
-    const char* printer;
-    const char* driver;
-    const char* family;
-  } rows[] = {{"lx300", "quivan_epson", "epson"},
-              {"proprinter", "quivan_ibm", "ibm"},
-              {"laserjet", "quivan_hp", "hp"}};
+  const auto& rows = qvtest::one_printer_per_family;
   qvtest::write_file(dir_.file("notes.txt"), notes);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.printer);

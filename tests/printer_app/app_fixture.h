@@ -18,6 +18,16 @@ namespace qvtest {
 
 inline const char* const text_format = "text/plain";
 
+// One printer of each family, by the name the tests give it.
+struct family_printer {
+  const char* printer;
+  const char* driver;
+  const char* family;
+};
+inline constexpr family_printer one_printer_per_family[] = {{"lx300", "quivan_epson", "epson"},
+                                                            {"proprinter", "quivan_ibm", "ibm"},
+                                                            {"laserjet", "quivan_hp", "hp"}};
+
 // A server with its directory, and a file:// device directory per printer:
 // PAPPL writes each job there as JOBNAME.prn.
 class PrinterApp : public ::testing::Test {

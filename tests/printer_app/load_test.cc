@@ -79,13 +79,7 @@ steady::duration wait_for_state(const qvtest::app_server& server, const std::str
 // each family: every job completes, every device file holds exactly what
 // the page logic writes for its job, and the server is still up.
 TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
-  const struct {
-    const char* printer;
-    const char* driver;
-    const char* family;
-  } printers[] = {{"lx300", "quivan_epson", "epson"},
-                  {"proprinter", "quivan_ibm", "ibm"},
-                  {"laserjet", "quivan_hp", "hp"}};
+  const auto& printers = qvtest::one_printer_per_family;
   for (const auto& p : printers) add(p.printer, p.driver);
   constexpr int clients = 16;
   constexpr int jobs_each = 20;
