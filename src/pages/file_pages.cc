@@ -85,11 +85,37 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
   const char* const text = in->buf + in->pos;
   const size_t avail = in->len - in->pos;
   const size_t n = avail < stretch ? avail : stretch;
+  // A bit for each LF of the stretch, found once for all its lines, and
+  // words of none after them.
+  constexpr size_t words = stretch / 64;
+  uint64_t lf_map[words + 3];
+  size_t k = 0;
+  for (; k * 64 < n; ++k) lf_map[k] = lf_bits(text + 64 * k);
+  if (n % 64) lf_map[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
+  for (; k < words + 3; ++k) lf_map[k] = 0;
   // The LF of the short line at `from`, or nullptr when the stretch holds
-  // no such line whole.
-  const auto short_line_end = [&](const char* from) {
-    const size_t rest = static_cast<size_t>(text + n - from);
-    return find_lf(from, rest < utf8_short_line ? rest : utf8_short_line);
+  // no such line whole. The 128 bits from `from` on are taken without a
+  // branch, as in find_lf, so that lines of any length up to 128 bytes
+  // take the same way.
+  const auto short_line_end = [&](const char* from) __attribute__((always_inline)) -> const char* {
+    const size_t at = static_cast<size_t>(from - text);
+    const size_t rest = n - at;
+    const size_t limit = rest < utf8_short_line ? rest : utf8_short_line;
+    const size_t word = at / 64;
+    const unsigned shift = at % 64;
+    // (w << 1) << (63 - shift): w << (64 - shift), and nothing for shift 0.
+    const auto bits_from = [&](size_t w) {
+      return lf_map[w] >> shift | (lf_map[w + 1] << 1) << (63 - shift);
+    };
+    const uint64_t low = bits_from(word), high = bits_from(word + 1);
+    const uint64_t none_low = low == 0;
+    const uint64_t first = low | (high & (0 - none_low));
+    if (first == 0) [[unlikely]] {
+      const char* const lf = limit > 128 ? find_lf(from + 128, limit - 128) : nullptr;
+      return lf;
+    }
+    const size_t lf = at + (none_low << 6) + static_cast<size_t>(__builtin_ctzll(first));
+    return lf < at + limit ? text + lf : nullptr;
   };
   const char* line = text;
   const char* lf = short_line_end(line);
