@@ -61,7 +61,7 @@ bool refuse_input(const services& os, printed_file* f, int handle) {
 }
 
 // UTF-8 lines are converted a stretch of the input buffer at a time.
-constexpr size_t stretch = 4096;
+constexpr size_t stretch = 16384;
 
 // What laying out a stretch took: its lines, and whether it had as many
 // characters beyond ASCII as make stretches the faster way, about one in
