@@ -97,7 +97,7 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
   // no such line whole. The 128 bits from `from` on are taken without a
   // branch, as in find_lf, so that lines of any length up to 128 bytes
   // take the same way.
-  const auto short_line_end = [&](const char* from) __attribute__((always_inline)) -> const char* {
+  const auto short_line_end = [&](const char* from) __attribute__((always_inline))->const char* {
     const size_t at = static_cast<size_t>(from - text);
     const size_t rest = n - at;
     const size_t limit = rest < utf8_short_line ? rest : utf8_short_line;
