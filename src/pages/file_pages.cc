@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "datetime/dtg.h"
 #include "pages/layout.h"
@@ -61,7 +62,44 @@ bool refuse_input(const services& os, printed_file* f, int handle) {
 }
 
 // UTF-8 lines are converted a stretch of the input buffer at a time.
-constexpr size_t stretch = 4096;
+constexpr size_t stretch = 16384;
+
+// The LFs of a stretch, a bit for each byte, and words of none after them.
+struct stretch_lfs {
+  uint64_t bits[stretch / 64 + 3];
+};
+
+void map_lfs(const char* text, size_t n, stretch_lfs* m) {
+  size_t k = 0;
+  for (; k * 64 < n; ++k) m->bits[k] = lf_bits(text + 64 * k);
+  if (n % 64) m->bits[n / 64] &= (uint64_t{1} << (n % 64)) - 1;
+  for (; k < std::size(m->bits); ++k) m->bits[k] = 0;
+}
+
+// The LF of the short line at `from` in the stretch of n bytes at `text`,
+// or nullptr when the stretch holds no such line whole. The 128 bits from
+// `from` on are taken without a branch, as in find_lf, so that lines of
+// any length up to 128 bytes take the same way.
+inline const char* short_line_lf(const stretch_lfs& m, const char* text, size_t n,
+                                 const char* from) {
+  const size_t at = static_cast<size_t>(from - text);
+  const size_t rest = n - at;
+  const size_t limit = rest < utf8_short_line ? rest : utf8_short_line;
+  const size_t word = at / 64;
+  const unsigned shift = at % 64;
+  // (w << 1) << (63 - shift): w << (64 - shift), and nothing for shift 0.
+  const auto bits_from = [&](size_t w) {
+    return m.bits[w] >> shift | (m.bits[w + 1] << 1) << (63 - shift);
+  };
+  const uint64_t low = bits_from(word), high = bits_from(word + 1);
+  const uint64_t none_low = low == 0;
+  const uint64_t first = low | (high & (0 - none_low));
+  if (first == 0) [[unlikely]] {
+    return limit > 128 ? find_lf(from + 128, limit - 128) : nullptr;
+  }
+  const size_t lf = at + (none_low << 6) + static_cast<size_t>(__builtin_ctzll(first));
+  return lf < at + limit ? text + lf : nullptr;
+}
 
 // What laying out a stretch took: its lines, and whether it had as many
 // characters beyond ASCII as make stretches the faster way, about one in
@@ -85,12 +123,9 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
   const char* const text = in->buf + in->pos;
   const size_t avail = in->len - in->pos;
   const size_t n = avail < stretch ? avail : stretch;
-  // The LF of the short line at `from`, or nullptr when the stretch holds
-  // no such line whole.
-  const auto short_line_end = [&](const char* from) {
-    const size_t rest = static_cast<size_t>(text + n - from);
-    return find_lf(from, rest < utf8_short_line ? rest : utf8_short_line);
-  };
+  stretch_lfs lfs;
+  map_lfs(text, n, &lfs);
+  const auto short_line_end = [&](const char* from) { return short_line_lf(lfs, text, n, from); };
   const char* line = text;
   const char* lf = short_line_end(line);
   if (!lf) return {0, true};

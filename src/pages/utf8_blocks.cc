@@ -12,15 +12,15 @@ namespace qv {
 
 namespace {
 
-// For each set of continuation bytes among eight, the places of the other
-// bytes in order, then 0x80 (a zero byte) for the rest.
+// For each set of bytes kept among eight, their places in order, then 0x80
+// (a zero byte) for the rest.
 constexpr auto compaction = [] {
   std::array<uint64_t, 256> t{};
   for (unsigned m = 0; m < 256; ++m) {
     uint64_t places = 0;
     unsigned n = 0;
     for (unsigned j = 0; j < 8; ++j) {
-      if (!(m >> j & 1)) places |= uint64_t{j} << (8 * n++);
+      if (m >> j & 1) places |= uint64_t{j} << (8 * n++);
     }
     for (; n < 8; ++n) places |= uint64_t{0x80} << (8 * n);
     t[m] = places;

@@ -63,16 +63,15 @@ struct text_and_output {
 };
 
 // Converts the text from `p` on, thirty-two bytes at a time in two SSSE3
-// registers of sixteen, where each byte
-// of a block is text (14 to 0x7F; any byte below 0x80 when
-// controls_are_text), or belongs to a two-byte sequence or a three-byte one
-// below form_table_end whose form is no longer than the sequence: each
-// form's bytes take the places of its sequence's, then the places left
-// over are dropped. Any other character is converted alone. Stops before
-// the window's last byte and, unless controls_are_text, before a control
-// byte; returns where it stopped in the text and in the output, which
-// starts at `o`. Reads up to 64 bytes past the window and writes up to 64
-// past the output.
+// registers of sixteen, where each byte of a block is text (14 to 0x7F;
+// any byte below 0x80 when controls_are_text), or belongs to a two-byte
+// sequence or a three-byte one of U+2000 to U+27FF whose form is no longer
+// than the sequence: each form's bytes take the places of its sequence's,
+// then the places left over are dropped. Any other character is converted
+// alone. Stops before the window's last byte and, unless
+// controls_are_text, before a control byte; returns where it stopped in
+// the text and in the output, which starts at `o`. Reads up to 64 bytes
+// past the window and writes up to 64 past the output.
 template <bool controls_are_text>
 __attribute__((target("ssse3,popcnt"))) text_and_output convert_blocks16(
     const char* p, const char* window_end, char* o, const charset_forms* forms);

@@ -37,11 +37,11 @@ size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 // converting text on the way: form[cp] holds the bytes utf8_to_printer
 // writes for cp, at most three, the first in the low byte, their count in
 // bits 24 and 25, and bit 31 set. Entries below 0x80 are not used.
-// two_byte[w & 0x3F1F], where w is a two-byte sequence read as a
-// little-endian number, holds the sequence's form when that is one byte,
-// and 0 otherwise; pair_form[w & 0x3F1F] its form when that is at most two
+// pair_form[w & 0x3F1F], where w is a two-byte sequence read as a
+// little-endian number, holds the sequence's form when that is at most two
 // bytes (the first in the low byte, 0 past its end), and 0xFFFF when it is
-// longer.
+// longer; pair_form_by_code[cp] the same for the code point cp of
+// such a sequence, in four bytes, for lookups by gathers.
 // latin[k][cp - 0x80] holds byte k of the form of a code point from U+0080
 // to U+017F, and punctuation[k][cp - 0x2000] that of one from U+2000 to
 // U+203F, when the form is at least one byte and no longer than the
@@ -52,8 +52,8 @@ inline constexpr uint32_t form_table_end = 0x2800;
 struct charset_forms {
   charset_id set;
   uint32_t form[form_table_end];
-  uint8_t two_byte[0x4000];
   uint16_t pair_form[0x4000];
+  alignas(64) uint32_t pair_form_by_code[0x800];
   alignas(64) uint8_t latin[2][256];
   alignas(64) uint8_t punctuation[3][64];
 };
