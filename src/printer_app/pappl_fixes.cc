@@ -248,6 +248,32 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
   return real(ipp, group, value_tag, name, language, value);
 }
 
+// libcups 2.4 copies a collection by sharing it with the source and
+// counting its users in a plain int, and a quick copy's strings point into
+// the source. PAPPL copies a printer's attributes on every client's thread
+// at once (Get-Printer-Attributes under a read lock that many hold, and
+// papplPrinterGetDriverAttributes), and frees its copies there: the count
+// went wrong under load, and ippDelete then freed collections still in use
+// (a crash). A copy made here shares nothing with its source: its strings
+// are copies, and each collection is a copy of its own, member by member.
+ipp_attribute_t* ippCopyAttribute(ipp_t* dst, ipp_attribute_t* src, int) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_attribute_t*, int);
+  static const fn real = next_definition<fn>("ippCopyAttribute");
+  if (!dst || !src || ippGetValueTag(src) != IPP_TAG_BEGIN_COLLECTION) return real(dst, src, 0);
+  const int count = ippGetCount(src);
+  std::vector<ipp_t*> copies;
+  for (int i = 0; i < count; ++i) {
+    ipp_t* copy = ippNew();
+    // Each member through this function again, nested collections too.
+    ippCopyAttributes(copy, ippGetCollection(src, i), 0, nullptr, nullptr);
+    copies.push_back(copy);
+  }
+  ipp_attribute_t* made = ippAddCollections(dst, ippGetGroupTag(src), ippGetName(src), count,
+                                            const_cast<const ipp_t**>(copies.data()));
+  for (ipp_t* copy : copies) ippDelete(copy);  // `made` holds them now
+  return made;
+}
+
 // PAPPL 1.3 answers a cache check ("304 Not Modified") with the body of an
 // error page ("304 - Not Modified\n") and Content-Length 19. A 304 has no
 // body, so a client reads those bytes as the start of the next answer on the

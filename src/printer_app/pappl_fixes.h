@@ -41,6 +41,10 @@
 // - pthread_create, papplSystemDelete: client threads are counted, and the
 //   system is deleted only once they have ended (PAPPL 1.3 deletes it under
 //   clients that are still ending and log through it).
+// - ippCopyAttribute: a copy shares nothing with its source (libcups 2.4
+//   shares collections by a count that is not atomic, and a quick copy's
+//   strings), so that PAPPL's copies of a printer's attributes, made and
+//   freed on many client threads at once, never free what another uses.
 #pragma once
 
 namespace qv::papp {

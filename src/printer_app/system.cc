@@ -97,6 +97,7 @@ constexpr builtin_default builtin_defaults[] = {{lines_attribute, lines_setting.
                                                 {input_attribute, input_setting.fallback}};
 
 void settle_printer_defaults(pappl_printer_t* printer, void*) {
+  // A copy that shares nothing with the printer's (pappl_fixes.h).
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
   cups_option_t* vendor = nullptr;
   int num_vendor = 0;

@@ -85,6 +85,10 @@ bool option_text(pappl_job_t* job, ipp_t* printer_attrs, const char* name, std::
 bool print_document(pappl_job_t* job, int document, job_output* out, const void* data) {
   const auto& family = *static_cast<const filter_data*>(data)->family;
 
+  // The printer's defaults: PAPPL keeps them only in its driver
+  // attributes, whose copy shares nothing with the printer's
+  // (ippCopyAttribute, pappl_fixes.h), so that jobs and clients may copy
+  // them at once.
   ipp_t* printer_attrs = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
   std::string lines, margin, input;
   option_values values{};

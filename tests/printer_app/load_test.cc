@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,56 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
     }
   }
   EXPECT_EQ(completed, clients * jobs_each) << server_->log().substr(0, 4000);
+  EXPECT_EQ(server_->app({"printers"}).exit_code, 0);
+}
+
+// One printer asked for its attributes, its defaults page and text jobs by
+// many clients at once: the requests copy the printer's attributes, whose
+// collections (the media) libcups shares between copies by a count that
+// is not atomic. Every job completes, every answer is whole, and the
+// server ends cleanly.
+TEST_F(PrinterApp, OnePrinterAskedByManyClientsAtOnceStaysUp) {
+  add("laserjet", "quivan_hp");
+  constexpr int job_clients = 6;
+  constexpr int jobs_each = 30;
+  constexpr int askers = 8;
+  std::atomic<bool> printing{true};
+  std::atomic<int> bad_answers{0};
+  std::vector<std::vector<job_outcome>> jobs(job_clients);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < job_clients; ++c) {
+    threads.emplace_back([&, c] {
+      for (int j = 0; j < jobs_each; ++j) {
+        const std::string name = "c" + std::to_string(c) + "-j" + std::to_string(j);
+        jobs[c].push_back(
+            qvtest::print_job(*server_, "laserjet", "text " + name + "\n", text_format, name, {}));
+      }
+      for (job_outcome& job : jobs[c]) {
+        if (job.status == IPP_STATUS_OK) qvtest::wait_for_job(*server_, "laserjet", &job);
+      }
+    });
+  }
+  for (int a = 0; a < askers; ++a) {
+    threads.emplace_back([&, a] {
+      while (printing) {
+        const bool whole =
+            a % 2 ? qvtest::web_page(*server_, "/laserjet/printing").find("</html>") !=
+                        std::string::npos
+                  : !qvtest::printer_attribute(*server_, "laserjet", "media-col-database").empty();
+        if (!whole) ++bad_answers;
+      }
+    });
+  }
+  for (int c = 0; c < job_clients; ++c) threads[c].join();
+  printing = false;
+  for (size_t t = job_clients; t < threads.size(); ++t) threads[t].join();
+
+  int completed = 0;
+  for (const auto& client : jobs) {
+    for (const job_outcome& job : client) completed += job.state == IPP_JSTATE_COMPLETED;
+  }
+  EXPECT_EQ(completed, job_clients * jobs_each) << server_->log().substr(0, 4000);
+  EXPECT_EQ(bad_answers, 0);
   EXPECT_EQ(server_->app({"printers"}).exit_code, 0);
 }
 
