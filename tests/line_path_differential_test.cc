@@ -113,10 +113,12 @@ class file_maker {
                                       "\xce\xb1", "\xd0\x96", "\xc2\xbd", "\xc3\x9f",
                                       "\xc6\x92", "\xc2\xa0", "\xc5\x93", "\xc3\xbe"};
     // Dash, ellipsis, box drawing, byte order mark, zero-width space,
-    // no form at all, euro sign, a three-byte plain form, a curly quote.
+    // no form at all, euro sign, a three-byte plain form, a curly quote, a
+    // Vietnamese letter, an ideographic full stop.
     static const char* const three[] = {"\xe2\x80\x94", "\xe2\x80\xa6", "\xe2\x94\x80",
                                         "\xef\xbb\xbf", "\xe2\x80\x8b", "\xe4\xb8\xad",
-                                        "\xe2\x82\xac", "\xe2\x86\x94", "\xe2\x80\x9c"};
+                                        "\xe2\x82\xac", "\xe2\x86\x94", "\xe2\x80\x9c",
+                                        "\xe1\xba\xbf", "\xe3\x80\x82"};
     static const char* const four[] = {"\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80"};
     // Cut short, a lone continuation byte, overlong, a surrogate, beyond
     // U+10FFFF, bytes that never start a sequence.
@@ -137,7 +139,7 @@ class file_maker {
       case 14:
         return broken[pick(std::size(broken))];
       case 15: {
-        const uint32_t cp = 0x80 + static_cast<uint32_t>(pick(0x3000 - 0x80));
+        const uint32_t cp = 0x80 + static_cast<uint32_t>(pick(0x4000 - 0x80));
         return cp >= 0xD800 && cp < 0xE000 ? "?" : encode(cp);
       }
       default:
@@ -313,10 +315,11 @@ TEST_F(LinePathDifferential, ConvertsACharacterAtEveryPlaceInABlockAlike) {
   // two or three bytes, or ends at, behind 0 to 130 bytes of letters, so
   // that it stands at every place of a block of sixteen, thirty-two or
   // sixty-four bytes and across the end of one.
-  const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93",    "\xc3\xa9",
-                                    "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd",    "\xc3",
-                                    "\xe2\x80",     "\xc2\xab",     "\xce\xb1",    "\xc2\xbd",
-                                    "\xe2\x86\x94", "\xe2\xb2\x8b", "\xe0\xa4\x85"};
+  const char* const characters[] = {"\xe2\x80\x9c", "\xe2\x80\xa6", "\xc5\x93",     "\xc3\xa9",
+                                    "\xe2\x80\x8b", "\xe2\x82\xac", "\xc3\xbd",     "\xc3",
+                                    "\xe2\x80",     "\xc2\xab",     "\xce\xb1",     "\xc2\xbd",
+                                    "\xe2\x86\x94", "\xe2\xb2\x8b", "\xe0\xa4\x85", "\xe1\xba\xbf",
+                                    "\xe3\x80\x82"};
   std::string text;
   for (const char* c : characters) {
     for (int k = 0; k <= 130; ++k) {

@@ -39,7 +39,7 @@ inline void convert_character(const char*& p, char*& o, const char* window_end,
   if (c0 - 0xC2 < 0xE0 - 0xC2 && (c1 & 0xC0) == 0x80) {
     cp = (c0 & 0x1F) << 6 | (c1 & 0x3F);
     taken = 2;
-  } else if (c0 - 0xE0 < 3 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
+  } else if (c0 - 0xE0 < 4 && (c1 & 0xC0) == 0x80 && (c0 > 0xE0 || c1 >= 0xA0) &&
              window_end - p > 2 && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
     cp = (c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (static_cast<unsigned char>(p[2]) & 0x3F);
     taken = cp < form_table_end ? 3 : 0;
@@ -65,7 +65,7 @@ struct text_and_output {
 // Converts the text from `p` on, thirty-two bytes at a time in two SSSE3
 // registers of sixteen, where each byte of a block is text (14 to 0x7F;
 // any byte below 0x80 when controls_are_text), or belongs to a two-byte
-// sequence or a three-byte one of U+2000 to U+27FF whose form is no longer
+// sequence or a three-byte one of U+1000 to U+3FFF whose form is no longer
 // than the sequence: each form's bytes take the places of its sequence's,
 // then the places left over are dropped. Any other character is converted
 // alone. Stops before the window's last byte and, unless

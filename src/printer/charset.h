@@ -48,7 +48,7 @@ size_t utf8_clean(const char* src, size_t n, char* dst, size_t* characters);
 // character's UTF-8 sequence (two bytes, three), and 0 past its end; the
 // first byte is 0 for the other forms. Tables of 64-byte rows, for lookups
 // in registers.
-inline constexpr uint32_t form_table_end = 0x2800;
+inline constexpr uint32_t form_table_end = 0x4000;
 struct charset_forms {
   charset_id set;
   uint32_t form[form_table_end];
