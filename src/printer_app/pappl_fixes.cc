@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
+#include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
 
 namespace {
@@ -407,7 +411,31 @@ bool papplDeviceIsSupported(const char* uri) {
   static const fn real = next_definition<fn>("papplDeviceIsSupported");
   if (!qv::papp::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
   device_refusal[0] = '\0';
+  // PAPPL takes a file: device only when the file exists and may be
+  // written; one that does not exist yet inside file-device-dir is made
+  // by its first job (file_device.h).
+  char path[PATH_MAX];
+  struct stat st;
+  if (std::strncmp(uri, "file:", 5) == 0 && !qv::papp::file_device_dir().empty() &&
+      qv::papp::device_uri_path(uri, path, sizeof path) && lstat(path, &st) != 0 && errno == ENOENT)
+    return true;
   return real(uri);
+}
+
+// PAPPL 1.3's file: device opens its path by name after the application
+// checked it, following links: its open is the application's
+// (file_device.h), whose data keeps the descriptor first, as PAPPL's
+// write and close read it.
+void papplDeviceAddScheme(const char* scheme, pappl_devtype_t dtype, pappl_devlist_cb_t list_cb,
+                          pappl_devopen_cb_t open_cb, pappl_devclose_cb_t close_cb,
+                          pappl_devread_cb_t read_cb, pappl_devwrite_cb_t write_cb,
+                          pappl_devstatus_cb_t status_cb, pappl_devid_cb_t id_cb) {
+  using fn = void (*)(const char*, pappl_devtype_t, pappl_devlist_cb_t, pappl_devopen_cb_t,
+                      pappl_devclose_cb_t, pappl_devread_cb_t, pappl_devwrite_cb_t,
+                      pappl_devstatus_cb_t, pappl_devid_cb_t);
+  static const fn real = next_definition<fn>("papplDeviceAddScheme");
+  if (scheme && std::strcmp(scheme, "file") == 0) open_cb = qv::papp::open_file_device;
+  real(scheme, dtype, list_cb, open_cb, close_cb, read_cb, write_cb, status_cb, id_cb);
 }
 
 void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {

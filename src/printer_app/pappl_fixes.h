@@ -28,6 +28,10 @@
 //   that device_allowed refuses (device_rules.h) is refused when a printer
 //   is added, with the reason as the answer's message instead of PAPPL's
 //   "Unsupported ... value" alone.
+// - papplDeviceAddScheme: the file: device is opened by the application
+//   (file_device.h) beneath file-device-dir, never through a link put in
+//   its place after the check; papplDeviceIsSupported takes a file that
+//   does not exist yet inside that directory (its first job makes it).
 // - papplPrinterCreate, ippAddInteger: a printer made in this run has its
 //   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
 //   the name is free again at once.
