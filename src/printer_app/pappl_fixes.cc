@@ -167,6 +167,29 @@ void forget_leaked_data(pappl_device_t* device, const std::string& uri) {
   }
 }
 
+// The response that _papplPrinterCopyAttributesNoLock fills on this thread,
+// null outside it.
+thread_local ipp_t* response_being_filled = nullptr;
+
+// uri-security-supported pairs a value with each printer-uri-supported
+// value ("tls" for ipps, "none" for ipp). PAPPL 1.3 gives the printer's
+// fixed "none,tls" whichever URIs the answer holds, so that a client on
+// the loopback, which is given the ipp URI alone, read two securities for
+// one URI. Made from the URIs when the answer holds them.
+void pair_security_with_uris(ipp_t* response) {
+  ipp_attribute_t* uris = ippFindAttribute(response, "printer-uri-supported", IPP_TAG_URI);
+  ipp_attribute_t* security = ippFindAttribute(response, "uri-security-supported", IPP_TAG_ZERO);
+  if (!uris || !security || ippGetCount(uris) == ippGetCount(security)) return;
+  std::vector<const char*> values;
+  for (int i = 0; i < ippGetCount(uris); ++i) {
+    const char* uri = ippGetString(uris, i, nullptr);
+    values.push_back(uri && std::strncmp(uri, "ipps:", 5) == 0 ? "tls" : "none");
+  }
+  ippDeleteAttribute(response, security);
+  ippAddStrings(response, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "uri-security-supported",
+                static_cast<int>(values.size()), nullptr, values.data());
+}
+
 }  // namespace
 
 namespace qv::papp {
@@ -228,6 +251,14 @@ ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag,
   using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, int, const char*,
                                   const char* const*);
   static const fn real = next_definition<fn>("ippAddStrings");
+  // PAPPL 1.3 adds the web interface's languages to the printer's own
+  // attributes, not to the answer, at every request for them: the printer
+  // gains another copy each time (every later answer holds them all), on
+  // a list that other clients' threads read meanwhile. They go to the
+  // answer being filled.
+  if (response_being_filled && ipp != response_being_filled && name &&
+      std::strcmp(name, "printer-strings-languages-supported") == 0)
+    ipp = response_being_filled;
   if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && values &&
       std::strcmp(name, "document-format-supported") == 0) {
     std::vector<const char*> printed;
@@ -250,6 +281,25 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
       std::strcmp(name, "document-format-preferred") == 0 && !qv::papp::format_printed(value))
     value = "text/plain";
   return real(ipp, group, value_tag, name, language, value);
+}
+
+// A printer's attributes as an answer gives them (Get-Printer-Attributes,
+// exported by PAPPL 1.3 though private). Mended: the languages go to the
+// answer (ippAddStrings above); printer-up-time, which PAPPL counts from 0
+// in the printer's first second, is at least 1, as its range requires;
+// uri-security-supported pairs with the URIs given.
+void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
+                                       cups_array_t* ra, const char* format) {
+  using fn = void (*)(pappl_printer_t*, pappl_client_t*, cups_array_t*, const char*);
+  static const fn real = next_definition<fn>("_papplPrinterCopyAttributesNoLock");
+  ipp_t* response = papplClientGetResponse(client);
+  response_being_filled = response;
+  real(printer, client, ra, format);
+  response_being_filled = nullptr;
+  if (!response) return;
+  ipp_attribute_t* up = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER);
+  if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
+  pair_security_with_uris(response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and

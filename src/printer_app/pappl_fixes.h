@@ -18,6 +18,12 @@
 //   document-format-preferred, which PAPPL fills with page-image formats of
 //   its own, hold only what the drivers print (format_printed, drivers.h),
 //   and the device ID's command set (made from them) follows.
+// - _papplPrinterCopyAttributesNoLock (exported by PAPPL 1.3 though
+//   private), ippAddStrings: a printer's attributes as an answer gives
+//   them. The web interface's languages go to the answer, not to the
+//   printer's own attributes (PAPPL 1.3 added another copy of them there
+//   at each request); printer-up-time is at least 1; uri-security-supported
+//   has a value for each printer-uri-supported value.
 // - papplDeviceIsSupported, papplClientRespondIPPUnsupported: a device
 //   that device_allowed refuses (device_rules.h) is refused when a printer
 //   is added, with the reason as the answer's message instead of PAPPL's

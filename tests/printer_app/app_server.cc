@@ -299,6 +299,25 @@ std::string printer_attribute(const app_server& server, const std::string& print
   return text;
 }
 
+std::vector<attribute_text> all_printer_attributes(const app_server& server,
+                                                   const std::string& printer) {
+  std::vector<attribute_text> all;
+  http_t* http = connect_to(server);
+  if (!http) return all;
+  ipp_t* request = printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server, printer);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) continue;
+    char text[8192] = "";
+    ippAttributeString(a, text, sizeof text);
+    all.push_back({ippGetName(a), ippGetCount(a), text});
+  }
+  ippDelete(response);
+  httpClose(http);
+  return all;
+}
+
 std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer) {
   std::vector<ipp_jstate_t> states;
   http_t* http = connect_to(server);
