@@ -259,6 +259,12 @@ ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag,
   if (response_being_filled && ipp != response_being_filled && name &&
       std::strcmp(name, "printer-strings-languages-supported") == 0)
     ipp = response_being_filled;
+  // PAPPL 1.3 lists a job's reasons up to warnings-detected and leaves out
+  // the last, job-hold-until-specified: a job held for that alone was
+  // given no job-state-reasons (libcups adds no attribute of no values).
+  static const char* const held[] = {"job-hold-until-specified"};
+  if (num_values == 0 && name && std::strcmp(name, "job-state-reasons") == 0)
+    return real(ipp, group, value_tag, name, 1, language, held);
   if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && values &&
       std::strcmp(name, "document-format-supported") == 0) {
     std::vector<const char*> printed;
@@ -471,6 +477,19 @@ pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printer_id,
       real(system, printer_id, printer_name, driver_name, device_id, device_uri);
   printer_id_to_be = 0;
   return printer;
+}
+
+// PAPPL 1.3 makes jpeg-k-octets-supported from job-k-octets-supported
+// before the printer has it, the first time a printer's driver attributes
+// are made: "0-0", no JPEG of any size. Without a size of its own, the
+// range is PAPPL's own for a spool of unknown size.
+ipp_attribute_t* ippAddRange(ipp_t* ipp, ipp_tag_t group, const char* name, int lower, int upper) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, const char*, int, int);
+  static const fn real = next_definition<fn>("ippAddRange");
+  if (upper < 1 && group == IPP_TAG_PRINTER && name &&
+      std::strcmp(name, "jpeg-k-octets-supported") == 0)
+    upper = INT_MAX;
+  return real(ipp, group, name, lower, upper);
 }
 
 ipp_attribute_t* ippAddInteger(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,

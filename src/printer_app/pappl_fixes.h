@@ -24,6 +24,12 @@
 //   printer's own attributes (PAPPL 1.3 added another copy of them there
 //   at each request); printer-up-time is at least 1; uri-security-supported
 //   has a value for each printer-uri-supported value.
+// - ippAddStrings: a job held until it is released has the reason
+//   job-hold-until-specified (PAPPL 1.3 lists no reason past
+//   warnings-detected, and gave such a job no job-state-reasons).
+// - ippAddRange: jpeg-k-octets-supported, which PAPPL 1.3 makes "0-0" (from
+//   job-k-octets-supported before the printer has it), has no upper limit
+//   of its own.
 // - papplDeviceIsSupported, papplClientRespondIPPUnsupported: a device
 //   that device_allowed refuses (device_rules.h) is refused when a printer
 //   is added, with the reason as the answer's message instead of PAPPL's

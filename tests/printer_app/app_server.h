@@ -58,6 +58,7 @@ struct job_outcome {
   int id = 0;
   ipp_jstate_t state = IPP_JSTATE_PENDING;  // once it has ended, or the last seen
   std::string message;                      // job-state-message
+  std::string reasons;  // job-state-reasons, joined by commas, as the last answer gave them
   time_t created = 0;
   time_t processed = 0;
 };
