@@ -133,12 +133,13 @@ opened_file open_device_file(const std::string& dir, const char* uri, const char
     refuse(&out, uri ? uri : "", "no device path");
     return out;
   }
+  std::string real;
   if (dir.empty()) {
-    // No directory: the path as it is, links followed.
-    open_entry(AT_FDCWD, path, job_name, uri, &out);
+    // No directory: wherever the path's links lead.
+    if (canonical_path(path, &real)) return open_beneath("/", real, uri, job_name);
+    fail(&out, "open", path);
     return out;
   }
-  std::string real;
   if (!canonical_path(path, &real) || !path_inside(real, dir)) {
     refuse(&out, uri, ("outside file-device-dir (" + dir + ")").c_str());
     return out;

@@ -9,8 +9,8 @@
 // inside DIR) leads nowhere: the device is refused. A file with more than
 // one link is refused too (it may be a file elsewhere). A device that does
 // not exist yet is made, mode 0600, and never one that exists. Without a
-// directory (a server that does not run as root) the path is opened as
-// PAPPL opens it.
+// directory (a server that does not run as root) the path is opened
+// wherever its links lead, as PAPPL opens it.
 //
 // As with PAPPL: a directory takes one file per job, JOBNAME.EXT (EXT "prn"
 // or the URI's ?ext=), made anew; a regular file is appended to; a

@@ -85,6 +85,16 @@ TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
     close(o.fd);
     EXPECT_EQ(read_file(dir_ + row.written), row.expected);
   }
+  // Without a directory (a server that does not run as root), a link is
+  // followed wherever it leads.
+  symlink(outside_.file("kept").c_str(), (dir_ + "/anywhere").c_str());
+  const std::string any = "file://" + dir_ + "/anywhere";
+  const qv::papp::opened_file o = qv::papp::open_device_file("", any.c_str(), "job");
+  ASSERT_GE(o.fd, 0) << o.why;
+  EXPECT_EQ(write(o.fd, "more\n", 5), 5);
+  close(o.fd);
+  EXPECT_EQ(kept(), "kept\nmore\n");
+
   struct stat st;
   ASSERT_EQ(stat((dir_ + "/new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
