@@ -12,7 +12,9 @@ tests=/usr/share/cups/ipptool
 work=$(mktemp -d)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export SNAP_COMMON="$work" TMPDIR="$work" XDG_CONFIG_HOME="$work" HOME="$work"
-"$app" server -o server-port="$port" -o listen-hostname=127.0.0.1 -o log-file="$work/log" &
+mkdir "$work/dev"
+"$app" server -o server-port="$port" -o listen-hostname=127.0.0.1 -o log-file="$work/log" \
+  -o file-device-dir="$work/dev" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 tries=0
@@ -21,7 +23,6 @@ until "$app" status >/dev/null 2>&1; do
   [ "$tries" -lt 50 ] || { echo "the server did not start" >&2; exit 1; }
   sleep 0.2
 done
-mkdir "$work/dev"
 printf 'A page of text from ipptool.\n\tIndented by a tab.\n' >"$work/text.txt"
 status=0
 for p in epson ibm hp; do

@@ -83,7 +83,13 @@ void write_frame(const printer_family& family, std::string& out) {
     for (size_t c = from; c < to; ++c) line[c / 8] |= static_cast<uint8_t>(0x80u >> (c % 8));
   };
 
-  graphics::raster_state state;  // a Letter sheet, the text set-up left as it is
+  // The page sends no page size: the printer lays it out on the logical
+  // page of the paper it has, the text and the picture alike (on A4 the
+  // LaserJet's stands 4 dots left of Letter's). The dots are counted on
+  // Letter's, where the geometry measures column 1, so that the frame
+  // stands an inch right of column 1 on every paper; counted on the loaded
+  // paper's, it would stand 4 dots off the text on A4.
+  graphics::raster_state state;
   language.page_start(state, line_width, out);
   const double origin = picture_origin[static_cast<int>(family.id)];
   if (origin != at_head) {

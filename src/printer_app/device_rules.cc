@@ -34,9 +34,16 @@ void refuse(char* why, size_t size, const char* uri, const char* reason) {
   std::snprintf(why, size, "Device '%s' refused: %s.", uri, reason);
 }
 
+bool printer_port_node(const struct stat& st) {
+  return S_ISCHR(st.st_mode) &&
+         (major(st.st_rdev) == LP_MAJOR || major(st.st_rdev) == usb_printer_major);
+}
+
+}  // namespace
+
 // `path` with every symbolic link followed; for a path that does not exist
 // yet (a file a job creates), its directory's, followed by its name.
-bool canonical(const char* path, std::string* out) {
+bool canonical_path(const char* path, std::string* out) {
   char resolved[PATH_MAX];
   if (realpath(path, resolved)) {
     *out = resolved;
@@ -53,18 +60,11 @@ bool canonical(const char* path, std::string* out) {
   return true;
 }
 
-bool printer_port_node(const struct stat& st) {
-  return S_ISCHR(st.st_mode) &&
-         (major(st.st_rdev) == LP_MAJOR || major(st.st_rdev) == usb_printer_major);
-}
-
-bool inside(const std::string& path, const std::string& dir) {
+bool path_inside(const std::string& path, const std::string& dir) {
   if (path == dir) return true;
   return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
          (path[dir.size()] == '/' || dir == "/");
 }
-
-}  // namespace
 
 bool set_file_device_dir(const char* dir) {
   rules_dir().clear();
@@ -129,7 +129,7 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
     return false;
   }
   std::string real;
-  if (!canonical(path, &real) || !inside(real, dir)) {
+  if (!canonical_path(path, &real) || !path_inside(real, dir)) {
     std::string reason = "outside file-device-dir (" + dir + ")";
     refuse(why, why_size, uri, reason.c_str());
     return false;

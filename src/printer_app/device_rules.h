@@ -40,6 +40,13 @@ bool is_printer_port(int fd);
 // "file:/tmp/x"), without any ?options; false for a URI without one.
 bool device_uri_path(const char* uri, char* path, size_t size);
 
+// `path` with every symbolic link followed; for a path that does not exist
+// yet, its directory's so followed, then its name. False when neither can
+// be resolved.
+bool canonical_path(const char* path, std::string* out);
+// True when the canonical `path` is `dir` or lies beneath it.
+bool path_inside(const std::string& path, const std::string& dir);
+
 // True when a DNS-SD daemon (avahi-daemon) answers on its socket; without
 // one, PAPPL's DNS-SD browsing must not run.
 bool dnssd_daemon_running();

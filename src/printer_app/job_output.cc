@@ -11,6 +11,7 @@
 
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
+#include "printer_app/file_device.h"
 
 namespace qv::papp {
 
@@ -94,9 +95,14 @@ bool open_output(pappl_job_t* job, pappl_device_t* given, job_output* out) {
   if (descriptor_known(uri)) {
     const int* fd = static_cast<const int*>(papplDeviceGetData(out->device));
     if (!fd || *fd < 0) {
-      std::snprintf(out->error, sizeof out->error,
-                    "The printer's device cannot be written (no file, directory, character "
-                    "device or connection).");
+      const auto* file =
+          has_scheme(uri, "file") ? reinterpret_cast<const file_device*>(fd) : nullptr;
+      if (file && file->refusal[0])
+        std::snprintf(out->error, sizeof out->error, "%s", file->refusal);
+      else
+        std::snprintf(out->error, sizeof out->error,
+                      "The printer's device cannot be written (no file, directory, character "
+                      "device or connection).");
       close_output(out);
       return false;
     }

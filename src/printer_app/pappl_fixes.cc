@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
+#include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
 
 namespace {
@@ -163,6 +167,29 @@ void forget_leaked_data(pappl_device_t* device, const std::string& uri) {
   }
 }
 
+// The response that _papplPrinterCopyAttributesNoLock fills on this thread,
+// null outside it.
+thread_local ipp_t* response_being_filled = nullptr;
+
+// uri-security-supported pairs a value with each printer-uri-supported
+// value ("tls" for ipps, "none" for ipp). PAPPL 1.3 gives the printer's
+// fixed "none,tls" whichever URIs the answer holds, so that a client on
+// the loopback, which is given the ipp URI alone, read two securities for
+// one URI. Made from the URIs when the answer holds them.
+void pair_security_with_uris(ipp_t* response) {
+  ipp_attribute_t* uris = ippFindAttribute(response, "printer-uri-supported", IPP_TAG_URI);
+  ipp_attribute_t* security = ippFindAttribute(response, "uri-security-supported", IPP_TAG_ZERO);
+  if (!uris || !security || ippGetCount(uris) == ippGetCount(security)) return;
+  std::vector<const char*> values;
+  for (int i = 0; i < ippGetCount(uris); ++i) {
+    const char* uri = ippGetString(uris, i, nullptr);
+    values.push_back(uri && std::strncmp(uri, "ipps:", 5) == 0 ? "tls" : "none");
+  }
+  ippDeleteAttribute(response, security);
+  ippAddStrings(response, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "uri-security-supported",
+                static_cast<int>(values.size()), nullptr, values.data());
+}
+
 }  // namespace
 
 namespace qv::papp {
@@ -224,6 +251,20 @@ ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag,
   using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, int, const char*,
                                   const char* const*);
   static const fn real = next_definition<fn>("ippAddStrings");
+  // PAPPL 1.3 adds the web interface's languages to the printer's own
+  // attributes, not to the answer, at every request for them: the printer
+  // gains another copy each time (every later answer holds them all), on
+  // a list that other clients' threads read meanwhile. They go to the
+  // answer being filled.
+  if (response_being_filled && ipp != response_being_filled && name &&
+      std::strcmp(name, "printer-strings-languages-supported") == 0)
+    ipp = response_being_filled;
+  // PAPPL 1.3 lists a job's reasons up to warnings-detected and leaves out
+  // the last, job-hold-until-specified: a job held for that alone was
+  // given no job-state-reasons (libcups adds no attribute of no values).
+  static const char* const held[] = {"job-hold-until-specified"};
+  if (num_values == 0 && name && std::strcmp(name, "job-state-reasons") == 0)
+    return real(ipp, group, value_tag, name, 1, language, held);
   if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && values &&
       std::strcmp(name, "document-format-supported") == 0) {
     std::vector<const char*> printed;
@@ -246,6 +287,25 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
       std::strcmp(name, "document-format-preferred") == 0 && !qv::papp::format_printed(value))
     value = "text/plain";
   return real(ipp, group, value_tag, name, language, value);
+}
+
+// A printer's attributes as an answer gives them (Get-Printer-Attributes,
+// exported by PAPPL 1.3 though private). Mended: the languages go to the
+// answer (ippAddStrings above); printer-up-time, which PAPPL counts from 0
+// in the printer's first second, is at least 1, as its range requires;
+// uri-security-supported pairs with the URIs given.
+void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
+                                       cups_array_t* ra, const char* format) {
+  using fn = void (*)(pappl_printer_t*, pappl_client_t*, cups_array_t*, const char*);
+  static const fn real = next_definition<fn>("_papplPrinterCopyAttributesNoLock");
+  ipp_t* response = papplClientGetResponse(client);
+  response_being_filled = response;
+  real(printer, client, ra, format);
+  response_being_filled = nullptr;
+  if (!response) return;
+  ipp_attribute_t* up = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER);
+  if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
+  pair_security_with_uris(response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and
@@ -357,7 +417,31 @@ bool papplDeviceIsSupported(const char* uri) {
   static const fn real = next_definition<fn>("papplDeviceIsSupported");
   if (!qv::papp::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
   device_refusal[0] = '\0';
+  // PAPPL takes a file: device only when the file exists and may be
+  // written; one that does not exist yet inside file-device-dir is made
+  // by its first job (file_device.h).
+  char path[PATH_MAX];
+  struct stat st;
+  if (std::strncmp(uri, "file:", 5) == 0 && !qv::papp::file_device_dir().empty() &&
+      qv::papp::device_uri_path(uri, path, sizeof path) && lstat(path, &st) != 0 && errno == ENOENT)
+    return true;
   return real(uri);
+}
+
+// PAPPL 1.3's file: device opens its path by name after the application
+// checked it, following links: its open is the application's
+// (file_device.h), whose data keeps the descriptor first, as PAPPL's
+// write and close read it.
+void papplDeviceAddScheme(const char* scheme, pappl_devtype_t dtype, pappl_devlist_cb_t list_cb,
+                          pappl_devopen_cb_t open_cb, pappl_devclose_cb_t close_cb,
+                          pappl_devread_cb_t read_cb, pappl_devwrite_cb_t write_cb,
+                          pappl_devstatus_cb_t status_cb, pappl_devid_cb_t id_cb) {
+  using fn = void (*)(const char*, pappl_devtype_t, pappl_devlist_cb_t, pappl_devopen_cb_t,
+                      pappl_devclose_cb_t, pappl_devread_cb_t, pappl_devwrite_cb_t,
+                      pappl_devstatus_cb_t, pappl_devid_cb_t);
+  static const fn real = next_definition<fn>("papplDeviceAddScheme");
+  if (scheme && std::strcmp(scheme, "file") == 0) open_cb = qv::papp::open_file_device;
+  real(scheme, dtype, list_cb, open_cb, close_cb, read_cb, write_cb, status_cb, id_cb);
 }
 
 void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {
@@ -393,6 +477,19 @@ pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printer_id,
       real(system, printer_id, printer_name, driver_name, device_id, device_uri);
   printer_id_to_be = 0;
   return printer;
+}
+
+// PAPPL 1.3 makes jpeg-k-octets-supported from job-k-octets-supported
+// before the printer has it, the first time a printer's driver attributes
+// are made: "0-0", no JPEG of any size. Without a size of its own, the
+// range is PAPPL's own for a spool of unknown size.
+ipp_attribute_t* ippAddRange(ipp_t* ipp, ipp_tag_t group, const char* name, int lower, int upper) {
+  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, const char*, int, int);
+  static const fn real = next_definition<fn>("ippAddRange");
+  if (upper < 1 && group == IPP_TAG_PRINTER && name &&
+      std::strcmp(name, "jpeg-k-octets-supported") == 0)
+    upper = INT_MAX;
+  return real(ipp, group, name, lower, upper);
 }
 
 ipp_attribute_t* ippAddInteger(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,

@@ -18,10 +18,26 @@
 //   document-format-preferred, which PAPPL fills with page-image formats of
 //   its own, hold only what the drivers print (format_printed, drivers.h),
 //   and the device ID's command set (made from them) follows.
+// - _papplPrinterCopyAttributesNoLock (exported by PAPPL 1.3 though
+//   private), ippAddStrings: a printer's attributes as an answer gives
+//   them. The web interface's languages go to the answer, not to the
+//   printer's own attributes (PAPPL 1.3 added another copy of them there
+//   at each request); printer-up-time is at least 1; uri-security-supported
+//   has a value for each printer-uri-supported value.
+// - ippAddStrings: a job held until it is released has the reason
+//   job-hold-until-specified (PAPPL 1.3 lists no reason past
+//   warnings-detected, and gave such a job no job-state-reasons).
+// - ippAddRange: jpeg-k-octets-supported, which PAPPL 1.3 makes "0-0" (from
+//   job-k-octets-supported before the printer has it), has no upper limit
+//   of its own.
 // - papplDeviceIsSupported, papplClientRespondIPPUnsupported: a device
 //   that device_allowed refuses (device_rules.h) is refused when a printer
 //   is added, with the reason as the answer's message instead of PAPPL's
 //   "Unsupported ... value" alone.
+// - papplDeviceAddScheme: the file: device is opened by the application
+//   (file_device.h) beneath file-device-dir, never through a link put in
+//   its place after the check; papplDeviceIsSupported takes a file that
+//   does not exist yet inside that directory (its first job makes it).
 // - papplPrinterCreate, ippAddInteger: a printer made in this run has its
 //   own printer-id attribute, not 0, so that `delete -d NAME` finds it and
 //   the name is free again at once.

@@ -155,6 +155,44 @@ TEST_F(PrinterApp, DevicesThatAreNoPrinterAreRefusedWithTheReason) {
   add_on("fine", "quivan_epson", "file://" + inside);
 }
 
+// Whoever may write inside file-device-dir cannot make the root server
+// write elsewhere: a link that nobody puts in the place of a job's file in
+// a directory device aborts the job with the reason, and the file it leads
+// to keeps its bytes. A device file that does not exist yet is made by the
+// first job, for the server's user alone.
+TEST_F(PrinterApp, ALinkInTheDeviceDirectoryLeadsTheServerNowhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule is for a server running as root";
+  if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
+  chmod(dir_.path.c_str(), 0711);
+  const std::string drop = dir_.file("drop");
+  ASSERT_EQ(mkdir(drop.c_str(), 0755), 0);
+  ASSERT_EQ(chown(drop.c_str(), qvtest::other_uid, qvtest::other_uid), 0);
+  add_on("shared", "quivan_epson", "file://" + drop);
+  qvtest::temp_dir elsewhere;
+  const std::string secret = elsewhere.file("secret");
+  qvtest::write_file(secret, "root's own\n");
+  qvtest::run_options ln;
+  ln.program = "/bin/ln";
+  ln.args = {"-s", secret, drop + "/planted.prn"};
+  const auto planted = qvtest::run_program(qvtest::as_other_user(ln));
+  ASSERT_EQ(planted.exit_code, 0) << planted.err;
+
+  const job_outcome job = print("shared", "meant for the printer\n", "planted");
+  EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
+  EXPECT_NE(job.message.find("Device 'file://" + drop + "' refused: "), std::string::npos)
+      << job.message;
+  EXPECT_EQ(qvtest::read_file(secret), "root's own\n");
+
+  const std::string fresh = dir_.file("fresh.prn");
+  add_on("fresh", "quivan_epson", "file://" + fresh);
+  const job_outcome made = print("fresh", "new file\n", "made");
+  ASSERT_EQ(made.state, IPP_JSTATE_COMPLETED) << made.message;
+  EXPECT_EQ(qvtest::read_file(fresh), qvtest::direct_run("new file\n", "made", made, {"epson"}));
+  struct stat st;
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // A server running as root without file-device-dir takes no file: device.
 TEST_F(PrinterApp, RootServerWithoutFileDeviceDirTakesNoFileDevice) {
   if (geteuid() != 0) GTEST_SKIP() << "the rule is for a server running as root";

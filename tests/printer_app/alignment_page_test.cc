@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/raster_language.h"
 #include "preview/interpret.h"
@@ -21,17 +23,18 @@ namespace {
 
 using qv::preview::text_run;
 
-// The sheet's text as lines of columns, keyed by where each line stands
-// (the top of the print line on the dot-matrix printers, the baseline in
-// PCL) in 1/1000 inch.
-std::map<long, std::string> lines_of(const qv::preview::sheet& s, const qv::printer_family& f) {
+// The sheet's text as lines of columns (column 1 at `column1` inches), keyed by where each line
+// stands (the top of the print line on the dot-matrix printers, the baseline in PCL) in 1/1000
+// inch.
+std::map<long, std::string> lines_of(const qv::preview::sheet& s, const qv::printer_family& f,
+                                     double column1) {
   std::map<long, std::string> lines;
   const double cell = 1.0 / f.geometry.pitch;
   for (const text_run& r : s.runs) {
     EXPECT_NEAR(r.pitch, cell, 1e-6);
     const double at = f.id == qv::family_id::hp ? r.baseline : r.top;
     std::string& line = lines[std::lround(at * 1000)];
-    const long first = std::lround((r.x - f.geometry.left) / cell);
+    const long first = std::lround((r.x - column1) / cell);
     EXPECT_GE(first, 0);
     for (size_t i = 0; i < r.text.size(); ++i) {
       const size_t column = static_cast<size_t>(first) + i;
@@ -44,16 +47,32 @@ std::map<long, std::string> lines_of(const qv::preview::sheet& s, const qv::prin
 
 long thousandths(double inches) { return std::lround(inches * 1000); }
 
+// On Letter and on A4 paper: the page's bytes are the same, and the
+// printer stands the text on the logical page of the paper it has (on A4
+// the LaserJet's is 4 dots further left), the frame with it.
 TEST(AlignmentPage, EachFamilyShowsWhereItsPagesStand) {
+  std::vector<std::pair<const qv::printer_family*, qv::preview::paper>> rows;
   for (const qv::printer_family& f : qv::families) {
-    SCOPED_TRACE(f.name);
+    for (const qv::preview::paper& paper : {qv::preview::letter_paper, qv::preview::a4_paper})
+      rows.push_back({&f, paper});
+  }
+  for (const auto& [family, paper] : rows) {
+    const qv::printer_family& f = *family;
+    SCOPED_TRACE(std::string(f.name) + " on " + paper.name);
     // Control bytes and bytes beyond ASCII are left out of the name shown.
     const std::string page = qv::papp::alignment_page(f, "lx300\x1b\x01-b\xc3\xa9");
-    const qv::preview::layout l = qv::preview::interpret(page, f.id, qv::preview::letter_paper);
+    const qv::preview::layout l = qv::preview::interpret(page, f.id, paper);
     ASSERT_EQ(l.sheets.size(), 1u);
+    // Column 1, where the corners stand: on Letter where the family's
+    // geometry has it.
+    double column1 = 99;
+    for (const text_run& r : l.sheets[0].runs) column1 = std::min(column1, r.x);
+    if (std::string(paper.name) == "letter") {
+      EXPECT_NEAR(column1, f.geometry.left, 1e-3);
+    }
     EXPECT_TRUE(qv::preview::outside_warnings(l).empty())
         << qv::preview::outside_warnings(l).front();
-    const std::map<long, std::string> lines = lines_of(l.sheets[0], f);
+    const std::map<long, std::string> lines = lines_of(l.sheets[0], f, column1);
     const size_t columns = static_cast<size_t>(f.ruler_columns);
     const auto line_at = [&](double inches) {
       const auto it = lines.find(thousandths(inches));
@@ -92,11 +111,11 @@ TEST(AlignmentPage, EachFamilyShowsWhereItsPagesStand) {
           upper = std::min(upper, y);
           right = std::max(right, x + im.dot_width);
           bottom = std::max(bottom, y + im.dot_height);
-          if (x > f.geometry.left + 1.1 && x < f.geometry.left + 1.9 &&
-              y > f.geometry.body_top + 0.1 && y < f.geometry.body_top + 0.4)
+          if (x > column1 + 1.1 && x < column1 + 1.9 && y > f.geometry.body_top + 0.1 &&
+              y < f.geometry.body_top + 0.4)
             inside_blank = false;
         }
-    EXPECT_NEAR(left, f.geometry.left + 1.0, dot_x);
+    EXPECT_NEAR(left, column1 + 1.0, dot_x);
     EXPECT_NEAR(right - left, 1.0, dot_x);
     EXPECT_NEAR(upper, f.geometry.body_top, dot_y);
     EXPECT_NEAR(bottom - upper, 0.5, dot_y);

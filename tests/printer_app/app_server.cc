@@ -187,6 +187,17 @@ std::string app_server::log() const {
   return read_file(dir_ + "/server.out") + read_file(dir_ + "/server.log");
 }
 
+namespace {
+
+std::string reasons_of(ipp_t* response) {
+  char text[1024] = "";
+  ippAttributeString(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), text,
+                     sizeof text);
+  return text;
+}
+
+}  // namespace
+
 job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& document, const std::string& format,
                       const std::string& job_name, const std::vector<job_attribute>& attributes) {
@@ -211,6 +222,7 @@ job_outcome print_job(const app_server& server, const std::string& printer,
     ipp_t* response = cupsGetResponse(http, resource.c_str());
     job.status = cupsLastError();
     job.id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+    job.reasons = reasons_of(response);
     ippDelete(response);
   } else {
     job.status = cupsLastError();
@@ -232,6 +244,7 @@ void read_job_state(http_t* http, const app_server& server, const std::string& p
   const char* message =
       ippGetString(ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT), 0, nullptr);
   job->message = message ? message : "";
+  job->reasons = reasons_of(response);
   if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-creation", IPP_TAG_DATE))
     job->created = ippDateToTime(ippGetDate(a, 0));
   if (ipp_attribute_t* a = ippFindAttribute(response, "date-time-at-processing", IPP_TAG_DATE))
@@ -297,6 +310,25 @@ std::string printer_attribute(const app_server& server, const std::string& print
   ippDelete(response);
   httpClose(http);
   return text;
+}
+
+std::vector<attribute_text> all_printer_attributes(const app_server& server,
+                                                   const std::string& printer) {
+  std::vector<attribute_text> all;
+  http_t* http = connect_to(server);
+  if (!http) return all;
+  ipp_t* request = printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server, printer);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) continue;
+    char text[8192] = "";
+    ippAttributeString(a, text, sizeof text);
+    all.push_back({ippGetName(a), ippGetCount(a), text});
+  }
+  ippDelete(response);
+  httpClose(http);
+  return all;
 }
 
 std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer) {

@@ -58,6 +58,7 @@ struct job_outcome {
   int id = 0;
   ipp_jstate_t state = IPP_JSTATE_PENDING;  // once it has ended, or the last seen
   std::string message;                      // job-state-message
+  std::string reasons;  // job-state-reasons, joined by commas, as the last answer gave them
   time_t created = 0;
   time_t processed = 0;
 };
@@ -85,6 +86,16 @@ std::string state_reasons(const app_server& server, const std::string& printer);
 // joined by commas ("" when the printer has none).
 std::string printer_attribute(const app_server& server, const std::string& printer,
                               const std::string& name);
+// One attribute of an answer: its name, number of values and text form.
+struct attribute_text {
+  std::string name;
+  int count;
+  std::string text;
+};
+// Every attribute of the printer group of a Get-Printer-Attributes answer
+// that asks for them all, in the answer's order.
+std::vector<attribute_text> all_printer_attributes(const app_server& server,
+                                                   const std::string& printer);
 // The state of every job the printer has had.
 std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string& printer);
 // Sets one integer or keyword default of the printer; the request's status.

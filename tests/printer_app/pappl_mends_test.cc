@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What PAPPL 1.3 gets wrong and the application mends, seen as a user sees
 // it: the web interface without a DNS-SD daemon, a browser's cache check,
-// delete, submit's copies, and the server a sub-command starts.
+// delete, a printer's attributes, a held job, submit's copies, and the
+// server a sub-command starts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "app_fixture.h"
@@ -179,6 +181,61 @@ TEST_F(PrinterApp, DeleteFreesTheNameAtOnce) {
   EXPECT_EQ(server_->app({"printers"}).out, "");
   add("lx300", "quivan_ibm");
   EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+}
+
+// A printer's attributes, asked for again and again as clients do: each
+// attribute once in every answer, the web interface's languages among them
+// from the first answer on; printer-up-time within its range (1 and up)
+// from the printer's first second; and a security and an authentication
+// for each URI the answer gives ("tls" for ipps, "none" for ipp); and a
+// JPEG as large as any job may be.
+TEST_F(PrinterApp, PrinterAttributesAreWholeAndConsistentInEveryAnswer) {
+  add("lx300", "quivan_epson");
+  std::string languages;
+  for (int ask = 0; ask < 3; ++ask) {
+    SCOPED_TRACE("answer " + std::to_string(ask + 1));
+    const auto all = qvtest::all_printer_attributes(*server_, "lx300");
+    ASSERT_FALSE(all.empty());
+    std::map<std::string, const qvtest::attribute_text*> by_name;
+    for (const auto& a : all) EXPECT_TRUE(by_name.emplace(a.name, &a).second) << a.name << " twice";
+    for (const char* name :
+         {"printer-strings-languages-supported", "printer-up-time", "printer-uri-supported",
+          "uri-security-supported", "uri-authentication-supported", "job-k-octets-supported",
+          "jpeg-k-octets-supported"})
+      ASSERT_TRUE(by_name.count(name)) << name;
+    if (ask == 0) languages = by_name["printer-strings-languages-supported"]->text;
+    EXPECT_EQ(by_name["printer-strings-languages-supported"]->text, languages);
+    EXPECT_GE(std::atoi(by_name["printer-up-time"]->text.c_str()), 1);
+    const auto* uris = by_name["printer-uri-supported"];
+    EXPECT_EQ(by_name["uri-security-supported"]->count, uris->count);
+    EXPECT_EQ(by_name["uri-authentication-supported"]->count, uris->count);
+    EXPECT_EQ(by_name["uri-security-supported"]->text,
+              uris->text.rfind("ipps:", 0) == 0 ? "tls" : "none")
+        << uris->text;
+    const auto highest = [&](const char* name) {
+      const std::string& range = by_name[name]->text;
+      return std::atoll(range.substr(range.find('-') + 1).c_str());
+    };
+    EXPECT_GE(highest("jpeg-k-octets-supported"), highest("job-k-octets-supported"))
+        << by_name["jpeg-k-octets-supported"]->text;
+  }
+}
+
+// A job held until it is released says why, in the answer to its
+// Print-Job and to every later question, until it is released.
+TEST_F(PrinterApp, AHeldJobSaysItIsHeld) {
+  add("lx300", "quivan_epson");
+  job_outcome job = qvtest::print_job(*server_, "lx300", "held\n", "text/plain", "held",
+                                      {{"job-hold-until", "indefinite", false}});
+  ASSERT_EQ(job.status, IPP_STATUS_OK);
+  EXPECT_EQ(job.reasons, "job-hold-until-specified");
+  qvtest::job_state_now(*server_, "lx300", &job);
+  EXPECT_EQ(job.state, IPP_JSTATE_HELD);
+  EXPECT_EQ(job.reasons, "job-hold-until-specified");
+  ASSERT_EQ(qvtest::release_job(*server_, "lx300", job.id), IPP_STATUS_OK);
+  qvtest::wait_for_job(*server_, "lx300", &job);
+  EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
+  EXPECT_EQ(job.reasons, "job-completed-successfully");
 }
 
 TEST_F(PrinterApp, SubmitPrintsTheCopiesAskedFor) {

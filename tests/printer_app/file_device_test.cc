@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: Apache-2.0
+// The file: device opened beneath file-device-dir: what a job may write to,
+// and what a link put in the place of a checked path leads to (nothing).
+#include "printer_app/file_device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/run_binary.h"
+
+namespace {
+
+using qvtest::read_file;
+using qvtest::write_file;
+
+// A device directory and, beside it, a directory a job must never reach,
+// holding a file with something in it.
+class FileDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = inside_.path;
+    write_file(outside_.file("kept"), "kept\n");
+    mkdir((dir_ + "/jobs").c_str(), 0755);
+  }
+  std::string kept() const { return read_file(outside_.file("kept")); }
+
+  qvtest::temp_dir inside_;
+  qvtest::temp_dir outside_;
+  std::string dir_;
+};
+
+// A link put where the check found a file or a directory, or a file with
+// another link, is refused, and the file outside keeps what it held.
+TEST_F(FileDevice, ALinkPutInTheCheckedPlaceIsRefused) {
+  const std::string target = outside_.file("kept");
+  symlink(target.c_str(), (dir_ + "/out").c_str());
+  symlink(outside_.path.c_str(), (dir_ + "/sub").c_str());
+  symlink(target.c_str(), (dir_ + "/jobs/job.prn").c_str());
+  link(target.c_str(), (dir_ + "/hard").c_str());
+  const struct {
+    const char* name;
+    const char* rest;  // as the check found it, before the link was put there
+  } rows[] = {{"the device file", "/out"},
+              {"a directory on the way", "/sub/kept"},
+              {"the job's file in a directory device", "/jobs"},
+              {"a file with another link", "/hard"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string uri = "file://" + dir_ + row.rest;
+    const qv::papp::opened_file o = qv::papp::open_beneath(dir_, row.rest, uri.c_str(), "job");
+    EXPECT_TRUE(o.refused);
+    EXPECT_LT(o.fd, 0);
+    EXPECT_NE(std::string(o.why).find("Device '" + uri + "' refused: "), std::string::npos)
+        << o.why;
+    if (o.fd >= 0) close(o.fd);
+    EXPECT_EQ(kept(), "kept\n");
+  }
+}
+
+// What the rules take: a new file (made 0600), a file appended to, a
+// directory's job file made anew, a directory reached through a link that
+// stays inside (followed by the check, then walked as it leads).
+TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
+  write_file(dir_ + "/log", "before\n");
+  write_file(dir_ + "/jobs/job.prn", "an older job's bytes\n");
+  symlink((dir_ + "/jobs").c_str(), (dir_ + "/to-jobs").c_str());
+  const struct {
+    const char* name;
+    const char* device;
+    const char* written;  // the file that gets the bytes
+    const char* expected;
+  } rows[] = {{"a file that does not exist yet", "/new", "/new", "bytes\n"},
+              {"a file", "/log", "/log", "before\nbytes\n"},
+              {"a directory", "/jobs", "/jobs/job.prn", "bytes\n"},
+              {"a link to a directory inside", "/to-jobs?ext=pcl", "/jobs/job.pcl", "bytes\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string uri = "file://" + dir_ + row.device;
+    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    ASSERT_GE(o.fd, 0) << o.why;
+    EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
+    close(o.fd);
+    EXPECT_EQ(read_file(dir_ + row.written), row.expected);
+  }
+  // Without a directory (a server that does not run as root), a link is
+  // followed wherever it leads.
+  symlink(outside_.file("kept").c_str(), (dir_ + "/anywhere").c_str());
+  const std::string any = "file://" + dir_ + "/anywhere";
+  const qv::papp::opened_file o = qv::papp::open_device_file("", any.c_str(), "job");
+  ASSERT_GE(o.fd, 0) << o.why;
+  EXPECT_EQ(write(o.fd, "more\n", 5), 5);
+  close(o.fd);
+  EXPECT_EQ(kept(), "kept\nmore\n");
+
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Outside the directory, by a link that leads out or by "..", nothing is
+// opened.
+TEST_F(FileDevice, APathThatLeadsOutIsRefused) {
+  symlink(outside_.path.c_str(), (dir_ + "/away").c_str());
+  const std::string outside_name = outside_.path.substr(outside_.path.rfind('/') + 1);
+  for (const std::string& device : {dir_ + "/away/kept", dir_ + "/../" + outside_name + "/kept"}) {
+    SCOPED_TRACE(device);
+    const std::string uri = "file://" + device;
+    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    EXPECT_TRUE(o.refused);
+    EXPECT_NE(std::string(o.why).find("outside file-device-dir"), std::string::npos) << o.why;
+  }
+  EXPECT_EQ(kept(), "kept\n");
+}
+
+}  // namespace
