@@ -12,36 +12,24 @@ namespace qv {
 
 namespace {
 
-// For each set of bytes kept among eight, their places in order, then 0x80
-// (a zero byte) for the rest.
-constexpr auto compaction = [] {
+// For each set of bytes kept among eight places from `first` on, their
+// places in order, then 0x80 (a zero byte) for the rest.
+constexpr std::array<uint64_t, 256> compaction_from(unsigned first) {
   std::array<uint64_t, 256> t{};
   for (unsigned m = 0; m < 256; ++m) {
     uint64_t places = 0;
     unsigned n = 0;
     for (unsigned j = 0; j < 8; ++j) {
-      if (m >> j & 1) places |= uint64_t{j} << (8 * n++);
+      if (m >> j & 1) places |= uint64_t{first + j} << (8 * n++);
     }
     for (; n < 8; ++n) places |= uint64_t{0x80} << (8 * n);
     t[m] = places;
   }
   return t;
-}();
-
-// The same for the high eight places of sixteen: each place plus 8.
-constexpr auto high_compaction = [] {
-  std::array<uint64_t, 256> t{};
-  for (unsigned m = 0; m < 256; ++m) {
-    uint64_t places = 0;
-    unsigned n = 0;
-    for (unsigned j = 0; j < 8; ++j) {
-      if (m >> j & 1) places |= uint64_t{8 + j} << (8 * n++);
-    }
-    for (; n < 8; ++n) places |= uint64_t{0x80} << (8 * n);
-    t[m] = places;
-  }
-  return t;
-}();
+}
+// The low eight places of sixteen, and the high eight.
+constexpr auto compaction = compaction_from(0);
+constexpr auto high_compaction = compaction_from(8);
 
 // After a block, converts the character at `p` that ended it, unless it is
 // the window's last byte or, for a line's text, a control byte; false then.
