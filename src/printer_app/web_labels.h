@@ -9,12 +9,14 @@
 
 namespace qv::papp {
 
-// The labels as a PAPPL strings resource ("key" = "text"; lines).
+// The labels as a PAPPL strings resource ("key" = "text"; lines), in
+// English.
 extern const char web_labels[];
 
 // Adds the labels to every language PAPPL has its own texts for, so that a
-// browser asking for any of them sees the labels, in English, rather than
-// the attribute names.
+// browser asking for any of them sees the labels rather than the attribute
+// names: in German, Spanish, French and Italian in those languages, in
+// English for the others.
 void add_web_labels(pappl_system_t* system);
 
 }  // namespace qv::papp

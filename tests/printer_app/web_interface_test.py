@@ -8,7 +8,8 @@ devices, and drives headless Chromium over its DevTools pipe as the
 machine's administrator would (through the server's local socket, relayed
 from a loopback port: changes over TCP need an authentication service): the printers page, a printer's page and its printing defaults are
 shown (screenshots into the directory given as the first argument), the
-options carry their labels and nothing else is offered, values are saved or
+options carry their labels (in the browser's language where there is a
+translation) and nothing else is offered, values are saved or
 refused, the media loaded stays loaded, and Print Test Page prints the
 family's alignment page.
 
@@ -28,6 +29,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 SKIP = 77
 WINDOW = (1100, 900)
@@ -410,6 +412,19 @@ def media_page(browser, server):
     check(value_of(browser, "ready0-size") == CONTINUOUS, "the continuous form is loaded again")
 
 
+def labels_in_languages(server):
+    """The defaults page as browsers set to other languages ask for it."""
+    for language, label in [("de", "Textzeilen je Seite"), ("fr", "Lignes de texte par page"),
+                            ("es", "Líneas de texto por página"),
+                            ("it", "Righe di testo per pagina"), ("ja", "Body lines per page")]:
+        request = urllib.request.Request(server.url("/lx300/printing"),
+                                         headers={"Accept-Language": language})
+        with urllib.request.urlopen(request, timeout=20) as answer:
+            page = answer.read().decode("utf-8")
+        check(label + ":" in page, "the defaults page in %s labels the body lines %r" %
+              (language, label))
+
+
 def test_pages(browser, server):
     for printer, driver in PRINTERS:
         browser.open(server.url("/%s/" % printer))
@@ -467,6 +482,7 @@ def main():
                              "the printer page's screenshot")
             defaults_page(browser, server, shots)
             media_page(browser, server)
+            labels_in_languages(server)
             test_pages(browser, server)
         finally:
             if browser:
