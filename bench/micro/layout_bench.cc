@@ -69,7 +69,8 @@ void LayOutAccentedLinesByCharacters(benchmark::State& state) {
 BENCHMARK(LayOutAccentedLinesByCharacters);
 
 // Converting accented text a stretch of 4096 bytes at a time, as a print
-// job does before laying out its lines as bytes, in each way.
+// job converts its stretches (of 16 KiB) before laying out their lines as
+// bytes, in each way.
 void ConvertAccentedStretches(benchmark::State& state) {
   const qv::utf8_block way = static_cast<qv::utf8_block>(state.range(0));
   if (way > qv::widest_utf8_block()) {

@@ -113,9 +113,9 @@ charset_forms make_forms(charset_id set) {
       form |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
     t.form[cp] = form;
     if (cp < 0x800) {
-      t.pair_form[(cp & 0x3F) << 8 | cp >> 6] =
-          k > 2 ? 0xFFFF : static_cast<uint16_t>(form & 0xFFFF);
-      t.pair_form_by_code[cp] = t.pair_form[(cp & 0x3F) << 8 | cp >> 6];
+      const uint16_t pair = k > 2 ? 0xFFFF : static_cast<uint16_t>(form & 0xFFFF);
+      t.pair_form[(cp & 0x3F) << 8 | cp >> 6] = pair;
+      t.pair_form_by_code[cp] = pair;
     }
     for (size_t i = 0; i < k; ++i) {
       if (cp < 0x180 && k <= 2) t.latin[i][cp - 0x80] = static_cast<uint8_t>(bytes[i]);
