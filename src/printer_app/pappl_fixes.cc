@@ -73,15 +73,22 @@ constexpr size_t kept_jobs = 65536;
 
 thread_local bool next_thread_runs_a_job = false;
 
-struct job_thread_start {
+// A thread PAPPL starts, as the wrapper that runs it in its place gets it.
+struct thread_start {
   void* (*routine)(void*);
-  void* job;
+  void* arg;
 };
 
+// The start that `data` points to, taken and freed.
+thread_start take_start(void* data) {
+  const thread_start start = *static_cast<thread_start*>(data);
+  delete static_cast<thread_start*>(data);
+  return start;
+}
+
 void* run_job_thread(void* data) {
-  const job_thread_start start = *static_cast<job_thread_start*>(data);
-  delete static_cast<job_thread_start*>(data);
-  auto* job = static_cast<pappl_job_t*>(start.job);
+  const thread_start start = take_start(data);
+  auto* job = static_cast<pappl_job_t*>(start.arg);
   const job_key key{papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job)};
   job_threads& t = threads();
   {
@@ -92,7 +99,7 @@ void* run_job_thread(void* data) {
     t.started.insert(key);
     while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
   }
-  void* result = start.routine(start.job);
+  void* result = start.routine(start.arg);
   {
     std::lock_guard<std::mutex> hold(t.lock);
     t.busy.erase(key.printer);
@@ -127,15 +134,9 @@ bool runs_a_client(void* (*routine)(void*)) {
          std::strcmp(info.dli_sname, "_papplClientRun") == 0;
 }
 
-struct client_thread_start {
-  void* (*routine)(void*);
-  void* client;
-};
-
 void* run_client_thread(void* data) {
-  const client_thread_start start = *static_cast<client_thread_start*>(data);
-  delete static_cast<client_thread_start*>(data);
-  void* result = start.routine(start.client);
+  const thread_start start = take_start(data);
+  void* result = start.routine(start.arg);
   client_threads& c = clients();
   {
     std::lock_guard<std::mutex> hold(c.lock);
@@ -508,7 +509,7 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routin
   static const fn real = next_definition<fn>("pthread_create");
   if (runs_a_client(routine)) {
     client_threads& c = clients();
-    auto* start = new client_thread_start{routine, arg};
+    auto* start = new thread_start{routine, arg};
     {
       std::lock_guard<std::mutex> hold(c.lock);
       ++c.running;
@@ -523,7 +524,7 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routin
   }
   if (!next_thread_runs_a_job) return real(thread, attr, routine, arg);
   next_thread_runs_a_job = false;
-  auto* start = new job_thread_start{routine, arg};
+  auto* start = new thread_start{routine, arg};
   const int rc = real(thread, attr, run_job_thread, start);
   if (rc != 0) delete start;
   return rc;
