@@ -26,12 +26,19 @@
 #include "printer_app/drivers.h"
 #include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
+#include "printer_app/message_search.h"
 
 namespace {
 
 template <typename F>
 F next_definition(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// Every search of a message in the process (message_search.h).
+qv::papp::message_searches& searches() {
+  static qv::papp::message_searches s;
+  return s;
 }
 
 bool is_mime_type(ipp_tag_t value_tag) {
@@ -333,6 +340,28 @@ ipp_attribute_t* ippCopyAttribute(ipp_t* dst, ipp_attribute_t* src, int) {
                                             const_cast<const ipp_t**>(copies.data()));
   for (ipp_t* copy : copies) ippDelete(copy);  // `made` holds them now
   return made;
+}
+
+// libcups keeps a message's search place in the message, and PAPPL 1.3
+// searches printers' and jobs' attributes from many threads at once, and
+// saves jobs' attributes to its state while their jobs search them
+// (message_search.h): a search could miss what is there (a job printed
+// without its options, a client's media refused) and a saved job could
+// hold attributes twice or lose some. Every search of the process goes
+// through one lock, and a message is written from a copy.
+ipp_attribute_t* ippFindAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
+  static const auto real = next_definition<qv::papp::find_function>("ippFindAttribute");
+  return qv::papp::search_alone(searches(), real, ipp, name, type);
+}
+
+ipp_attribute_t* ippFindNextAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
+  static const auto real = next_definition<qv::papp::find_function>("ippFindNextAttribute");
+  return qv::papp::search_alone(searches(), real, ipp, name, type);
+}
+
+ipp_state_t ippWriteFile(int fd, ipp_t* ipp) {
+  static const auto real = next_definition<qv::papp::write_file_function>("ippWriteFile");
+  return qv::papp::write_copy(fd, ipp, real);
 }
 
 // PAPPL 1.3 answers a cache check ("304 Not Modified") with the body of an

@@ -61,6 +61,11 @@
 //   shares collections by a count that is not atomic, and a quick copy's
 //   strings), so that PAPPL's copies of a printer's attributes, made and
 //   freed on many client threads at once, never free what another uses.
+// - ippFindAttribute, ippFindNextAttribute, ippWriteFile: one search of a
+//   message at a time in the process, and a message written to a file
+//   from a copy (message_search.h), so that searches from many threads of
+//   one printer's or job's attributes find what is there and a saved job
+//   holds its attributes once each.
 #pragma once
 
 namespace qv::papp {

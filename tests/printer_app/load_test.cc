@@ -77,9 +77,11 @@ steady::duration wait_for_state(const qvtest::app_server& server, const std::str
 }
 
 // Sixteen clients at once, twenty jobs each, spread over one printer of
-// each family: every job completes, every device file holds exactly what
-// the page logic writes for its job, and the server is still up.
-TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
+// each family, every job with lines per page of its own: every job
+// completes, every device file holds exactly what the page logic writes
+// for its job with its lines, and the server is still up. The server
+// saves its state (every pending job's attributes) while jobs read theirs.
+TEST_F(PrinterApp, ManyClientsOnThreePrintersAllPrintAsAsked) {
   const auto& printers = qvtest::one_printer_per_family;
   for (const auto& p : printers) add(p.printer, p.driver);
   constexpr int clients = 16;
@@ -88,6 +90,7 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
     std::string name;
     std::string document;
     int printer;
+    int lines;
     job_outcome job;
   };
   std::vector<std::vector<sent>> all(clients);
@@ -102,8 +105,9 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
         s.printer = (c + j) % 3;
         s.document = "job " + s.name + "\tof client " + std::to_string(c) + "\n" +
                      std::string(static_cast<size_t>(j) * 40, 'a' + c % 26) + "\fpage two\n";
+        s.lines = 20 + (c * jobs_each + j) % 50;
         s.job = qvtest::print_job(*server_, printers[s.printer].printer, s.document, text_format,
-                                  s.name, {});
+                                  s.name, {{"quivan-body-lines", std::to_string(s.lines), true}});
         all[c].push_back(s);
       }
       for (sent& s : all[c]) {
@@ -122,8 +126,10 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllComplete) {
       EXPECT_EQ(s.job.state, IPP_JSTATE_COMPLETED) << s.job.message;
       if (s.job.state != IPP_JSTATE_COMPLETED) continue;
       ++completed;
+      qvtest::direct_settings d{printers[s.printer].family};
+      d.lines = s.lines;
       EXPECT_EQ(output(printers[s.printer].printer, s.name),
-                qvtest::direct_run(s.document, s.name, s.job, {printers[s.printer].family}));
+                qvtest::direct_run(s.document, s.name, s.job, d));
     }
   }
   EXPECT_EQ(completed, clients * jobs_each) << server_->log().substr(0, 4000);
@@ -148,8 +154,9 @@ TEST_F(PrinterApp, OnePrinterAskedByManyClientsAtOnceStaysUp) {
     threads.emplace_back([&, c] {
       for (int j = 0; j < jobs_each; ++j) {
         const std::string name = "c" + std::to_string(c) + "-j" + std::to_string(j);
-        jobs[c].push_back(
-            qvtest::print_job(*server_, "laserjet", "text " + name + "\n", text_format, name, {}));
+        jobs[c].push_back(qvtest::print_job(*server_, "laserjet", "text " + name + "\n",
+                                            text_format, name,
+                                            {{"media", "iso_a4_210x297mm", false}}));
       }
       for (job_outcome& job : jobs[c]) {
         if (job.status == IPP_STATUS_OK) qvtest::wait_for_job(*server_, "laserjet", &job);
