@@ -87,21 +87,93 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   return false;
 }
 
+bool is_local(pappl_client_t* client) {
+  return httpAddrFamily(httpGetAddress(papplClientGetHTTP(client))) == AF_LOCAL;
+}
+
+// The credentials of the local socket's peer; false when they cannot be
+// read.
+bool peer_of(pappl_client_t* client, ucred* peer) {
+  socklen_t size = sizeof *peer;
+  return getsockopt(httpGetFd(papplClientGetHTTP(client)), SOL_SOCKET, SO_PEERCRED, peer, &size) ==
+         0;
+}
+
+bool may_change_printers(pappl_client_t* client, const ucred& peer) {
+  return peer.uid == 0 || peer.uid == geteuid() ||
+         in_admin_group(papplClientGetSystem(client), peer.uid, peer.gid);
+}
+
+bool user_name_is(uid_t uid, const char* name) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* user = nullptr;
+  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  return user && name && std::strcmp(user->pw_name, name) == 0;
+}
+
+// Whether the client may change the request's job.
+bool may_change_job(pappl_client_t* client) {
+  pappl_job_t* job = papplClientGetJob(client);
+  if (!job) return true;  // PAPPL answers that there is no such job
+  const char* owner = papplJobGetUsername(job);
+  bool allowed = false;
+  if (is_local(client)) {
+    ucred peer{};
+    allowed = peer_of(client, &peer) &&
+              (may_change_printers(client, peer) || user_name_is(peer.uid, owner));
+  } else {
+    const char* claimed = ippGetString(
+        ippFindAttribute(papplClientGetRequest(client), "requesting-user-name", IPP_TAG_NAME), 0,
+        nullptr);
+    allowed = claimed && owner && std::strcmp(claimed, owner) == 0;
+  }
+  if (allowed) return true;
+  papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s request for job %d of \"%s\" refused: %s",
+                 ippOpString(papplClientGetOperation(client)), papplJobGetID(job),
+                 owner ? owner : "", job_refusal);
+  answer_and_hang_up(client, job_refusal);
+  return false;
+}
+
 }  // namespace
 
 bool local_peer_may_change(pappl_client_t* client) {
-  http_t* http = papplClientGetHTTP(client);
-  if (httpAddrFamily(httpGetAddress(http)) != AF_LOCAL) return true;
+  if (!is_local(client)) return true;
   ucred peer{};
-  socklen_t size = sizeof peer;
-  if (getsockopt(httpGetFd(http), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-      (peer.uid == 0 || peer.uid == geteuid() ||
-       in_admin_group(papplClientGetSystem(client), peer.uid, peer.gid)))
-    return true;
+  if (peer_of(client, &peer) && may_change_printers(client, peer)) return true;
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Change refused to uid %d: %s",
                  static_cast<int>(peer.uid), local_refusal);
   answer_and_hang_up(client, local_refusal);
   return false;
+}
+
+bool may_make_request(pappl_client_t* client) {
+  if (papplClientGetMethod(client) != HTTP_STATE_POST) return true;
+  const ipp_op_t op = papplClientGetOperation(client);
+  if (op == IPP_OP_CUPS_NONE) return true;
+  if (is_local(client)) {
+    if (is_job_change(op)) return may_change_job(client);
+    return !is_change(op) || local_peer_may_change(client);
+  }
+  if (papplSystemGetAuthService(papplClientGetSystem(client))) return true;
+  return !is_job_change(op) || may_change_job(client);
+}
+
+bool is_job_change(ipp_op_t op) {
+  switch (op) {
+    case IPP_OP_CANCEL_JOB:
+    case IPP_OP_HOLD_JOB:
+    case IPP_OP_RELEASE_JOB:
+    case IPP_OP_SEND_DOCUMENT:
+    case IPP_OP_SEND_URI:
+    case IPP_OP_CLOSE_JOB:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool is_change(ipp_op_t op) {

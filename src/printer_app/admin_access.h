@@ -14,6 +14,14 @@
 //   authentication (HTTP Basic, checked by PAM) for everything. Without
 //   one, every change is refused with `change_refusal` as its message;
 //   reading and printing go on.
+//
+// A job is changed (cancelled, held, released, sent a document, closed)
+// by its owner, the user it was printed as: through the local socket, the
+// peer whose user name that is, or one who may change printers; over TCP
+// without an auth-service, a client that names itself so
+// (requesting-user-name, as IPP clients name their user). Anyone else is
+// refused with `job_refusal`. PAPPL 1.3 let every client change every
+// job. With an auth-service, PAPPL's own check of the authenticated user.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -30,8 +38,20 @@ inline constexpr const char* local_refusal =
     "Changing printers is for root and the server's admin group: run the sub-command as root, "
     "or start the server with -o admin-group=GROUP.";
 
+// The refusal of a change of another user's job.
+inline constexpr const char* job_refusal =
+    "Only the job's owner may cancel, hold, release or add to it (or root and the server's "
+    "admin group, through the local socket).";
+
 // The operations that change printers or the server.
 bool is_change(ipp_op_t op);
+// The operations that change one job.
+bool is_job_change(ipp_op_t op);
+
+// For every request PAPPL checks a client's access for: false when it is
+// a change the client may not make (the rules above); the client has then
+// been answered and its connection ended.
+bool may_make_request(pappl_client_t* client);
 
 // For a client of the local socket: true when its peer may change the
 // printers; else the client has been answered with `local_refusal` and

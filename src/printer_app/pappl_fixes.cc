@@ -240,6 +240,19 @@ http_status_t papplClientIsAuthorized(pappl_client_t* client) {
   return real(client);
 }
 
+// PAPPL 1.3 checks a client's access to a printer and its jobs here (a
+// request's job, when its user is not the client's authenticated one, by
+// the admin group), and lets every client of the local socket through,
+// and every client on TCP without authentication: who may change a job or
+// a printer is checked first (admin_access.h).
+http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client, bool allow_remote,
+                                               const char* group, gid_t group_id) {
+  using fn = http_status_t (*)(pappl_client_t*, bool, const char*, gid_t);
+  static const fn real = next_definition<fn>("_papplClientIsAuthorizedForGroup");
+  if (!qv::papp::may_make_request(client)) return HTTP_STATUS_FORBIDDEN;
+  return real(client, allow_remote, group, group_id);
+}
+
 bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_data_t* data,
                                    int num_vendor, cups_option_t* vendor) {
   using fn = bool (*)(pappl_printer_t*, pappl_pr_driver_data_t*, int, cups_option_t*);

@@ -10,6 +10,12 @@
 // - papplClientIsAuthorized: a change asked for through the local socket
 //   is checked against the peer's credentials (admin_access.h); PAPPL 1.3
 //   lets every local client change everything.
+// - _papplClientIsAuthorizedForGroup (exported by PAPPL 1.3 though
+//   private): a job is changed (cancelled, held, released, added to) only
+//   by its owner (admin_access.h), and a change asked for through the local
+//   socket by another path than papplClientIsAuthorized (Cancel-Current-
+//   Job) is checked as the others are; PAPPL 1.3 let every client change
+//   every job.
 // - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
 //   Attributes, `modify -o`, the web interface's form) are checked by
 //   check_option_value (job_options.h); a value outside the supported ones

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Who may change the printers, and which devices a printer may have: the
-// server as root (or as the test's user), clients as root and as nobody.
+// Who may change the printers and the jobs, and which devices a printer
+// may have: the server as root (or as the test's user), clients as root
+// and as nobody.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -119,6 +120,55 @@ TEST_F(PrinterApp, TheAdminGroupMayChangePrintersLocally) {
   const auto r = server_->app({"modify", "-d", "lx300", "-o", "quivan-body-lines=20"}, true);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "20");
+}
+
+// A job is changed by its owner alone: over TCP a client that names
+// another user may neither cancel, release nor hold it; through the local
+// socket another user may not cancel it, its owner may.
+TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
+  add("lx300", "quivan_epson");
+  const char* const job_refusal =
+      "Only the job's owner may cancel, hold, release or add to it (or root and the server's "
+      "admin group, through the local socket).";
+  const std::vector<qvtest::job_attribute> hold = {{"job-hold-until", "indefinite", false}};
+  job_outcome testers = qvtest::print_job(*server_, "lx300", "mine\n", "text/plain", "mine", hold);
+  ASSERT_EQ(testers.status, IPP_STATUS_OK);
+  const struct {
+    const char* name;
+    ipp_op_t op;
+  } others[] = {{"cancel", IPP_OP_CANCEL_JOB},
+                {"release", IPP_OP_RELEASE_JOB},
+                {"hold", IPP_OP_HOLD_JOB}};
+  for (const auto& row : others) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(qvtest::job_request(*server_, "lx300", testers.id, row.op, "mallory"),
+              IPP_STATUS_ERROR_FORBIDDEN);
+    EXPECT_STREQ(cupsLastErrorString(), job_refusal);
+  }
+  qvtest::job_state_now(*server_, "lx300", &testers);
+  EXPECT_EQ(testers.state, IPP_JSTATE_HELD);
+
+  if (qvtest::other_user_unavailable().empty()) {
+    chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
+    const auto refused =
+        server_->app({"cancel", "-d", "lx300", "-j", std::to_string(testers.id)}, true);
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_NE(refused.err.find(job_refusal), std::string::npos) << refused.err;
+    qvtest::job_state_now(*server_, "lx300", &testers);
+    EXPECT_EQ(testers.state, IPP_JSTATE_HELD);
+
+    job_outcome nobodys =
+        qvtest::print_job(*server_, "lx300", "theirs\n", "text/plain", "theirs", hold, "nobody");
+    ASSERT_EQ(nobodys.status, IPP_STATUS_OK);
+    const auto own = server_->app({"cancel", "-d", "lx300", "-j", std::to_string(nobodys.id)}, true);
+    EXPECT_EQ(own.exit_code, 0) << own.err;
+    qvtest::job_state_now(*server_, "lx300", &nobodys);
+    EXPECT_EQ(nobodys.state, IPP_JSTATE_CANCELED);
+  }
+
+  EXPECT_EQ(qvtest::cancel_job(*server_, "lx300", testers.id), IPP_STATUS_OK);
+  qvtest::job_state_now(*server_, "lx300", &testers);
+  EXPECT_EQ(testers.state, IPP_JSTATE_CANCELED);
 }
 
 // A printer's device is a printer's port or a file in file-device-dir:

@@ -200,11 +200,12 @@ std::string reasons_of(ipp_t* response) {
 
 job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& document, const std::string& format,
-                      const std::string& job_name, const std::vector<job_attribute>& attributes) {
+                      const std::string& job_name, const std::vector<job_attribute>& attributes,
+                      const char* user) {
   job_outcome job;
   http_t* http = connect_to(server);
   if (!http) return job;
-  ipp_t* request = printer_request(IPP_OP_PRINT_JOB, server, printer, "tester");
+  ipp_t* request = printer_request(IPP_OP_PRINT_JOB, server, printer, user);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                format.c_str());
@@ -367,27 +368,23 @@ ipp_status_t set_default(const app_server& server, const std::string& printer,
   return cupsLastError();
 }
 
-namespace {
-
 ipp_status_t job_request(const app_server& server, const std::string& printer, int job_id,
-                         ipp_op_t op) {
+                         ipp_op_t op, const char* user) {
   http_t* http = connect_to(server);
   if (!http) return IPP_STATUS_ERROR_INTERNAL;
-  ipp_t* request = printer_request(op, server, printer, "tester");
+  ipp_t* request = printer_request(op, server, printer, user);
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
   httpClose(http);
   return cupsLastError();
 }
 
-}  // namespace
-
 ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id) {
-  return job_request(server, printer, job_id, IPP_OP_CANCEL_JOB);
+  return job_request(server, printer, job_id, IPP_OP_CANCEL_JOB, "tester");
 }
 
 ipp_status_t release_job(const app_server& server, const std::string& printer, int job_id) {
-  return job_request(server, printer, job_id, IPP_OP_RELEASE_JOB);
+  return job_request(server, printer, job_id, IPP_OP_RELEASE_JOB, "tester");
 }
 
 }  // namespace qvtest

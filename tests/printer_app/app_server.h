@@ -70,10 +70,12 @@ struct job_attribute {
   bool integer;
 };
 
-// Sends a Print-Job request; the job's id in the outcome when accepted.
+// Sends a Print-Job request as `user`; the job's id in the outcome when
+// accepted.
 job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& document, const std::string& format,
-                      const std::string& job_name, const std::vector<job_attribute>& attributes);
+                      const std::string& job_name, const std::vector<job_attribute>& attributes,
+                      const char* user = "tester");
 // Waits (bounded) until the job has ended and fills in its state and times.
 void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job);
 // Fills in the job's state, message and times as they are now.
@@ -102,7 +104,12 @@ std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string
 // Over the local socket (as the test's own user), or over TCP.
 ipp_status_t set_default(const app_server& server, const std::string& printer,
                          const job_attribute& attribute, bool over_tcp = false);
-// Cancels a job over TCP; the request's status.
+// A request `op` for the job by `user` (its requesting-user-name) over
+// TCP; the status, and cupsLastErrorString() the message.
+ipp_status_t job_request(const app_server& server, const std::string& printer, int job_id,
+                         ipp_op_t op, const char* user);
+// Cancels a job over TCP as the user tester, who prints the tests' jobs;
+// the request's status.
 ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id);
 // Releases a held job over TCP; the request's status.
 ipp_status_t release_job(const app_server& server, const std::string& printer, int job_id);
