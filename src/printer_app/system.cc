@@ -120,6 +120,11 @@ void settle_printer_defaults(pappl_printer_t* printer, void*) {
   cupsFreeOptions(num_vendor, vendor);
 }
 
+// PAPPL 1.3's main loop looks for a Shutdown-System request (the shutdown
+// sub-command) only when its wait for new clients ends, which an idle
+// server makes half a minute long: a timer each second ends the wait.
+bool wake_main_loop(pappl_system_t*, void*) { return true; }
+
 // Runs once, as soon as the system runs: the local socket and the state
 // file have been set up by then.
 bool settle_defaults(pappl_system_t* system, void*) {
@@ -206,6 +211,7 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
   papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);
+  papplSystemAddTimerCallback(system, 0, 1, wake_main_loop, nullptr);
   // The drivers as the main loop would set them, with the printers' own
   // web pages added as each printer is made.
   papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, add_printer_pages,

@@ -142,6 +142,19 @@ bool app_server::stop() {
   return false;
 }
 
+bool app_server::ended_within(int seconds) {
+  if (pid_ <= 0) return false;
+  for (int i = 0; i < seconds * 10; ++i) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // The state, spool and socket of the server and its sub-commands all lie
 // in the test's directory: PAPPL puts them in SNAP_COMMON (as root) or
 // under TMPDIR and XDG_CONFIG_HOME (as a user).

@@ -30,6 +30,9 @@ class app_server {
   // Stops it by its process id and waits (bounded) until it has ended;
   // true when it then exited with status 0 (no crash, no sanitizer report).
   bool stop();
+  // Waits up to `seconds` for it to end by itself; true when it then
+  // exited with status 0.
+  bool ended_within(int seconds);
 
   // Runs a sub-command of the application against this server, bounded;
   // as the user nobody when `as_nobody` is set.

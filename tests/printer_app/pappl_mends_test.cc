@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What PAPPL 1.3 gets wrong and the application mends, seen as a user sees
 // it: the web interface without a DNS-SD daemon, a browser's cache check,
-// delete, a printer's attributes, a held job, submit's copies, and the
-// server a sub-command starts.
+// delete, a printer's attributes, a held job, submit's copies, shutdown,
+// and the server a sub-command starts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -251,6 +251,14 @@ TEST_F(PrinterApp, SubmitPrintsTheCopiesAskedFor) {
   qvtest::direct_settings d{"hp"};
   d.copies = 2;
   EXPECT_EQ(output("laserjet", "two"), qvtest::direct_run(document, "two", job, d));
+}
+
+// The shutdown sub-command ends an idle server at once (PAPPL 1.3 noticed
+// it when its wait for clients ended, up to half a minute later).
+TEST_F(PrinterApp, ShutdownEndsAnIdleServerAtOnce) {
+  const auto r = server_->app({"shutdown"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(server_->ended_within(5)) << server_->log();
 }
 
 // With no server running, a sub-command starts one; that server does not
