@@ -5,6 +5,7 @@
 #include <pappl/pappl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
 #include "printer_app/message_search.h"
+#include "printer_app/spool_room.h"
 
 namespace {
 
@@ -44,6 +46,25 @@ qv::papp::message_searches& searches() {
 bool is_mime_type(ipp_tag_t value_tag) {
   return (value_tag & ~IPP_TAG_CUPS_CONST) == IPP_TAG_MIMETYPE;
 }
+
+// --- Room in the spool for jobs' documents (spool_room.h) -----------------
+//
+// PAPPL 1.3 copies a job's document from the client (httpRead2) into a file
+// it opens in the spool (papplJobOpenFile), for as long as the client
+// sends. While a thread copies one, it knows the file, and before every
+// 64 KiB it reads the file system's room is checked: without room the read
+// fails, PAPPL removes the file and aborts the job, and the answer and the
+// job say why.
+
+struct document_copy {
+  int fd = -1;  // the document's file, once opened
+  uint64_t unchecked;
+  bool refused = false;
+};
+
+constexpr uint64_t room_check_every = 64 * 1024;
+
+thread_local document_copy* copying = nullptr;
 
 // --- One job thread at a time for each printer ------------------------------
 //
@@ -375,6 +396,50 @@ ipp_attribute_t* ippFindNextAttribute(ipp_t* ipp, const char* name, ipp_tag_t ty
 ipp_state_t ippWriteFile(int fd, ipp_t* ipp) {
   static const auto real = next_definition<qv::papp::write_file_function>("ippWriteFile");
   return qv::papp::write_copy(fd, ipp, real);
+}
+
+void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
+  using fn = void (*)(pappl_client_t*, pappl_job_t*);
+  static const fn real = next_definition<fn>("_papplJobCopyDocumentData");
+  document_copy copy;
+  copy.unchecked = room_check_every;  // the first read is checked
+  copying = &copy;
+  real(client, job);
+  copying = nullptr;
+  if (!copy.refused) return;
+  // PAPPL answered "Unable to read print file." as an internal error.
+  ippSetStatusCode(papplClientGetResponse(client), IPP_STATUS_ERROR_REQUEST_ENTITY);
+  papplClientRespondIPP(client, IPP_STATUS_ERROR_REQUEST_ENTITY, "%s", qv::papp::spool_refusal);
+  papplJobSetMessage(job, "%s", qv::papp::spool_refusal);
+}
+
+int papplJobOpenFile(pappl_job_t* job, char* fname, size_t fnamesize, const char* directory,
+                     const char* ext, const char* mode) {
+  using fn = int (*)(pappl_job_t*, char*, size_t, const char*, const char*, const char*);
+  static const fn real = next_definition<fn>("papplJobOpenFile");
+  const int fd = real(job, fname, fnamesize, directory, ext, mode);
+  if (copying && copying->fd < 0 && fd >= 0 && !ext && mode && mode[0] == 'w') copying->fd = fd;
+  return fd;
+}
+
+ssize_t httpRead2(http_t* http, char* buffer, size_t length) {
+  using fn = ssize_t (*)(http_t*, char*, size_t);
+  static const fn real = next_definition<fn>("httpRead2");
+  document_copy* copy = copying;
+  if (!copy || copy->fd < 0) return real(http, buffer, length);
+  if (copy->unchecked >= room_check_every) {
+    struct statvfs fs;
+    if (fstatvfs(copy->fd, &fs) == 0 && !qv::papp::spool_has_room(fs, length)) {
+      copy->refused = true;
+      copy->fd = -1;  // PAPPL closes it now
+      errno = ENOSPC;
+      return -1;
+    }
+    copy->unchecked = 0;
+  }
+  const ssize_t n = real(http, buffer, length);
+  if (n > 0) copy->unchecked += static_cast<uint64_t>(n);
+  return n;
 }
 
 // PAPPL 1.3 answers a cache check ("304 Not Modified") with the body of an

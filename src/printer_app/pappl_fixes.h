@@ -67,6 +67,10 @@
 //   shares collections by a count that is not atomic, and a quick copy's
 //   strings), so that PAPPL's copies of a printer's attributes, made and
 //   freed on many client threads at once, never free what another uses.
+// - _papplJobCopyDocumentData (exported by PAPPL 1.3 though private),
+//   papplJobOpenFile, httpRead2: a job's document is copied into the spool
+//   only while its file system keeps room (spool_room.h); PAPPL 1.3 wrote
+//   whatever a client sent until the disk was full.
 // - ippFindAttribute, ippFindNextAttribute, ippWriteFile: one search of a
 //   message at a time in the process, and a message written to a file
 //   from a copy (message_search.h), so that searches from many threads of

@@ -5,8 +5,10 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,6 +136,35 @@ TEST_F(PrinterApp, ManyClientsOnThreePrintersAllPrintAsAsked) {
   }
   EXPECT_EQ(completed, clients * jobs_each) << server_->log().substr(0, 4000);
   EXPECT_EQ(server_->app({"printers"}).exit_code, 0);
+}
+
+// A client cannot fill the disk: on a spool of 4 MiB an 8 MiB document is
+// refused with the reason and leaves nothing in the spool, and the next
+// job prints.
+TEST_F(PrinterApp, ADocumentTooLargeForTheSpoolIsRefused) {
+  const std::string spool = dir_.file("quivan-printer-app.d");
+  if (geteuid() != 0 || mount("quivan-spool", spool.c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{spool};
+  add("lx300", "quivan_epson");
+  const char* const refusal =
+      "The printer has no room for this document: its spool keeps 5% of its file system free.";
+
+  job_outcome big = qvtest::print_job(*server_, "lx300", long_text(8 << 20), text_format, "big", {});
+  EXPECT_EQ(big.status, IPP_STATUS_ERROR_REQUEST_ENTITY);
+  EXPECT_STREQ(cupsLastErrorString(), refusal);
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(spool.c_str(), &fs), 0);
+  EXPECT_GT(fs.f_bavail * fs.f_frsize, 3u << 20) << "the refused document was kept";
+  qvtest::job_state_now(*server_, "lx300", &big);
+  EXPECT_EQ(big.state, IPP_JSTATE_ABORTED);
+  EXPECT_EQ(big.message, refusal);
+
+  const job_outcome small = print("lx300", "small\n", "small");
+  EXPECT_EQ(small.state, IPP_JSTATE_COMPLETED) << small.message;
 }
 
 // One printer asked for its attributes, its defaults page and text jobs by
