@@ -29,6 +29,7 @@
 #include "printer_app/job_options.h"
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
+#include "printer_app/system.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ struct document_copy {
 constexpr uint64_t room_check_every = 64 * 1024;
 
 thread_local document_copy* copying = nullptr;
+
+// A job refused on this thread because its printer holds as many jobs as
+// it takes (system.h): PAPPL 1.3 answers "Currently printing another job.".
+thread_local bool printer_full = false;
 
 // --- One job thread at a time for each printer ------------------------------
 //
@@ -440,6 +445,37 @@ ssize_t httpRead2(http_t* http, char* buffer, size_t length) {
   const ssize_t n = real(http, buffer, length);
   if (n > 0) copy->unchecked += static_cast<uint64_t>(n);
   return n;
+}
+
+pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* username,
+                             const char* format, const char* job_name, ipp_t* attrs) {
+  using fn = pappl_job_t* (*)(pappl_printer_t*, int, const char*, const char*, const char*,
+                               ipp_t*);
+  static const fn real = next_definition<fn>("_papplJobCreate");
+  printer_full = false;
+  pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
+  if (!job && printer) {
+    const int most = papplPrinterGetMaxActiveJobs(printer);
+    printer_full = most > 0 && papplPrinterGetNumberOfActiveJobs(printer) >= most;
+  }
+  return job;
+}
+
+ipp_t* papplClientRespondIPP(pappl_client_t* client, ipp_status_t status, const char* message,
+                             ...) {
+  using fn = ipp_t* (*)(pappl_client_t*, ipp_status_t, const char*, ...);
+  static const fn real = next_definition<fn>("papplClientRespondIPP");
+  if (!message) return real(client, status, nullptr);
+  if (status == IPP_STATUS_ERROR_BUSY && printer_full) {
+    printer_full = false;
+    return real(client, status, "%s", qv::papp::jobs_refusal);
+  }
+  char text[1024];
+  va_list ap;
+  va_start(ap, message);
+  std::vsnprintf(text, sizeof text, message, ap);
+  va_end(ap);
+  return real(client, status, "%s", text);
 }
 
 // PAPPL 1.3 answers a cache check ("304 Not Modified") with the body of an

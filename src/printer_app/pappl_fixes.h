@@ -71,6 +71,10 @@
 //   papplJobOpenFile, httpRead2: a job's document is copied into the spool
 //   only while its file system keeps room (spool_room.h); PAPPL 1.3 wrote
 //   whatever a client sent until the disk was full.
+// - _papplJobCreate (exported by PAPPL 1.3 though private),
+//   papplClientRespondIPP: a job refused because its printer holds as many
+//   as it takes (max_waiting_jobs, system.h) is answered with
+//   `jobs_refusal`, not PAPPL's "Currently printing another job.".
 // - ippFindAttribute, ippFindNextAttribute, ippWriteFile: one search of a
 //   message at a time in the process, and a message written to a file
 //   from a copy (message_search.h), so that searches from many threads of

@@ -120,6 +120,16 @@ void settle_printer_defaults(pappl_printer_t* printer, void*) {
   cupsFreeOptions(num_vendor, vendor);
 }
 
+void limit_waiting_jobs(pappl_printer_t* printer, void*) {
+  papplPrinterSetMaxActiveJobs(printer, max_waiting_jobs);
+}
+
+// Each printer as it is made: its own web pages and its job limit.
+void printer_made(pappl_printer_t* printer, void* data) {
+  add_printer_pages(printer, data);
+  limit_waiting_jobs(printer, data);
+}
+
 // PAPPL 1.3's main loop looks for a Shutdown-System request (the shutdown
 // sub-command) only when its wait for new clients ends, which an idle
 // server makes half a minute long: a timer each second ends the wait.
@@ -129,6 +139,9 @@ bool wake_main_loop(pappl_system_t*, void*) { return true; }
 // file have been set up by then.
 bool settle_defaults(pappl_system_t* system, void*) {
   papplSystemIteratePrinters(system, settle_printer_defaults, nullptr);
+  // A state file stores each printer's limit, 0 (none) from earlier
+  // versions, and it is read after the printer is made.
+  papplSystemIteratePrinters(system, limit_waiting_jobs, nullptr);
   return false;
 }
 
@@ -213,8 +226,8 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);
   papplSystemAddTimerCallback(system, 0, 1, wake_main_loop, nullptr);
   // The drivers as the main loop would set them, with the printers' own
-  // web pages added as each printer is made.
-  papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, add_printer_pages,
+  // web pages and job limit set as each printer is made.
+  papplSystemSetPrinterDrivers(system, family_count, drivers, autoadd_callback, printer_made,
                                driver_callback, nullptr);
   add_web_labels(system);
   return system;

@@ -21,6 +21,14 @@ inline constexpr const char* app_name = "quivan-printer-app";
 // (app_state.h); who may change printers is set up here (admin_access.h).
 pappl_system_t* make_system(int num_options, cups_option_t* options, void* data);
 
+// How many jobs a printer holds that have not ended (waiting, held or
+// printing). PAPPL 1.3 took any number, and saves every one of them at
+// each change: a client sending thousands made every request wait. Past
+// it a job is refused as server-error-busy, with `jobs_refusal`.
+inline constexpr int max_waiting_jobs = 500;
+inline constexpr const char* jobs_refusal =
+    "The printer has 500 jobs that have not ended: send this one later.";
+
 // The MIME type of a document from its first bytes: text/plain for text
 // (printable bytes, TAB, CR, LF, FF, BS, the SUB that ends DOS files, and
 // bytes of 0x80 and above), nullptr for anything else (an ESC, a NUL).

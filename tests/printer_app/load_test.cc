@@ -167,6 +167,79 @@ TEST_F(PrinterApp, ADocumentTooLargeForTheSpoolIsRefused) {
   EXPECT_EQ(small.state, IPP_JSTATE_COMPLETED) << small.message;
 }
 
+// A printer holds at most 500 jobs that have not ended: the next is refused
+// as busy with the reason, and taken once one has ended. (Each job the
+// server holds is saved at every change: thousands made every request
+// wait.) The jobs are sent on one connection, held, as a client that
+// floods the printer sends them; the same after a restart from a state
+// file an earlier version wrote, which stores no limit.
+TEST_F(PrinterApp, APrinterHoldsAtMostFiveHundredJobs) {
+  add("lx300", "quivan_epson");
+  const std::string resource = "/ipp/print/lx300";
+  const auto request_for = [&](ipp_op_t op) {
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 server_->printer_uri("lx300").c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 "tester");
+    return request;
+  };
+  const auto send_held = [&](http_t* http, int* job_id) {
+    ipp_t* request = request_for(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 text_format);
+    ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
+    const std::string document = "held\n";
+    ipp_t* response = nullptr;
+    if (cupsSendRequest(http, request, resource.c_str(), ippLength(request) + document.size()) ==
+            HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE)
+      response = cupsGetResponse(http, resource.c_str());
+    *job_id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+    ippDelete(response);
+    ippDelete(request);
+    return cupsLastError();
+  };
+  const auto cancel = [&](http_t* http, int job_id) {
+    ipp_t* request = request_for(IPP_OP_CANCEL_JOB);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    ippDelete(cupsDoRequest(http, request, resource.c_str()));
+    return cupsLastError();
+  };
+
+  for (const bool stored_without_limit : {false, true}) {
+    SCOPED_TRACE(stored_without_limit ? "stored without a limit" : "as made");
+    if (stored_without_limit) {
+      ASSERT_TRUE(server_->stop());
+      const std::string state_file = dir_.file("quivan-printer-app.state");
+      std::string state = qvtest::read_file(state_file);
+      const size_t at = state.find("MaxActiveJobs 500\n");
+      ASSERT_NE(at, std::string::npos) << state;
+      state.replace(at, 17, "MaxActiveJobs 0");
+      qvtest::write_file(state_file, state);
+      start();
+    }
+    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
+                                HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+    ASSERT_NE(http, nullptr);
+    std::vector<int> held;
+    int id = 0;
+    for (int n = 0; n < 500; ++n) {
+      ASSERT_EQ(send_held(http, &id), IPP_STATUS_OK) << n << ": " << cupsLastErrorString();
+      held.push_back(id);
+    }
+    EXPECT_EQ(send_held(http, &id), IPP_STATUS_ERROR_BUSY);
+    EXPECT_STREQ(cupsLastErrorString(),
+                 "The printer has 500 jobs that have not ended: send this one later.");
+    ASSERT_EQ(cancel(http, held[0]), IPP_STATUS_OK);
+    EXPECT_EQ(send_held(http, &id), IPP_STATUS_OK) << cupsLastErrorString();
+    held[0] = id;
+    // A held job keeps the server from ending for a minute.
+    for (int job_id : held) EXPECT_EQ(cancel(http, job_id), IPP_STATUS_OK);
+    httpClose(http);
+  }
+}
+
 // One printer asked for its attributes, its defaults page and text jobs by
 // many clients at once: the requests copy the printer's attributes, whose
 // collections (the media) libcups shares between copies by a count that
