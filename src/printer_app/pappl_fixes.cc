@@ -57,13 +57,13 @@ bool is_mime_type(ipp_tag_t value_tag) {
 // fails, PAPPL removes the file and aborts the job, and the answer and the
 // job say why.
 
+constexpr uint64_t room_check_every = 64 * 1024;
+
 struct document_copy {
-  int fd = -1;  // the document's file, once opened
-  uint64_t unchecked;
+  int fd = -1;                            // the document's file, once opened
+  uint64_t unchecked = room_check_every;  // read since the last check: the first read is checked
   bool refused = false;
 };
-
-constexpr uint64_t room_check_every = 64 * 1024;
 
 thread_local document_copy* copying = nullptr;
 
@@ -407,7 +407,6 @@ void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
   using fn = void (*)(pappl_client_t*, pappl_job_t*);
   static const fn real = next_definition<fn>("_papplJobCopyDocumentData");
   document_copy copy;
-  copy.unchecked = room_check_every;  // the first read is checked
   copying = &copy;
   real(client, job);
   copying = nullptr;
@@ -449,8 +448,7 @@ ssize_t httpRead2(http_t* http, char* buffer, size_t length) {
 
 pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* username,
                              const char* format, const char* job_name, ipp_t* attrs) {
-  using fn = pappl_job_t* (*)(pappl_printer_t*, int, const char*, const char*, const char*,
-                               ipp_t*);
+  using fn = pappl_job_t* (*)(pappl_printer_t*, int, const char*, const char*, const char*, ipp_t*);
   static const fn real = next_definition<fn>("_papplJobCreate");
   printer_full = false;
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);

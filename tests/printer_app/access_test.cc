@@ -136,9 +136,8 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
   const struct {
     const char* name;
     ipp_op_t op;
-  } others[] = {{"cancel", IPP_OP_CANCEL_JOB},
-                {"release", IPP_OP_RELEASE_JOB},
-                {"hold", IPP_OP_HOLD_JOB}};
+  } others[] = {
+      {"cancel", IPP_OP_CANCEL_JOB}, {"release", IPP_OP_RELEASE_JOB}, {"hold", IPP_OP_HOLD_JOB}};
   for (const auto& row : others) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(qvtest::job_request(*server_, "lx300", testers.id, row.op, "mallory"),
@@ -160,7 +159,8 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
     job_outcome nobodys =
         qvtest::print_job(*server_, "lx300", "theirs\n", "text/plain", "theirs", hold, "nobody");
     ASSERT_EQ(nobodys.status, IPP_STATUS_OK);
-    const auto own = server_->app({"cancel", "-d", "lx300", "-j", std::to_string(nobodys.id)}, true);
+    const auto own =
+        server_->app({"cancel", "-d", "lx300", "-j", std::to_string(nobodys.id)}, true);
     EXPECT_EQ(own.exit_code, 0) << own.err;
     qvtest::job_state_now(*server_, "lx300", &nobodys);
     EXPECT_EQ(nobodys.state, IPP_JSTATE_CANCELED);

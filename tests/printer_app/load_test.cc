@@ -153,7 +153,8 @@ TEST_F(PrinterApp, ADocumentTooLargeForTheSpoolIsRefused) {
   const char* const refusal =
       "The printer has no room for this document: its spool keeps 5% of its file system free.";
 
-  job_outcome big = qvtest::print_job(*server_, "lx300", long_text(8 << 20), text_format, "big", {});
+  job_outcome big =
+      qvtest::print_job(*server_, "lx300", long_text(8 << 20), text_format, "big", {});
   EXPECT_EQ(big.status, IPP_STATUS_ERROR_REQUEST_ENTITY);
   EXPECT_STREQ(cupsLastErrorString(), refusal);
   struct statvfs fs;

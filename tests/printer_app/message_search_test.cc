@@ -30,7 +30,8 @@ TEST(MessageSearch, ManyThreadsSearchingOneMessageFindWhatIsThere) {
     threads.emplace_back([&, t] {
       const std::string name = "option-" + std::to_string(t * 2);
       for (int i = 0; i < 100000; ++i) {
-        ipp_attribute_t* a = search_alone(searches, ippFindAttribute, ipp, name.c_str(), IPP_TAG_ZERO);
+        ipp_attribute_t* a =
+            search_alone(searches, ippFindAttribute, ipp, name.c_str(), IPP_TAG_ZERO);
         if (!a || ippGetInteger(a, 0) != t * 2) ++missed;
       }
     });
