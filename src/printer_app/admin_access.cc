@@ -18,13 +18,18 @@ namespace qv::papp {
 
 namespace {
 
-// Answers with `text` and ends the connection, so that the answer PAPPL
-// sends after a refusal never reaches the client.
-void answer_and_hang_up(pappl_client_t* client, const char* text) {
+// Answers with `status` and `text` (none when null) and ends the
+// connection, so that the answer PAPPL sends after a refusal never reaches
+// the client.
+void answer_and_hang_up(pappl_client_t* client, const char* text,
+                        ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN) {
   http_t* http = papplClientGetHTTP(client);
   if (papplClientGetMethod(client) == HTTP_STATE_POST &&
       papplClientGetOperation(client) != IPP_OP_CUPS_NONE) {
-    papplClientRespondIPP(client, IPP_STATUS_ERROR_FORBIDDEN, "%s", text);
+    if (text)
+      papplClientRespondIPP(client, status, "%s", text);
+    else
+      papplClientRespondIPP(client, status, nullptr);
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
@@ -138,7 +143,55 @@ bool may_change_job(pappl_client_t* client) {
   return false;
 }
 
+// The jobs of one owner on a printer, by id.
+struct owned_jobs {
+  const char* owner;
+  std::vector<int> ids;
+};
+
+void collect_owned(pappl_job_t* job, void* data) {
+  auto* jobs = static_cast<owned_jobs*>(data);
+  const char* owner = papplJobGetUsername(job);
+  if (owner && std::strcmp(owner, jobs->owner) == 0) jobs->ids.push_back(papplJobGetID(job));
+}
+
 }  // namespace
+
+bool cancel_own_jobs(pappl_client_t* client) {
+  if (papplClientGetOperation(client) != IPP_OP_CANCEL_MY_JOBS) return false;
+  std::string requester;
+  if (is_local(client)) {
+    ucred peer{};
+    if (!peer_of(client, &peer)) return false;  // refused as a change
+    if (may_change_printers(client, peer)) return false;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* user = nullptr;
+    while (getpwuid_r(peer.uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
+           buffer.size() < (1u << 20))
+      buffer.resize(buffer.size() * 2);
+    if (user) requester = user->pw_name;
+  } else {
+    if (papplSystemGetAuthService(papplClientGetSystem(client))) return false;
+    const char* claimed = ippGetString(
+        ippFindAttribute(papplClientGetRequest(client), "requesting-user-name", IPP_TAG_NAME), 0,
+        nullptr);
+    if (claimed) requester = claimed;
+  }
+  pappl_printer_t* printer = papplClientGetPrinter(client);
+  if (printer && !requester.empty()) {
+    owned_jobs jobs{requester.c_str(), {}};
+    papplPrinterIterateActiveJobs(printer, collect_owned, &jobs, 1, 0);
+    // Cancelled once the iteration has let go of the printer.
+    for (int id : jobs.ids) {
+      if (pappl_job_t* job = papplPrinterFindJob(printer, id)) papplJobCancel(job);
+    }
+    papplLogClient(client, PAPPL_LOGLEVEL_INFO, "Cancel-My-Jobs: %d jobs of \"%s\" cancelled.",
+                   static_cast<int>(jobs.ids.size()), requester.c_str());
+  }
+  answer_and_hang_up(client, nullptr, IPP_STATUS_OK);
+  return true;
+}
 
 bool local_peer_may_change(pappl_client_t* client) {
   if (!is_local(client)) return true;

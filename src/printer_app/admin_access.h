@@ -21,7 +21,8 @@
 // without an auth-service, a client that names itself so
 // (requesting-user-name, as IPP clients name their user). Anyone else is
 // refused with `job_refusal`. PAPPL 1.3 let every client change every
-// job. With an auth-service, PAPPL's own check of the authenticated user.
+// job, and cancel them all (Cancel-My-Jobs). With an auth-service, PAPPL's
+// own check of the authenticated user.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -47,6 +48,14 @@ inline constexpr const char* job_refusal =
 bool is_change(ipp_op_t op);
 // The operations that change one job.
 bool is_job_change(ipp_op_t op);
+
+// Cancel-My-Jobs: PAPPL 1.3 cancels every job of the printer. That stays
+// for a client that may change printers (through the local socket, or
+// with an auth-service PAPPL's authenticated admin); for anyone else the
+// jobs cancelled are those the client owns (as above), the client is
+// answered and its connection ended, and true is returned: PAPPL must then
+// do nothing more. False for every other request.
+bool cancel_own_jobs(pappl_client_t* client);
 
 // For every request PAPPL checks a client's access for: false when it is
 // a change the client may not make (the rules above); the client has then

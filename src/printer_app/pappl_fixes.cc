@@ -262,6 +262,8 @@ void papplDeviceClose(pappl_device_t* device) {
 http_status_t papplClientIsAuthorized(pappl_client_t* client) {
   using fn = http_status_t (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("papplClientIsAuthorized");
+  // Answered here: PAPPL, seeing the refusal, cancels nothing.
+  if (qv::papp::cancel_own_jobs(client)) return HTTP_STATUS_FORBIDDEN;
   if (!qv::papp::local_peer_may_change(client)) return HTTP_STATUS_FORBIDDEN;
   return real(client);
 }

@@ -9,7 +9,8 @@
 //   device the next job writes to.
 // - papplClientIsAuthorized: a change asked for through the local socket
 //   is checked against the peer's credentials (admin_access.h); PAPPL 1.3
-//   lets every local client change everything.
+//   lets every local client change everything. A Cancel-My-Jobs by anyone
+//   but an admin cancels the client's own jobs (PAPPL 1.3 cancelled all).
 // - _papplClientIsAuthorizedForGroup (exported by PAPPL 1.3 though
 //   private): a job is changed (cancelled, held, released, added to) only
 //   by its owner (admin_access.h), and a change asked for through the local

@@ -123,8 +123,10 @@ TEST_F(PrinterApp, TheAdminGroupMayChangePrintersLocally) {
 }
 
 // A job is changed by its owner alone: over TCP a client that names
-// another user may neither cancel, release nor hold it; through the local
-// socket another user may not cancel it, its owner may.
+// another user may neither cancel, release nor hold it, and its
+// Cancel-My-Jobs cancels none of it; through the local socket another user
+// may not cancel it, its owner may. The owner cancels a job, and all of
+// theirs.
 TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
   add("lx300", "quivan_epson");
   const char* const job_refusal =
@@ -132,7 +134,10 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
       "admin group, through the local socket).";
   const std::vector<qvtest::job_attribute> hold = {{"job-hold-until", "indefinite", false}};
   job_outcome testers = qvtest::print_job(*server_, "lx300", "mine\n", "text/plain", "mine", hold);
+  job_outcome testers_too =
+      qvtest::print_job(*server_, "lx300", "mine too\n", "text/plain", "mine-too", hold);
   ASSERT_EQ(testers.status, IPP_STATUS_OK);
+  ASSERT_EQ(testers_too.status, IPP_STATUS_OK);
   const struct {
     const char* name;
     ipp_op_t op;
@@ -144,8 +149,12 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
               IPP_STATUS_ERROR_FORBIDDEN);
     EXPECT_STREQ(cupsLastErrorString(), job_refusal);
   }
-  qvtest::job_state_now(*server_, "lx300", &testers);
-  EXPECT_EQ(testers.state, IPP_JSTATE_HELD);
+  EXPECT_EQ(qvtest::job_request(*server_, "lx300", 0, IPP_OP_CANCEL_MY_JOBS, "mallory"),
+            IPP_STATUS_OK);
+  for (job_outcome* job : {&testers, &testers_too}) {
+    qvtest::job_state_now(*server_, "lx300", job);
+    EXPECT_EQ(job->state, IPP_JSTATE_HELD);
+  }
 
   if (qvtest::other_user_unavailable().empty()) {
     chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
@@ -169,6 +178,10 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
   EXPECT_EQ(qvtest::cancel_job(*server_, "lx300", testers.id), IPP_STATUS_OK);
   qvtest::job_state_now(*server_, "lx300", &testers);
   EXPECT_EQ(testers.state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(qvtest::job_request(*server_, "lx300", 0, IPP_OP_CANCEL_MY_JOBS, "tester"),
+            IPP_STATUS_OK);
+  qvtest::job_state_now(*server_, "lx300", &testers_too);
+  EXPECT_EQ(testers_too.state, IPP_JSTATE_CANCELED);
 }
 
 // A printer's device is a printer's port or a file in file-device-dir:

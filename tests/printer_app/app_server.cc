@@ -386,7 +386,7 @@ ipp_status_t job_request(const app_server& server, const std::string& printer, i
   http_t* http = connect_to(server);
   if (!http) return IPP_STATUS_ERROR_INTERNAL;
   ipp_t* request = printer_request(op, server, printer, user);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  if (job_id > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
   httpClose(http);
   return cupsLastError();

@@ -107,8 +107,9 @@ std::vector<ipp_jstate_t> job_states(const app_server& server, const std::string
 // Over the local socket (as the test's own user), or over TCP.
 ipp_status_t set_default(const app_server& server, const std::string& printer,
                          const job_attribute& attribute, bool over_tcp = false);
-// A request `op` for the job by `user` (its requesting-user-name) over
-// TCP; the status, and cupsLastErrorString() the message.
+// A request `op` for the job (none when `job_id` is 0: a request for the
+// printer) by `user` (its requesting-user-name) over TCP; the status, and
+// cupsLastErrorString() the message.
 ipp_status_t job_request(const app_server& server, const std::string& printer, int job_id,
                          ipp_op_t op, const char* user);
 // Cancels a job over TCP as the user tester, who prints the tests' jobs;
