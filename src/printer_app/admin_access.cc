@@ -46,11 +46,22 @@ void answer_and_hang_up(pappl_client_t* client, const char* text,
   shutdown(httpGetFd(http), SHUT_WR);
 }
 
+// The web interface's Add Printer page, which looks for printers (USB, an
+// SNMP broadcast on the network, DNS-SD) each time it is shown, for two
+// seconds: of use only to who may add one.
+bool lists_devices(const char* uri) {
+  if (!uri) return false;
+  const size_t path = std::strcspn(uri, "?");
+  return path == std::strlen("/addprinter") && std::strncmp(uri, "/addprinter", path) == 0;
+}
+
 // PAPPL asks this for every TCP request that needs more than printing
 // rights (and, once set, for printing too: `group` then names no admin).
 http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
   const http_state_t method = papplClientGetMethod(client);
-  if (method == HTTP_STATE_GET || method == HTTP_STATE_HEAD) return HTTP_STATUS_CONTINUE;
+  if ((method == HTTP_STATE_GET || method == HTTP_STATE_HEAD) &&
+      !lists_devices(papplClientGetURI(client)))
+    return HTTP_STATUS_CONTINUE;
   if (method == HTTP_STATE_POST && papplClientGetOperation(client) != IPP_OP_CUPS_NONE &&
       !is_change(papplClientGetOperation(client)))
     return HTTP_STATUS_CONTINUE;

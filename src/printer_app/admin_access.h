@@ -12,8 +12,10 @@
 //   `local_refusal`.
 // - TCP, loopback included: with an auth-service, PAPPL's own
 //   authentication (HTTP Basic, checked by PAM) for everything. Without
-//   one, every change is refused with `change_refusal` as its message;
-//   reading and printing go on.
+//   one, every change is refused with `change_refusal` as its message,
+//   and so is the web interface's Add Printer page (it looks for devices,
+//   an SNMP broadcast among them, each time it is shown); reading and
+//   printing go on.
 //
 // A job is changed (cancelled, held, released, sent a document, closed)
 // by its owner, the user it was printed as: through the local socket, the

@@ -286,25 +286,29 @@ void wait_for_job(const app_server& server, const std::string& printer, job_outc
   httpClose(http);
 }
 
-std::string web_page(const app_server& server, const std::string& path) {
+web_answer web_get(const app_server& server, const std::string& path) {
+  web_answer answer;
   http_t* http = connect_to(server);
-  if (!http) return "";
-  std::string body;
+  if (!http) return answer;
   httpClearFields(http);
   httpSetField(http, HTTP_FIELD_HOST, ("127.0.0.1:" + std::to_string(server.port())).c_str());
   if (httpGet(http, path.c_str()) == 0) {
     http_status_t status;
     while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
     }
-    if (status == HTTP_STATUS_OK) {
-      char buffer[8192];
-      ssize_t n;
-      while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
-        body.append(buffer, static_cast<size_t>(n));
-    }
+    answer.status = status;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
+      answer.body.append(buffer, static_cast<size_t>(n));
   }
   httpClose(http);
-  return body;
+  return answer;
+}
+
+std::string web_page(const app_server& server, const std::string& path) {
+  const web_answer answer = web_get(server, path);
+  return answer.status == HTTP_STATUS_OK ? answer.body : "";
 }
 
 std::string state_reasons(const app_server& server, const std::string& printer) {

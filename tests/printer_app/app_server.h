@@ -83,6 +83,12 @@ job_outcome print_job(const app_server& server, const std::string& printer,
 void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job);
 // Fills in the job's state, message and times as they are now.
 void job_state_now(const app_server& server, const std::string& printer, job_outcome* job);
+// A page of the web interface as the server answers it.
+struct web_answer {
+  http_status_t status = HTTP_STATUS_ERROR;
+  std::string body;
+};
+web_answer web_get(const app_server& server, const std::string& path);
 // The body of a page of the web interface, "" when it cannot be had.
 std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.

@@ -23,18 +23,29 @@ namespace {
 using qvtest::job_outcome;
 using qvtest::PrinterApp;
 
-// Every page of the web interface answers whole, Add Printer (which lists
-// devices) among them, and the server is still up after them all.
+// Every page of the web interface answers whole, and the server is still
+// up after them all and a listing of the devices. Add Printer, which looks
+// for devices each time it is shown (an SNMP broadcast on the network
+// among them), is refused over TCP without an auth-service, as adding a
+// printer is.
 TEST_F(PrinterApp, EveryWebPageAnswersWithoutADnssdDaemon) {
   if (qv::papp::dnssd_daemon_running()) GTEST_SKIP() << "a DNS-SD daemon runs here";
   start({"server-options=web-network,web-security,web-log"});
   add("lx300", "quivan_epson");
   for (const char* page :
-       {"/", "/addprinter", "/config", "/network", "/security", "/logs", "/lx300/", "/lx300/config",
-        "/lx300/jobs", "/lx300/media", "/lx300/printing", "/lx300/delete"}) {
+       {"/", "/config", "/network", "/security", "/logs", "/lx300/", "/lx300/config", "/lx300/jobs",
+        "/lx300/media", "/lx300/printing", "/lx300/delete"}) {
     SCOPED_TRACE(page);
     const std::string body = qvtest::web_page(*server_, page);
     EXPECT_NE(body.find("</html>"), std::string::npos) << body.substr(0, 300);
+  }
+  for (const char* page : {"/addprinter", "/addprinter?x=1"}) {
+    SCOPED_TRACE(page);
+    const qvtest::web_answer add_page = qvtest::web_get(*server_, page);
+    EXPECT_EQ(add_page.status, HTTP_STATUS_FORBIDDEN);
+    EXPECT_NE(add_page.body.find("Changing printers over the network needs authentication"),
+              std::string::npos)
+        << add_page.body.substr(0, 300);
   }
   const auto devices = server_->app({"devices"});
   EXPECT_EQ(devices.signal, 0);
