@@ -70,9 +70,25 @@ http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
   return HTTP_STATUS_FORBIDDEN;
 }
 
-// Whether the user or group is in the admin group, by the reentrant
-// look-ups: PAPPL serves its clients on several threads, and
-// getgrnam's and getpwuid's answers live in storage each call overwrites.
+// The name and the primary group of the user `uid`; false when there is
+// no such user. By the reentrant look-up: PAPPL serves its clients on
+// several threads, and getpwuid's answer lives in storage each call
+// overwrites.
+bool user_of(uid_t uid, std::string* name, gid_t* primary) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* user = nullptr;
+  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (!user) return false;
+  *name = user->pw_name;
+  if (primary) *primary = user->pw_gid;
+  return true;
+}
+
+// Whether the user or group is in the admin group (getgrnam_r, reentrant
+// as above).
 bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   char name[256];
   if (!papplSystemGetAdminGroup(system, name, sizeof name) || !name[0]) return false;
@@ -85,17 +101,14 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   if (!admin) return false;
   const gid_t admin_gid = admin->gr_gid;
   if (gid == admin_gid) return true;
-  passwd user_entry{};
-  passwd* user = nullptr;
-  while (getpwuid_r(uid, &user_entry, buffer.data(), buffer.size(), &user) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (!user) return false;
+  std::string user;
+  gid_t primary = 0;
+  if (!user_of(uid, &user, &primary)) return false;
   int count = 64;
   std::vector<gid_t> groups(static_cast<size_t>(count));
-  if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+  if (getgrouplist(user.c_str(), primary, groups.data(), &count) < 0) {
     groups.resize(static_cast<size_t>(count));
-    if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
+    if (getgrouplist(user.c_str(), primary, groups.data(), &count) < 0) return false;
   }
   for (int i = 0; i < count; ++i) {
     if (groups[static_cast<size_t>(i)] == admin_gid) return true;
@@ -121,13 +134,8 @@ bool may_change_printers(pappl_client_t* client, const ucred& peer) {
 }
 
 bool user_name_is(uid_t uid, const char* name) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* user = nullptr;
-  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  return user && name && std::strcmp(user->pw_name, name) == 0;
+  std::string user;
+  return name && user_of(uid, &user, nullptr) && user == name;
 }
 
 // Whether the client may change the request's job.
@@ -175,13 +183,7 @@ bool cancel_own_jobs(pappl_client_t* client) {
     ucred peer{};
     if (!peer_of(client, &peer)) return false;  // refused as a change
     if (may_change_printers(client, peer)) return false;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* user = nullptr;
-    while (getpwuid_r(peer.uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
-           buffer.size() < (1u << 20))
-      buffer.resize(buffer.size() * 2);
-    if (user) requester = user->pw_name;
+    user_of(peer.uid, &requester, nullptr);
   } else {
     if (papplSystemGetAuthService(papplClientGetSystem(client))) return false;
     const char* claimed = ippGetString(
