@@ -174,6 +174,10 @@ TEST(CupsOptions, NameDatesAndCopiesOfTheJob) {
       {"SOURCE_DATE_EPOCH fixes both", times, "1797956465", moment, moment},
       {"a bad SOURCE_DATE_EPOCH is not used", times, "17979x", moment, creation},
       {"neither: now", "time-at-creation=soon", nullptr, now, now},
+      {"past the year 9999: now",
+       "time-at-creation=253402300800 time-at-processing=67768036191676799", nullptr, now, now},
+      {"the last second of 9999", "time-at-processing=253402300799", nullptr,
+       {9999, 12, 31, 23, 59, 59}, now},
   };
   for (const date_row& r : dates) {
     SCOPED_TRACE(r.name);

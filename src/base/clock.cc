@@ -17,11 +17,13 @@ clock_reading local_reading(time_t moment) {
 
 bool epoch_seconds(const char* text, time_t* moment) {
   if (!text || !*text) return false;
+  constexpr int64_t last = 253402300799;  // 9999-12-31 23:59:59 UTC
   int64_t seconds = 0;
   for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || seconds > (INT64_MAX - 9) / 10) return false;
+    if (*p < '0' || *p > '9' || seconds > last) return false;
     seconds = seconds * 10 + (*p - '0');
   }
+  if (seconds > last) return false;
   *moment = static_cast<time_t>(seconds);
   return true;
 }

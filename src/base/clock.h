@@ -24,7 +24,9 @@ struct clock_reading {
 clock_reading local_reading(time_t moment);
 
 // A SOURCE_DATE_EPOCH value as whole seconds since 1970: false when `text`
-// is nullptr, empty, holds anything but the digits 0 to 9, or is too large.
+// is nullptr, empty, holds anything but the digits 0 to 9, or is past the
+// last second of the year 9999 (a later year does not fit the reading's
+// int in every time zone's conversion).
 bool epoch_seconds(const char* text, time_t* moment);
 
 }  // namespace qv

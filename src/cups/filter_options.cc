@@ -109,6 +109,7 @@ size_t parse_ppd_settings(const char* text, size_t n, ppd_settings* out) {
       if (got == ppd_line::malformed) return number;
       if (got == ppd_line::value) break;
     }
+    if (eol == end) break;
     line = eol + 1;
   }
   return 0;
