@@ -465,11 +465,12 @@ ipp_t* papplClientRespondIPP(pappl_client_t* client, ipp_status_t status, const 
                              ...) {
   using fn = ipp_t* (*)(pappl_client_t*, ipp_status_t, const char*, ...);
   static const fn real = next_definition<fn>("papplClientRespondIPP");
+  // The refusal is the first answer after the job was refused.
+  const bool full = printer_full;
+  printer_full = false;
   if (!message) return real(client, status, nullptr);
-  if (status == IPP_STATUS_ERROR_BUSY && printer_full) {
-    printer_full = false;
+  if (status == IPP_STATUS_ERROR_BUSY && full)
     return real(client, status, "%s", qv::papp::jobs_refusal);
-  }
   char text[1024];
   va_list ap;
   va_start(ap, message);
