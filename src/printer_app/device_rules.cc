@@ -25,15 +25,6 @@ std::string& rules_dir() {
   return dir;
 }
 
-bool has_scheme(const char* uri, const char* scheme) {
-  const size_t n = std::strlen(scheme);
-  return std::strncmp(uri, scheme, n) == 0 && uri[n] == ':';
-}
-
-void refuse(char* why, size_t size, const char* uri, const char* reason) {
-  std::snprintf(why, size, "Device '%s' refused: %s.", uri, reason);
-}
-
 bool printer_port_node(const struct stat& st) {
   return S_ISCHR(st.st_mode) &&
          (major(st.st_rdev) == LP_MAJOR || major(st.st_rdev) == usb_printer_major);
@@ -64,6 +55,15 @@ bool path_inside(const std::string& path, const std::string& dir) {
   if (path == dir) return true;
   return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
          (path[dir.size()] == '/' || dir == "/");
+}
+
+bool has_scheme(const char* uri, const char* scheme) {
+  const size_t n = std::strlen(scheme);
+  return uri && std::strncmp(uri, scheme, n) == 0 && uri[n] == ':';
+}
+
+void device_refusal_text(char* why, size_t size, const char* uri, const char* reason) {
+  std::snprintf(why, size, "Device '%s' refused: %s.", uri, reason);
 }
 
 bool set_file_device_dir(const char* dir) {
@@ -108,14 +108,15 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
   if (!parallel && !file) return true;
   char path[PATH_MAX];
   if (!device_uri_path(uri, path, sizeof path)) {
-    refuse(why, why_size, uri, "no device path");
+    device_refusal_text(why, why_size, uri, "no device path");
     return false;
   }
   if (parallel) {
     struct stat st;
     if (stat(path, &st) != 0 || !printer_port_node(st)) {
-      refuse(why, why_size, uri,
-             "not a printer device (a parallel port /dev/lpN or a USB printer /dev/usb/lpN)");
+      device_refusal_text(
+          why, why_size, uri,
+          "not a printer device (a parallel port /dev/lpN or a USB printer /dev/usb/lpN)");
       return false;
     }
     return true;
@@ -123,15 +124,16 @@ bool device_allowed(const char* uri, char* why, size_t why_size) {
   const std::string& dir = rules_dir();
   if (dir.empty()) {
     if (geteuid() != 0) return true;
-    refuse(why, why_size, uri,
-           "file-device-dir is not set (a server running as root takes file: devices only "
-           "inside -o file-device-dir=DIR)");
+    device_refusal_text(
+        why, why_size, uri,
+        "file-device-dir is not set (a server running as root takes file: devices only "
+        "inside -o file-device-dir=DIR)");
     return false;
   }
   std::string real;
   if (!canonical_path(path, &real) || !path_inside(real, dir)) {
     std::string reason = "outside file-device-dir (" + dir + ")";
-    refuse(why, why_size, uri, reason.c_str());
+    device_refusal_text(why, why_size, uri, reason.c_str());
     return false;
   }
   return true;

@@ -36,6 +36,12 @@ bool device_allowed(const char* uri, char* why, size_t why_size);
 // its path may have been changed after device_allowed looked at it.
 bool is_printer_port(int fd);
 
+// True when `uri` is of `scheme` ("file" for "file:..."); false for none.
+bool has_scheme(const char* uri, const char* scheme);
+// The refusal of the device `uri` for `reason`, as the rules and the
+// file: device's own open give it: "Device 'URI' refused: REASON.".
+void device_refusal_text(char* why, size_t size, const char* uri, const char* reason);
+
 // The path of a parallel: or file: URI ("parallel:///dev/lp0",
 // "file:/tmp/x"), without any ?options; false for a URI without one.
 bool device_uri_path(const char* uri, char* path, size_t size);

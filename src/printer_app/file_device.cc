@@ -19,7 +19,7 @@ namespace {
 
 void refuse(opened_file* out, const char* uri, const char* reason) {
   out->refused = true;
-  std::snprintf(out->why, sizeof out->why, "Device '%s' refused: %s.", uri, reason);
+  device_refusal_text(out->why, sizeof out->why, uri, reason);
 }
 
 void fail(opened_file* out, const char* what, const std::string& path) {

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int wait_step_ms = 200;
 
-bool has_scheme(const char* uri, const char* scheme) {
-  const size_t n = std::strlen(scheme);
-  return uri && std::strncmp(uri, scheme, n) == 0 && uri[n] == ':';
-}
-
 // PAPPL 1.3's file and socket devices keep their descriptor first in their
 // device data (an int, or a record that starts with one), as does the
 // parallel port (parallel_device.cc).
