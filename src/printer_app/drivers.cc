@@ -246,13 +246,17 @@ bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data) {
   return run_filter(job, device, copy_document, data);
 }
 
-bool format_printed(const char* format) {
+bool family_prints(const printer_family* family, const char* format) {
   if (!format) return false;
   for (const char* f : printed_formats) {
     if (std::strcmp(f, format) == 0) return true;
   }
+  return family && std::strcmp(native_format(*family), format) == 0;
+}
+
+bool format_printed(const char* format) {
   for (const printer_family& family : families) {
-    if (std::strcmp(native_format(family), format) == 0) return true;
+    if (family_prints(&family, format)) return true;
   }
   return false;
 }

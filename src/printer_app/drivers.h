@@ -61,7 +61,10 @@ inline constexpr const char* printed_formats[] = {
     "image/jpeg",
     "image/png",
 };
-// True for a format in printed_formats or a family's native format.
+// True for a format in printed_formats or `family`'s native format (no
+// family's when it is null).
+bool family_prints(const printer_family* family, const char* format);
+// True for a format that some family prints (family_prints).
 bool format_printed(const char* format);
 
 }  // namespace qv::papp

@@ -529,17 +529,11 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   // the printer's by a count that is not atomic, so that copies taken and
   // deleted on several threads at once (a request each) corrupt it.
   const qv::printer_family* family = qv::papp::family_of_driver(papplPrinterGetDriverName(printer));
-  const auto prints = [family](const char* f) {
-    if (!f) return false;
-    for (const char* p : qv::papp::printed_formats) {
-      if (std::strcmp(p, f) == 0) return true;
-    }
-    return family && std::strcmp(qv::papp::native_format(*family), f) == 0;
-  };
-  const bool advertised = prints(format);
+  const bool advertised = qv::papp::family_prints(family, format);
   ipp_attribute_t* detected =
       ippFindAttribute(request, "document-format-detected", IPP_TAG_MIMETYPE);
-  if (advertised && detected && !prints(ippGetString(detected, 0, nullptr))) {
+  if (advertised && detected &&
+      !qv::papp::family_prints(family, ippGetString(detected, 0, nullptr))) {
     papplLogClient(client, PAPPL_LOGLEVEL_INFO,
                    "The document looks like \"%s\", which this printer does not print; it goes "
                    "to the printer as it is.",
