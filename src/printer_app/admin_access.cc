@@ -138,6 +138,14 @@ bool user_name_is(uid_t uid, const char* name) {
   return name && user_of(uid, &user, nullptr) && user == name;
 }
 
+// The user the request names (requesting-user-name): who a TCP client
+// without authentication is. Null when it names none.
+const char* requesting_user(pappl_client_t* client) {
+  return ippGetString(
+      ippFindAttribute(papplClientGetRequest(client), "requesting-user-name", IPP_TAG_NAME), 0,
+      nullptr);
+}
+
 // Whether the client may change the request's job.
 bool may_change_job(pappl_client_t* client) {
   pappl_job_t* job = papplClientGetJob(client);
@@ -149,9 +157,7 @@ bool may_change_job(pappl_client_t* client) {
     allowed = peer_of(client, &peer) &&
               (may_change_printers(client, peer) || user_name_is(peer.uid, owner));
   } else {
-    const char* claimed = ippGetString(
-        ippFindAttribute(papplClientGetRequest(client), "requesting-user-name", IPP_TAG_NAME), 0,
-        nullptr);
+    const char* claimed = requesting_user(client);
     allowed = claimed && owner && std::strcmp(claimed, owner) == 0;
   }
   if (allowed) return true;
@@ -186,10 +192,7 @@ bool cancel_own_jobs(pappl_client_t* client) {
     user_of(peer.uid, &requester, nullptr);
   } else {
     if (papplSystemGetAuthService(papplClientGetSystem(client))) return false;
-    const char* claimed = ippGetString(
-        ippFindAttribute(papplClientGetRequest(client), "requesting-user-name", IPP_TAG_NAME), 0,
-        nullptr);
-    if (claimed) requester = claimed;
+    if (const char* claimed = requesting_user(client)) requester = claimed;
   }
   pappl_printer_t* printer = papplClientGetPrinter(client);
   if (printer && !requester.empty()) {
