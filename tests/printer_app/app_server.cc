@@ -215,9 +215,19 @@ job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& document, const std::string& format,
                       const std::string& job_name, const std::vector<job_attribute>& attributes,
                       const char* user) {
-  job_outcome job;
   http_t* http = connect_to(server);
-  if (!http) return job;
+  if (!http) return job_outcome{};
+  const job_outcome job =
+      print_job_on(http, server, printer, document, format, job_name, attributes, user);
+  httpClose(http);
+  return job;
+}
+
+job_outcome print_job_on(http_t* http, const app_server& server, const std::string& printer,
+                         const std::string& document, const std::string& format,
+                         const std::string& job_name, const std::vector<job_attribute>& attributes,
+                         const char* user) {
+  job_outcome job;
   ipp_t* request = printer_request(IPP_OP_PRINT_JOB, server, printer, user);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
@@ -242,7 +252,6 @@ job_outcome print_job(const app_server& server, const std::string& printer,
     job.status = cupsLastError();
   }
   ippDelete(request);
-  httpClose(http);
   return job;
 }
 
@@ -389,10 +398,16 @@ ipp_status_t job_request(const app_server& server, const std::string& printer, i
                          ipp_op_t op, const char* user) {
   http_t* http = connect_to(server);
   if (!http) return IPP_STATUS_ERROR_INTERNAL;
+  const ipp_status_t status = job_request_on(http, server, printer, job_id, op, user);
+  httpClose(http);
+  return status;
+}
+
+ipp_status_t job_request_on(http_t* http, const app_server& server, const std::string& printer,
+                            int job_id, ipp_op_t op, const char* user) {
   ipp_t* request = printer_request(op, server, printer, user);
   if (job_id > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   ippDelete(cupsDoRequest(http, request, resource_of(printer).c_str()));
-  httpClose(http);
   return cupsLastError();
 }
 

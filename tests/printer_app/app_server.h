@@ -79,6 +79,11 @@ job_outcome print_job(const app_server& server, const std::string& printer,
                       const std::string& document, const std::string& format,
                       const std::string& job_name, const std::vector<job_attribute>& attributes,
                       const char* user = "tester");
+// The same on a connection the caller keeps (one client sending many).
+job_outcome print_job_on(http_t* http, const app_server& server, const std::string& printer,
+                         const std::string& document, const std::string& format,
+                         const std::string& job_name, const std::vector<job_attribute>& attributes,
+                         const char* user = "tester");
 // Waits (bounded) until the job has ended and fills in its state and times.
 void wait_for_job(const app_server& server, const std::string& printer, job_outcome* job);
 // Fills in the job's state, message and times as they are now.
@@ -118,6 +123,9 @@ ipp_status_t set_default(const app_server& server, const std::string& printer,
 // cupsLastErrorString() the message.
 ipp_status_t job_request(const app_server& server, const std::string& printer, int job_id,
                          ipp_op_t op, const char* user);
+// The same on a connection the caller keeps.
+ipp_status_t job_request_on(http_t* http, const app_server& server, const std::string& printer,
+                            int job_id, ipp_op_t op, const char* user);
 // Cancels a job over TCP as the user tester, who prints the tests' jobs;
 // the request's status.
 ipp_status_t cancel_job(const app_server& server, const std::string& printer, int job_id);

@@ -176,36 +176,14 @@ TEST_F(PrinterApp, ADocumentTooLargeForTheSpoolIsRefused) {
 // file an earlier version wrote, which stores no limit.
 TEST_F(PrinterApp, APrinterHoldsAtMostFiveHundredJobs) {
   add("lx300", "quivan_epson");
-  const std::string resource = "/ipp/print/lx300";
-  const auto request_for = [&](ipp_op_t op) {
-    ipp_t* request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server_->printer_uri("lx300").c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 "tester");
-    return request;
-  };
   const auto send_held = [&](http_t* http, int* job_id) {
-    ipp_t* request = request_for(IPP_OP_PRINT_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                 text_format);
-    ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
-    const std::string document = "held\n";
-    ipp_t* response = nullptr;
-    if (cupsSendRequest(http, request, resource.c_str(), ippLength(request) + document.size()) ==
-            HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE)
-      response = cupsGetResponse(http, resource.c_str());
-    *job_id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
-    ippDelete(response);
-    ippDelete(request);
-    return cupsLastError();
+    const job_outcome job = qvtest::print_job_on(http, *server_, "lx300", "held\n", text_format,
+                                                 "held", {{"job-hold-until", "indefinite", false}});
+    *job_id = job.id;
+    return job.status;
   };
   const auto cancel = [&](http_t* http, int job_id) {
-    ipp_t* request = request_for(IPP_OP_CANCEL_JOB);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-    ippDelete(cupsDoRequest(http, request, resource.c_str()));
-    return cupsLastError();
+    return qvtest::job_request_on(http, *server_, "lx300", job_id, IPP_OP_CANCEL_JOB, "tester");
   };
 
   for (const bool stored_without_limit : {false, true}) {
