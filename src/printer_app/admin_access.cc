@@ -70,6 +70,14 @@ http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
   return HTTP_STATUS_FORBIDDEN;
 }
 
+// Calls `lookup`, a reentrant look-up (getpwuid_r, getgrnam_r) into
+// `buffer`, again with a buffer twice as large while the entry does not fit
+// (up to 1 MiB).
+template <typename Lookup>
+void look_up(std::vector<char>& buffer, Lookup lookup) {
+  while (lookup() == ERANGE && buffer.size() < (1u << 20)) buffer.resize(buffer.size() * 2);
+}
+
 // The name and the primary group of the user `uid`; false when there is
 // no such user. By the reentrant look-up: PAPPL serves its clients on
 // several threads, and getpwuid's answer lives in storage each call
@@ -78,9 +86,7 @@ bool user_of(uid_t uid, std::string* name, gid_t* primary) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* user = nullptr;
-  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
+  look_up(buffer, [&] { return getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user); });
   if (!user) return false;
   *name = user->pw_name;
   if (primary) *primary = user->pw_gid;
@@ -95,9 +101,8 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   std::vector<char> buffer(16384);
   group admin_entry{};
   group* admin = nullptr;
-  while (getgrnam_r(name, &admin_entry, buffer.data(), buffer.size(), &admin) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
+  look_up(buffer,
+          [&] { return getgrnam_r(name, &admin_entry, buffer.data(), buffer.size(), &admin); });
   if (!admin) return false;
   const gid_t admin_gid = admin->gr_gid;
   if (gid == admin_gid) return true;
