@@ -5,6 +5,7 @@
 #   sh fuzz/run.sh 3600
 set -e
 cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh fuzz
 seconds=${1:-45}
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages (debian/) from this tree's files, without their
 # tests, in a folder of its own, and leaves the .deb files in OUT (default:
-# out/packages). Needs debhelper and the Build-Depends of debian/control.
+# out/packages). Installs what it needs (debhelper and the Build-Depends of
+# debian/control) when run as root.
 set -eu
 cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh packages
 out=$(mkdir -p "${1:-out/packages}" && cd "${1:-out/packages}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,10 +4,16 @@
 # out/, then writes its preview beside it. No printer is needed.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
-# Only the two programs are built; the folder's other settings stay as they
-# are, so the test command can use the same folder afterwards.
-cmake -S . -B build >/dev/null
+sh scripts/install-deps.sh sample
+# Only the two programs are built. A new folder is set up without the
+# printer application and the tests, whose libraries the sample does not
+# need; a folder set up before keeps its settings, so the test command can
+# use the same folder afterwards, in either order.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DQV_WITH_PRINTER_APP=OFF -DQV_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build build -j"$(nproc)" --target quivan quivan-preview >/dev/null
 mkdir -p out
 cd samples

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/command_line.h"
 
+#include <cctype>
+
 #include "printer_app/job_options.h"
 
 namespace qv::papp {
@@ -32,6 +34,35 @@ bool command_line_values_supported(const std::vector<std::string>& args, char* w
     if (!check_option_value(name.c_str(), option.c_str() + eq + 1, why, why_size)) return false;
   }
   return true;
+}
+
+std::optional<std::string> command_line_option(const std::vector<std::string>& args,
+                                               const std::string& name) {
+  std::optional<std::string> found;
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (args[i] != "-o") continue;
+    const std::string& list = args[++i];
+    // NAME=VALUE pairs separated by white space; a value may be quoted.
+    for (size_t at = 0; at < list.size();) {
+      while (at < list.size() && std::isspace(static_cast<unsigned char>(list[at]))) ++at;
+      std::string pair;
+      char quote = 0;
+      for (; at < list.size() && (quote || !std::isspace(static_cast<unsigned char>(list[at])));
+           ++at) {
+        if (quote && list[at] == quote)
+          quote = 0;
+        else if (!quote && (list[at] == '"' || list[at] == '\''))
+          quote = list[at];
+        else
+          pair += list[at];
+      }
+      if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 &&
+          pair[name.size()] == '=')
+        found = pair.substr(name.size() + 1);
+    }
+  }
+  return found;
 }
 
 bool started_by_sub_command(const std::vector<std::string>& args) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ void mend_command_line(std::vector<std::string>* args);
 // ("0100x" as 100).
 bool command_line_values_supported(const std::vector<std::string>& args, char* why,
                                    size_t why_size);
+
+// The value of the last `-o name=value` for `name` (one -o may give
+// several, "a=1 b='x y'", as PAPPL's main loop reads them), or none.
+std::optional<std::string> command_line_option(const std::vector<std::string>& args,
+                                               const std::string& name);
 
 // True for the server that PAPPL's main loop starts when a sub-command
 // finds none: "server -o private-server=true".

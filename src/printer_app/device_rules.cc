@@ -25,6 +25,11 @@ std::string& rules_dir() {
   return dir;
 }
 
+bool& local_only() {
+  static bool local = false;  // written once at start, before any thread
+  return local;
+}
+
 bool printer_port_node(const struct stat& st) {
   return S_ISCHR(st.st_mode) &&
          (major(st.st_rdev) == LP_MAJOR || major(st.st_rdev) == usb_printer_major);
@@ -149,5 +154,17 @@ bool dnssd_daemon_running() {
   close(fd);
   return up;
 }
+
+bool set_device_discovery(const char* value) {
+  if (!value || std::strcmp(value, "all") == 0) {
+    local_only() = false;
+    return true;
+  }
+  if (std::strcmp(value, "local") != 0) return false;
+  local_only() = true;
+  return true;
+}
+
+bool local_discovery_only() { return local_only(); }
 
 }  // namespace qv::papp

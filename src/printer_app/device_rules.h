@@ -57,4 +57,13 @@ bool path_inside(const std::string& path, const std::string& dir);
 // one, PAPPL's DNS-SD browsing must not run.
 bool dnssd_daemon_running();
 
+// Where devices are looked for when they are listed (the devices
+// sub-command, the Add Printer page): "all" (the default) also on the
+// networks, by DNS-SD browsing and an SNMP broadcast on every interface;
+// "local" only on this machine (USB, the parallel ports, files). Set once
+// at start from -o device-discovery=; false for any other value.
+bool set_device_discovery(const char* value);
+// True when -o device-discovery=local was given.
+bool local_discovery_only();
+
 }  // namespace qv::papp

@@ -15,6 +15,7 @@
 
 #include "printer_app/app_state.h"
 #include "printer_app/command_line.h"
+#include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
 #include "printer_app/pappl_fixes.h"
 #include "printer_app/parallel_device.h"
@@ -34,6 +35,13 @@ int main(int argc, char* argv[]) {
   char why[256];
   if (!qv::papp::command_line_values_supported(args, why, sizeof why)) {
     std::fprintf(stderr, "%s: %s\n", qv::papp::app_name, why);
+    return 1;
+  }
+  // Read before anything lists devices: the devices sub-command lists
+  // them in this process, the server on its Add Printer page.
+  const auto discovery = qv::papp::command_line_option(args, "device-discovery");
+  if (!qv::papp::set_device_discovery(discovery ? discovery->c_str() : nullptr)) {
+    std::fprintf(stderr, "%s: Bad 'device-discovery' value.\n", qv::papp::app_name);
     return 1;
   }
   if (qv::papp::started_by_sub_command(args)) {

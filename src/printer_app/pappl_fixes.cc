@@ -701,6 +701,8 @@ bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,
   static const fn real = next_definition<fn>("papplDeviceList");
   if ((types & PAPPL_DEVTYPE_DNS_SD) && !qv::papp::dnssd_daemon_running())
     types = static_cast<pappl_devtype_t>(types & ~PAPPL_DEVTYPE_DNS_SD);
+  if (qv::papp::local_discovery_only())
+    types = static_cast<pappl_devtype_t>(types & PAPPL_DEVTYPE_LOCAL);
   return real(types, cb, data, err_cb, err_data);
 }
 

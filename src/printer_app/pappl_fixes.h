@@ -61,6 +61,9 @@
 //   PAPPL types as a format the printer does not print keeps no type.
 // - papplDeviceList: without a DNS-SD daemon, PAPPL's DNS-SD browsing
 //   asserts and ends the program; the listing then leaves DNS-SD out.
+//   PAPPL 1.3 has no way to list only the machine's own devices (every
+//   listing broadcasts an SNMP query on each network): with
+//   -o device-discovery=local the listing leaves the networks out.
 // - pthread_create, papplSystemDelete: client threads are counted, and the
 //   system is deleted only once they have ended (PAPPL 1.3 deletes it under
 //   clients that are still ending and log through it).

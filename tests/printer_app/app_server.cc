@@ -86,6 +86,7 @@ void app_server::start(const std::vector<std::string>& options) {
                                    "-o",           "listen-hostname=127.0.0.1",
                                    "-o",           "log-level=debug",
                                    "-o",           "file-device-dir=" + dir_,
+                                   "-o",           "device-discovery=local",
                                    "-o",           "log-file=" + dir_ + "/server.log"};
   for (const std::string& o : options) {
     args.push_back("-o");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,29 @@ TEST(CommandLine, CopiesBecomeAnOptionSubmitReads) {
       {"app", "modify", "-d", "p", "-o", "quivan-body-lines=0100x"}, why, sizeof why));
   EXPECT_TRUE(qv::papp::command_line_values_supported(
       {"app", "server", "-o", "server-port=8000", "-o", "quivan-body-lines=60"}, why, sizeof why));
+}
+
+// A server option is read from the command line as PAPPL's main loop
+// reads -o: several pairs to one -o, quoted values, the last one given.
+TEST(CommandLine, AServerOptionIsFoundWhereverAnOGivesIt) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> value;
+  } rows[] = {
+      {{"app", "devices"}, std::nullopt},
+      {{"app", "devices", "-o", "device-discovery=local"}, "local"},
+      {{"app", "server", "-o", "log-level=debug device-discovery=local server-port=1"}, "local"},
+      {{"app", "server", "-o", "device-discovery='a b'"}, "a b"},
+      {{"app", "server", "-o", "device-discovery=all", "-o", "device-discovery=local"}, "local"},
+      {{"app", "server", "-o", "device-discovery="}, ""},
+      {{"app", "server", "-o", "my-device-discovery=local"}, std::nullopt},
+      {{"app", "submit", "-t", "device-discovery=local", "f.txt"}, std::nullopt},
+      {{"app", "submit", "--", "-o", "device-discovery=local"}, std::nullopt},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    EXPECT_EQ(qv::papp::command_line_option(r.args, "device-discovery"), r.value);
+  }
 }
 
 }  // namespace

@@ -47,8 +47,15 @@ TEST_F(PrinterApp, EveryWebPageAnswersWithoutADnssdDaemon) {
               std::string::npos)
         << add_page.body.substr(0, 300);
   }
-  const auto devices = server_->app({"devices"});
+  // Devices are listed without a broadcast onto the network (no test
+  // sends beyond loopback); a discovery the program does not know is
+  // refused before anything is listed.
+  const auto devices = server_->app({"devices", "-o", "device-discovery=local"});
   EXPECT_EQ(devices.signal, 0);
+  EXPECT_EQ(devices.exit_code, 0) << devices.err;
+  const auto unknown = server_->app({"devices", "-o", "device-discovery=network"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.err, "quivan-printer-app: Bad 'device-discovery' value.\n");
   EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
   const job_outcome job = print("lx300", "still up\n", "after-pages");
   EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -115,12 +118,87 @@ std::string other_user_unavailable() {
   return "";
 }
 
+namespace {
+
+// Whether the user other_uid, who owns nothing here and is in no group of
+// ours, can pass through every folder above `path`. The file's own mode
+// is not asked: a test may make a file unreadable on purpose.
+bool reachable_by_other_user(const std::filesystem::path& path) {
+  for (std::filesystem::path dir = path.parent_path(); !dir.empty();
+       dir = dir.parent_path()) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    if (dir == dir.root_path()) break;
+  }
+  return true;
+}
+
+// Copies of the files that the other user runs or reads, in a folder that
+// user can enter, made at the first copy and removed with everything in
+// it when the test process ends. A copy keeps its file's name (a program
+// may name its socket or state after it), one folder per file.
+class reachable_copies {
+ public:
+  ~reachable_copies() {
+    if (root_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  std::string copy_of(const std::string& original) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (auto it = made_.find(original); it != made_.end()) return it->second;
+    if (root_.empty()) {
+      char tmpl[] = "/tmp/quivan-other-user-XXXXXX";
+      if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+      root_ = tmpl;
+      chmod(root_.c_str(), 0755);
+    }
+    const std::string dir = root_ + "/" + std::to_string(made_.size());
+    std::filesystem::create_directory(dir);
+    chmod(dir.c_str(), 0755);
+    const std::string copy = dir + "/" + std::filesystem::path(original).filename().string();
+    std::filesystem::copy_file(original, copy);
+    struct stat st;
+    if (stat(original.c_str(), &st) != 0) throw std::runtime_error("stat " + original);
+    chmod(copy.c_str(), st.st_mode & 07777);
+    made_.emplace(original, copy);
+    return copy;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string root_;
+  std::map<std::string, std::string> made_;
+};
+
+reachable_copies& copies() {
+  static reachable_copies made;
+  return made;
+}
+
+// `value` itself when the other user can reach it or it is no file's
+// absolute path, else the path of a copy that user can reach.
+std::string reachable(const std::string& value) {
+  if (value.empty() || value[0] != '/') return value;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(value, ec) || reachable_by_other_user(value))
+    return value;
+  return copies().copy_of(value);
+}
+
+}  // namespace
+
 run_options as_other_user(run_options o) {
   const std::string id = std::to_string(other_uid);
   std::vector<std::string> args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
-                                   o.program.empty() ? std::string(QV_BINARY) : o.program};
-  args.insert(args.end(), o.args.begin(), o.args.end());
+                                   reachable(o.program.empty() ? QV_BINARY : o.program)};
+  for (const std::string& a : o.args) args.push_back(reachable(a));
   o.args = std::move(args);
+  for (std::string& e : o.env) {
+    if (const size_t eq = e.find('='); eq != std::string::npos)
+      e = e.substr(0, eq + 1) + reachable(e.substr(eq + 1));
+  }
   o.program = "/usr/bin/setpriv";
   return o;
 }
