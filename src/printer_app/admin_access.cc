@@ -187,6 +187,11 @@ void collect_owned(pappl_job_t* job, void* data) {
 
 }  // namespace
 
+bool local_peer_name(pappl_client_t* client, std::string* name) {
+  ucred peer{};
+  return client && is_local(client) && peer_of(client, &peer) && user_of(peer.uid, name, nullptr);
+}
+
 bool cancel_own_jobs(pappl_client_t* client) {
   if (papplClientGetOperation(client) != IPP_OP_CANCEL_MY_JOBS) return false;
   std::string requester;

@@ -29,6 +29,8 @@
 
 #include <pappl/pappl.h>
 
+#include <string>
+
 namespace qv::papp {
 
 // The refusal of a change over TCP without an auth-service.
@@ -68,6 +70,12 @@ bool may_make_request(pappl_client_t* client);
 // printers; else the client has been answered with `local_refusal` and
 // its connection ended. True for a client on TCP (decided elsewhere).
 bool local_peer_may_change(pappl_client_t* client);
+
+// For a client of the local socket: the user name of its peer (the
+// credentials the socket gives, SO_PEERCRED), which owns the jobs it
+// makes whatever requesting-user-name says. False on TCP, or when the
+// credentials or the name cannot be found.
+bool local_peer_name(pappl_client_t* client, std::string* name);
 
 // Installs the TCP guard on a system not yet running.
 void guard_changes(pappl_system_t* system, const char* auth_service);

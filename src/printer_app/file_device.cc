@@ -28,14 +28,18 @@ void fail(opened_file* out, const char* what, const std::string& path) {
                 std::strerror(errno));
 }
 
-// The file a directory device takes for a job: JOBNAME.EXT, every byte of
-// the job's name that is a control, not ASCII or a slash made '_'.
-std::string job_file_name(const char* job_name, const char* uri) {
+// The names a directory device tries for a job's file, in order:
+// JOBNAME.EXT, then JOBNAME-2.EXT to JOBNAME-999.EXT, every byte of the
+// job's name that is a control, not ASCII or a slash made '_'.
+constexpr int job_file_names = 999;
+std::string job_file_name(const char* job_name, const char* uri, int n) {
   std::string ext = "prn";
   if (const char* q = std::strchr(uri, '?')) {
     if (std::strncmp(q + 1, "ext=", 4) == 0 && !std::strchr(q + 1, '/')) ext = q + 5;
   }
-  std::string name = std::string(job_name ? job_name : "") + "." + ext;
+  std::string name = std::string(job_name ? job_name : "");
+  if (n > 1) name += "-" + std::to_string(n);
+  name += "." + ext;
   for (char& c : name) {
     const auto b = static_cast<unsigned char>(c);
     if (b < ' ' || b == 0x7f || (b & 0x80) || c == '/') c = '_';
@@ -94,28 +98,21 @@ void open_entry(int at, const char* name, const char* job_name, const char* uri,
   } else if (S_ISDIR(seen.st_mode)) {
     const int dir = open_checked(at, name, O_RDONLY | O_DIRECTORY, seen, out, uri);
     if (dir < 0) return;
-    const std::string file = job_file_name(job_name, uri);
-    struct stat job_file;
-    if (fstatat(dir, file.c_str(), &job_file, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISLNK(job_file.st_mode) || !S_ISREG(job_file.st_mode)) {
-        refuse(out, uri, "the job's file in the directory is a link or no regular file");
-      } else if ((out->fd = open_checked(dir, file.c_str(), O_WRONLY, job_file, out, uri)) >= 0 &&
-                 ftruncate(out->fd, 0) != 0) {
-        fail(out, "empty", file);
-        close(out->fd);
-        out->fd = -1;
-      }
-    } else if (errno == ENOENT) {
-      // Made anew (or, if another made it meanwhile, refused with a reason).
+    // A new file, for the server's user alone, under the first name that
+    // nothing in the directory has: never a file that is there already
+    // (an earlier job's, or one that someone who may write there planted,
+    // a link among them).
+    for (int n = 1; n <= job_file_names && out->fd < 0; ++n) {
+      const std::string file = job_file_name(job_name, uri, n);
       out->fd =
-          openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (out->fd < 0 && errno == EEXIST)
-        refuse(out, uri, "the job's file in the directory was made by another meanwhile");
-      else if (out->fd < 0)
+          openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (out->fd < 0 && errno != EEXIST) {
         fail(out, "create", file);
-    } else {
-      fail(out, "look at", file);
+        break;
+      }
     }
+    if (out->fd < 0 && !out->failed)
+      refuse(out, uri, "every name for the job's file in the directory is taken");
     close(dir);
   } else if (S_ISREG(seen.st_mode)) {
     out->fd = open_checked(at, name, O_WRONLY | O_APPEND, seen, out, uri);

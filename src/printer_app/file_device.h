@@ -12,10 +12,13 @@
 // directory (a server that does not run as root) the path is opened
 // wherever its links lead, as PAPPL opens it.
 //
-// As with PAPPL: a directory takes one file per job, JOBNAME.EXT (EXT "prn"
-// or the URI's ?ext=), made anew; a regular file is appended to; a
-// character device is written; anything else (a FIFO, a socket) opens to
-// no descriptor, which a job reports as a device it cannot write.
+// A directory takes one new file per job, mode 0600: JOBNAME.EXT (EXT
+// "prn" or the URI's ?ext=), or when that name is taken (an earlier job's
+// file, anything someone put there) the first free of JOBNAME-2.EXT to
+// JOBNAME-999.EXT; a file already there is never written. As with PAPPL: a
+// regular file is appended to; a character device is written; anything
+// else (a FIFO, a socket) opens to no descriptor, which a job reports as a
+// device it cannot write.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -167,9 +167,15 @@ bool runs_a_client(void* (*routine)(void*)) {
          std::strcmp(info.dli_sname, "_papplClientRun") == 0;
 }
 
+// The client whose connection this thread serves (PAPPL gives each its
+// own thread), or null on any other thread.
+thread_local pappl_client_t* this_threads_client = nullptr;
+
 void* run_client_thread(void* data) {
   const thread_start start = take_start(data);
+  this_threads_client = static_cast<pappl_client_t*>(start.arg);
   void* result = start.routine(start.arg);
+  this_threads_client = nullptr;
   client_threads& c = clients();
   {
     std::lock_guard<std::mutex> hold(c.lock);
@@ -453,6 +459,12 @@ pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* u
   using fn = pappl_job_t* (*)(pappl_printer_t*, int, const char*, const char*, const char*, ipp_t*);
   static const fn real = next_definition<fn>("_papplJobCreate");
   printer_full = false;
+  // A new job (a saved one comes with its id) asked for on the local
+  // socket belongs to the socket's peer: PAPPL 1.3 takes the name the
+  // request claims.
+  std::string peer;
+  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer))
+    username = peer.c_str();
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
   if (!job && printer) {
     const int most = papplPrinterGetMaxActiveJobs(printer);

@@ -78,7 +78,10 @@
 // - _papplJobCreate (exported by PAPPL 1.3 though private),
 //   papplClientRespondIPP: a job refused because its printer holds as many
 //   as it takes (max_waiting_jobs, system.h) is answered with
-//   `jobs_refusal`, not PAPPL's "Currently printing another job.".
+//   `jobs_refusal`, not PAPPL's "Currently printing another job.". A job
+//   made on the local socket is owned by the socket's peer (SO_PEERCRED,
+//   admin_access.h): PAPPL 1.3 took the requesting-user-name a client
+//   claims, so that nobody could make a job owned by root.
 // - ippFindAttribute, ippFindNextAttribute, ippWriteFile: one search of a
 //   message at a time in the process, and a message written to a file
 //   from a copy (message_search.h), so that searches from many threads of

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 #include <string>
 
 #include "app_fixture.h"
@@ -184,6 +185,45 @@ TEST_F(PrinterApp, OnlyAJobsOwnerChangesIt) {
   EXPECT_EQ(testers_too.state, IPP_JSTATE_CANCELED);
 }
 
+// On the local socket the server knows who connects: a job belongs to the
+// socket's peer whatever name the request claims, so that nobody cannot
+// make a job that root's rights would then be needed for, nor pass off
+// one as another user's. Over TCP without authentication the claimed name
+// stays (the client is who it says).
+TEST_F(PrinterApp, AJobOnTheLocalSocketBelongsToItsPeer) {
+  if (const std::string why = qvtest::other_user_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  add("lx300", "quivan_epson");
+  chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
+  qvtest::write_file(dir_.file("claimed.txt"), "whose is this\n");
+  chmod(dir_.file("claimed.txt").c_str(), 0644);
+  const auto submitted =
+      server_->app({"submit", "-d", "lx300", "-o", "job-hold-until=indefinite",
+                    dir_.file("claimed.txt")},
+                   true, {"CUPS_USER=root"});
+  ASSERT_EQ(submitted.exit_code, 0) << submitted.err << server_->log();
+  job_outcome tcp = qvtest::print_job(*server_, "lx300", "mine\n", "text/plain", "over-tcp",
+                                      {{"job-hold-until", "indefinite", false}}, "root");
+  ASSERT_EQ(tcp.status, IPP_STATUS_OK);
+  // The jobs sub-command's lines: ID STATE OWNER NAME.
+  const std::string jobs = server_->app({"jobs", "-d", "lx300"}).out;
+  auto owner_of = [&](const std::string& name) {
+    std::istringstream lines(jobs);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string id, state, owner, job_name;
+      if (fields >> id >> state >> owner >> job_name && job_name == name) return owner;
+    }
+    return std::string("(no such job)");
+  };
+  EXPECT_EQ(owner_of("claimed.txt"), "nobody") << jobs;
+  EXPECT_EQ(owner_of("over-tcp"), "root") << jobs;
+  // Its owner, not root, may cancel it.
+  const auto own = server_->app({"cancel", "-d", "lx300", "-j", "1"}, true);
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(qvtest::job_request(*server_, "lx300", tcp.id, IPP_OP_CANCEL_JOB, "root"),
+            IPP_STATUS_OK);
+}
+
 // A printer's device is a printer's port or a file in file-device-dir:
 // anything else is refused with the reason, as the user adds it.
 TEST_F(PrinterApp, DevicesThatAreNoPrinterAreRefusedWithTheReason) {
@@ -219,10 +259,11 @@ TEST_F(PrinterApp, DevicesThatAreNoPrinterAreRefusedWithTheReason) {
 }
 
 // Whoever may write inside file-device-dir cannot make the root server
-// write elsewhere: a link that nobody puts in the place of a job's file in
-// a directory device aborts the job with the reason, and the file it leads
-// to keeps its bytes. A device file that does not exist yet is made by the
-// first job, for the server's user alone.
+// write elsewhere, nor read the jobs: a link that nobody puts in the place
+// of a job's file in a directory device is passed over, and the file it
+// leads to keeps its bytes; the job gets a new file for the server's user
+// alone. A device file that does not exist yet is made by the first job,
+// for the server's user alone.
 TEST_F(PrinterApp, ALinkInTheDeviceDirectoryLeadsTheServerNowhere) {
   if (geteuid() != 0) GTEST_SKIP() << "the rule is for a server running as root";
   if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
@@ -240,11 +281,24 @@ TEST_F(PrinterApp, ALinkInTheDeviceDirectoryLeadsTheServerNowhere) {
   const auto planted = qvtest::run_program(qvtest::as_other_user(ln));
   ASSERT_EQ(planted.exit_code, 0) << planted.err;
 
+  // A file planted for the next job's name, open to everyone, is passed
+  // over too: the job gets a new file that only the server's user reads.
+  qvtest::run_options plant;
+  plant.program = "/bin/sh";
+  plant.args = {"-c", "printf mine > '" + drop + "/planted-2.prn' && chmod 666 '" + drop +
+                          "/planted-2.prn'"};
+  ASSERT_EQ(qvtest::run_program(qvtest::as_other_user(plant)).exit_code, 0);
+
   const job_outcome job = print("shared", "meant for the printer\n", "planted");
-  EXPECT_EQ(job.state, IPP_JSTATE_ABORTED);
-  EXPECT_NE(job.message.find("Device 'file://" + drop + "' refused: "), std::string::npos)
-      << job.message;
+  ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
   EXPECT_EQ(qvtest::read_file(secret), "root's own\n");
+  EXPECT_EQ(qvtest::read_file(drop + "/planted-2.prn"), "mine");
+  EXPECT_EQ(qvtest::read_file(drop + "/planted-3.prn"),
+            qvtest::direct_run("meant for the printer\n", "planted", job, {"epson"}));
+  struct stat job_file;
+  ASSERT_EQ(stat((drop + "/planted-3.prn").c_str(), &job_file), 0);
+  EXPECT_EQ(job_file.st_mode & 0777, 0600u);
+  EXPECT_EQ(job_file.st_uid, 0u);
 
   const std::string fresh = dir_.file("fresh.prn");
   add_on("fresh", "quivan_epson", "file://" + fresh);

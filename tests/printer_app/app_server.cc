@@ -168,12 +168,14 @@ std::vector<std::string> app_server::env() const {
   return e;
 }
 
-run_result app_server::app(std::vector<std::string> args, bool as_nobody) const {
+run_result app_server::app(std::vector<std::string> args, bool as_nobody,
+                           const std::vector<std::string>& extra_env) const {
   run_options o;
   o.program = "/usr/bin/timeout";
   o.args = {"30", QV_PRINTER_APP};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.env = env();
+  o.env.insert(o.env.end(), extra_env.begin(), extra_env.end());
   o.cwd = dir_;
   if (as_nobody) {
     // Its own directory for anything it makes (a server of its own).

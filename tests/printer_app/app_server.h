@@ -35,8 +35,10 @@ class app_server {
   bool ended_within(int seconds);
 
   // Runs a sub-command of the application against this server, bounded;
-  // as the user nobody when `as_nobody` is set.
-  run_result app(std::vector<std::string> args, bool as_nobody = false) const;
+  // as the user nobody when `as_nobody` is set, with `extra_env` (NAME=value
+  // each) beside the server's environment.
+  run_result app(std::vector<std::string> args, bool as_nobody = false,
+                 const std::vector<std::string>& extra_env = {}) const;
   // The server's local socket.
   std::string socket_path() const;
   // The printer's IPP URI.

@@ -38,14 +38,12 @@ TEST_F(FileDevice, ALinkPutInTheCheckedPlaceIsRefused) {
   const std::string target = outside_.file("kept");
   symlink(target.c_str(), (dir_ + "/out").c_str());
   symlink(outside_.path.c_str(), (dir_ + "/sub").c_str());
-  symlink(target.c_str(), (dir_ + "/jobs/job.prn").c_str());
   link(target.c_str(), (dir_ + "/hard").c_str());
   const struct {
     const char* name;
     const char* rest;  // as the check found it, before the link was put there
   } rows[] = {{"the device file", "/out"},
               {"a directory on the way", "/sub/kept"},
-              {"the job's file in a directory device", "/jobs"},
               {"a file with another link", "/hard"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -65,7 +63,6 @@ TEST_F(FileDevice, ALinkPutInTheCheckedPlaceIsRefused) {
 // stays inside (followed by the check, then walked as it leads).
 TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
   write_file(dir_ + "/log", "before\n");
-  write_file(dir_ + "/jobs/job.prn", "an older job's bytes\n");
   symlink((dir_ + "/jobs").c_str(), (dir_ + "/to-jobs").c_str());
   const struct {
     const char* name;
@@ -113,6 +110,46 @@ TEST_F(FileDevice, APathThatLeadsOutIsRefused) {
     EXPECT_NE(std::string(o.why).find("outside file-device-dir"), std::string::npos) << o.why;
   }
   EXPECT_EQ(kept(), "kept\n");
+}
+
+// A directory device never writes into a file that is there: an earlier
+// job's file keeps its bytes, and one put there by anyone who may write in
+// the directory (a file open to all, a link to a file elsewhere, a FIFO)
+// is passed over; the job gets a new file of its own, mode 0600.
+TEST_F(FileDevice, ADirectorysJobFileIsAlwaysANewFile) {
+  const std::string jobs = dir_ + "/jobs";
+  write_file(jobs + "/job.prn", "an earlier job's bytes\n");
+  write_file(jobs + "/job-2.prn", "planted\n");
+  chmod((jobs + "/job-2.prn").c_str(), 0666);
+  symlink(outside_.file("kept").c_str(), (jobs + "/job-3.prn").c_str());
+  mkfifo((jobs + "/job-4.prn").c_str(), 0666);
+  const std::string uri = "file://" + jobs;
+  for (const char* fresh : {"/job-5.prn", "/job-6.prn"}) {
+    SCOPED_TRACE(fresh);
+    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    ASSERT_GE(o.fd, 0) << o.why;
+    EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
+    close(o.fd);
+    EXPECT_EQ(read_file(jobs + fresh), "bytes\n");
+    struct stat st;
+    ASSERT_EQ(lstat((jobs + fresh).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(read_file(jobs + "/job.prn"), "an earlier job's bytes\n");
+  EXPECT_EQ(read_file(jobs + "/job-2.prn"), "planted\n");
+  EXPECT_EQ(kept(), "kept\n");
+
+  // When every name is taken, the device is refused with the reason.
+  for (int n = 7; n <= 999; ++n) write_file(jobs + "/full-" + std::to_string(n) + ".prn", "");
+  write_file(jobs + "/full.prn", "");
+  for (int n = 2; n <= 6; ++n) write_file(jobs + "/full-" + std::to_string(n) + ".prn", "");
+  const qv::papp::opened_file full = qv::papp::open_device_file(dir_, uri.c_str(), "full");
+  EXPECT_TRUE(full.refused);
+  EXPECT_LT(full.fd, 0);
+  EXPECT_NE(std::string(full.why).find("every name for the job's file in the directory is taken"),
+            std::string::npos)
+      << full.why;
 }
 
 }  // namespace
