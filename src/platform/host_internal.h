@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/resident_print.h"
 #include "platform/services.h"
 
 namespace qv::host {
@@ -132,9 +133,10 @@ void install_terminal_guards();
 
 // --- Spooler (host_spooler.cc) -----------------------------------------------
 
-// The segment where the view places the spooler, and the PSP below it.
+// The segment where the view places the spooler (below the highest a
+// resident program lies in, resident_print.h), and its prefix below it.
 inline constexpr uint16_t spooler_segment = 0x2000;
-inline constexpr uint16_t spooler_psp = spooler_segment - 0x10;
+inline constexpr uint16_t spooler_psp = spooler_segment - prefix_paragraphs;
 // Makes the view ready with the command tail naming the device behind
 // `device_uri` (/D:LPT1 for parallel:, /D:COM1 for serial:, else /D:PRN).
 void describe_device(const char* device_uri, spooler_view* view);

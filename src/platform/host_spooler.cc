@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "platform/host_internal.h"
+#include "platform/resident_print.h"
 
 namespace qv::host {
 
@@ -33,9 +34,6 @@ namespace {
 
 constexpr int connect_ms = 1000;  // a refused connection fails at once
 constexpr double answer_seconds = 1.0;
-constexpr uint8_t idle_vector = 0x28;
-constexpr uint8_t multiplex_vector = 0x2F;
-constexpr uint32_t tail_offset = 0x80;
 
 // The functions of the client library the question needs, found by name.
 struct client_library {
@@ -221,7 +219,7 @@ uint16_t view_segment(const spooler_view& view, uint8_t vector) {
 
 void view_read(const spooler_view& view, uint16_t segment, uint16_t offset, uint8_t* dst,
                size_t count) {
-  const uint64_t area = uint64_t{spooler_psp} * 16 + tail_offset;
+  const uint64_t area = uint64_t{spooler_psp} * 16 + command_tail_offset;
   const uint64_t start = uint64_t{segment} * 16 + offset;
   for (size_t i = 0; i < count; ++i) {
     const uint64_t at = start + i;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/text.h"
+#include "platform/resident_print.h"
 #include "platform/services.h"
 
 namespace qv {
@@ -59,18 +60,14 @@ int create_spool_file(spool_state* sp, const services& os) {
   return -1;
 }
 
-uint16_t vector_segment(const services& os, uint8_t vector) {
-  return os_vector_segment(os, vector);
-}
-
 int print_queue_ready(const services& os) {
-  const uint16_t idle = vector_segment(os, 0x28);
-  const uint16_t multiplex = vector_segment(os, 0x2F);
+  const uint16_t idle = os_vector_segment(os, idle_vector);
+  const uint16_t multiplex = os_vector_segment(os, multiplex_vector);
   if (idle != multiplex) return 0;
-  if (idle > 0x3000) return 0;
-  const uint16_t psp = static_cast<uint16_t>(idle - 0x10);
+  if (idle > highest_resident_segment) return 0;
+  const uint16_t psp = static_cast<uint16_t>(idle - prefix_paragraphs);
   uint8_t area[30];
-  os_far_read(os, psp, 0x0080, area, sizeof area);
+  os_far_read(os, psp, command_tail_offset, area, sizeof area);
 
   char text[31];
   size_t tail = area[0] < 29 ? area[0] : 29;

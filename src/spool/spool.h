@@ -37,8 +37,6 @@ void read_spool_settings(spool_state* sp, const char* spool_dir, const char* que
 // created.
 int create_spool_file(spool_state* sp, const services& os);
 
-// The segment part of interrupt vector `vector`.
-uint16_t vector_segment(const services& os, uint8_t vector);
 // 1 when a resident background PRINT printing to a device is found, else 0.
 int print_queue_ready(const services& os);
 // Runs the queue program with spool_name, or tells the user that the output
