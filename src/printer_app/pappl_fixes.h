@@ -81,12 +81,18 @@
 //   from a copy (message_search.h), so that searches from many threads of
 //   one printer's or job's attributes find what is there and a saved job
 //   holds its attributes once each.
+// wrapped_functions.h names them all. They are written for PAPPL 1.3: the
+// build takes PAPPL 1.3 alone.
 #pragma once
+
+#include <cstddef>
 
 namespace qv::papp {
 
-// True when the wrappers are the ones in force (the program's own symbols
-// came before the libraries'); the main loop refuses to start otherwise.
-bool pappl_fixes_active();
+// True when every wrapper (wrapped_functions.h) is the one in force (the
+// program's own symbol came before the libraries') and the library's own
+// function is there; the program refuses to start otherwise, and `why`
+// names the first that is not.
+bool pappl_fixes_active(char* why, size_t why_size);
 
 }  // namespace qv::papp
