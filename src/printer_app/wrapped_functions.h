@@ -40,6 +40,11 @@ inline constexpr const char* wrapped_functions[] = {
     "papplLogPrinter",
     "papplSystemDelete",
     "papplDeviceList",
+    "papplSystemSaveState",
+    "papplSystemLoadState",
+    "cupsFileOpen",
+    "cupsFilePutConf",
+    "cupsFileWrite",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];

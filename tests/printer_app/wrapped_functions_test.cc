@@ -69,7 +69,7 @@ TEST(WrappedFunctions, AProgramWhoseWrappersAreNotInForceRefusesToStart) {
     const char* named;
   } rows[] = {
       {QV_PRINTER_APP_HIDE_ALL, "papplDeviceOpen"},
-      {QV_PRINTER_APP_HIDE_ONE, "papplDeviceList"},
+      {QV_PRINTER_APP_HIDE_ONE, "cupsFileWrite"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.program);
