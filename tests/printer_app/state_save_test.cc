@@ -349,14 +349,18 @@ ipp_t* system_request(const app_server& server, ipp_t* request) {
 }
 
 // PAPPL 1.3 saved a value's first '#' after a backslash that its loader
-// keeps: "Room #4" came back "Room \\#4", a backslash more at each restart.
+// keeps: "Room #4" came back "Room \\#4", a backslash more at each save.
+// The system's location is put in the state file (a client may set it
+// with Set-System-Attributes), and each run saves it again.
 TEST_F(PrinterApp, AValueWithAHashComesBackAsItWas) {
   const char* const location = "Room #4, desk #2";
-  ipp_t* set = new_system_request(IPP_OP_SET_SYSTEM_ATTRIBUTES);
-  ippAddString(set, IPP_TAG_SYSTEM, IPP_TAG_TEXT, "system-location", nullptr, location);
-  ippDelete(system_request(*server_, set));
-  ASSERT_EQ(cupsLastError(), IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
-  for (int restart = 0; restart < 2; ++restart) {
+  add("lx300", "quivan_epson");
+  ASSERT_TRUE(server_->stop()) << server_->log();
+  std::string text = saved_text(dir_.path);
+  text.insert(text.find("UUID "), std::string("Location ") + location + "\n");
+  write_file(dir_.file(state_name), qv::papp::marked_state(text));
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
     start();
     ipp_t* get = new_system_request(IPP_OP_GET_SYSTEM_ATTRIBUTES);
     ippAddString(get, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
@@ -364,9 +368,12 @@ TEST_F(PrinterApp, AValueWithAHashComesBackAsItWas) {
     ipp_t* answer = system_request(*server_, get);
     EXPECT_STREQ(
         ippGetString(ippFindAttribute(answer, "system-location", IPP_TAG_TEXT), 0, nullptr),
-        location)
-        << "after restart " << restart;
+        location);
     ippDelete(answer);
+    ASSERT_EQ(set_lines(*server_, "lx300", 40 + run), IPP_STATUS_OK);  // saved again
+    ASSERT_TRUE(server_->stop()) << server_->log();
+    EXPECT_NE(saved_text(dir_.path).find(std::string("\nLocation ") + location + "\n"),
+              std::string::npos);
   }
 }
 
