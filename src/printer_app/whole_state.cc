@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "printer_app/state_file.h"
@@ -41,27 +42,31 @@ using save_function = bool (*)(pappl_system_t*, const char*);
 // writes on that thread are the state's.
 thread_local bool saving_state = false;
 
-// The file in memory that PAPPL's save writes on this thread, and the name
-// it is given for it: libcups opens no file for writing through a link,
-// which /proc/self/fd/N is.
+// While PAPPL saves or loads the state on this thread: the file in memory
+// it writes or reads in place of the one it names, and that name.
 thread_local int state_memory_fd = -1;
 thread_local const char* state_memory_name = nullptr;
 
-// A file in memory and the name by which PAPPL opens it; fd < 0 when none
-// could be made.
+// A file in memory; fd < 0 when none could be made.
 struct memory_file {
-  int fd = -1;
-  char path[64] = "";
-  memory_file() {
-    fd = memfd_create("quivan-printer-app-state", MFD_CLOEXEC);
-    if (fd >= 0) std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  }
+  int fd = memfd_create("quivan-printer-app-state", MFD_CLOEXEC);
+  memory_file() = default;
   ~memory_file() {
     if (fd >= 0) ::close(fd);
   }
   memory_file(const memory_file&) = delete;
   memory_file& operator=(const memory_file&) = delete;
 };
+
+// PAPPL's save or load of `name` (`run`), which opens `memory` in its place.
+bool in_memory(const memory_file& memory, const char* name, const std::function<bool()>& run) {
+  state_memory_fd = memory.fd;
+  state_memory_name = name;
+  const bool done = run();
+  state_memory_fd = -1;
+  state_memory_name = nullptr;
+  return done;
+}
 
 bool read_memory_file(int fd, std::string* text) {
   struct stat st;
@@ -97,7 +102,7 @@ bool load_text(pappl_system_t* system, save_function load, const std::string& te
              std::strerror(errno));
     return false;
   }
-  return load(system, memory.path);
+  return in_memory(memory, from.c_str(), [&] { return load(system, from.c_str()); });
 }
 
 // Where a state file that does not read back whole is kept: beside it,
@@ -125,12 +130,8 @@ bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
     return false;
   }
   saving_state = true;
-  state_memory_fd = memory.fd;
-  state_memory_name = memory.path;
-  const bool written = real(system, memory.path);
+  const bool written = in_memory(memory, filename, [&] { return real(system, filename); });
   saving_state = false;
-  state_memory_fd = -1;
-  state_memory_name = nullptr;
   std::string text;
   if (!written || !read_memory_file(memory.fd, &text)) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "State not saved to '%s': PAPPL could not write it.",
@@ -187,11 +188,12 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
   return false;
 }
 
-// While the state is saved, PAPPL opens the file in memory by its name.
+// While the state is saved or loaded, PAPPL opens the file in memory in
+// place of the state file it names.
 cups_file_t* cupsFileOpen(const char* filename, const char* mode) {
   using fn = cups_file_t* (*)(const char*, const char*);
   static const fn real = next_definition<fn>("cupsFileOpen");
-  if (!saving_state || !filename || !state_memory_name || std::strcmp(filename, state_memory_name))
+  if (!filename || !state_memory_name || std::strcmp(filename, state_memory_name))
     return real(filename, mode);
   const int fd = fcntl(state_memory_fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;

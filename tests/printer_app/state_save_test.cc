@@ -80,6 +80,42 @@ ipp_status_t set_lines(const app_server& server, const std::string& printer, int
   return set_default(server, printer, {qv::papp::lines_attribute, std::to_string(lines), true});
 }
 
+// A request `op` to the system, its operation attributes given.
+ipp_t* new_system_request(ipp_op_t op) {
+  ipp_t* request = ippNewRequest(op);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "system-uri", nullptr,
+               "ipp://localhost/ipp/system");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  return request;
+}
+
+// Sends a request to the system over the local socket, as root does; the
+// answer (the caller deletes it).
+ipp_t* system_request(const app_server& server, ipp_t* request) {
+  http_t* http = httpConnect2(server.socket_path().c_str(), 0, nullptr, AF_LOCAL,
+                              HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+  if (!http) return nullptr;
+  ipp_t* response = cupsDoRequest(http, request, "/ipp/system");
+  httpClose(http);
+  return response;
+}
+
+// Adds an Epson printer on a directory device in `dir` by Create-Printer
+// over the local socket, as the add sub-command does.
+ipp_status_t create_printer(const app_server& server, const std::string& dir,
+                            const std::string& printer) {
+  ipp_t* request = new_system_request(IPP_OP_CREATE_PRINTER);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "printer-service-type", nullptr,
+               "print");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "smi55357-driver", nullptr,
+               "quivan_epson");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "smi55357-device-uri", nullptr,
+               ("file://" + dir + "/dev").c_str());
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, printer.c_str());
+  ippDelete(system_request(server, request));
+  return cupsLastError();
+}
+
 // Kills `pid` (SIGKILL) `delay` after the first write to a state file in
 // the directory `watch` (an inotify descriptor) reports, or after two
 // seconds without one; sets `killed` first.
@@ -131,11 +167,12 @@ TEST_F(PrinterApp, KillsAtRandomMomentsLoseNoSavedPrinter) {
         killer = std::thread(kill_while_saving, watch, server_->pid(), delay, &killed);
       }
       if (change % 8 == 0) {
+        // Over IPP: after the kill, a sub-command would start a server of
+        // its own on the same state.
         const std::string printer = "r" + std::to_string(round) + "p" + std::to_string(change / 8);
-        const auto r = server_->app(
-            {"add", "-d", printer, "-m", "quivan_epson", "-v", "file://" + dir_.path + "/dev"});
+        const ipp_status_t status = create_printer(*server_, dir_.path, printer);
         if (killed) break;
-        ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
+        ASSERT_EQ(status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
         added.push_back(printer);
         sent[printer].insert("75");  // the built-in default
       } else {
@@ -326,26 +363,6 @@ TEST_F(PrinterApp, AJobNameWithLineEndsAddsNoDirective) {
   EXPECT_EQ(printers_of(*server_), std::vector<std::string>{"lx300"});
   EXPECT_EQ(job_states(*server_, "lx300").size(), job.status == IPP_STATUS_OK ? 1u : 0u);
   EXPECT_FALSE(log_says(*server_, "Unknown")) << server_->log();
-}
-
-// A request `op` to the system, its operation attributes given.
-ipp_t* new_system_request(ipp_op_t op) {
-  ipp_t* request = ippNewRequest(op);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "system-uri", nullptr,
-               "ipp://localhost/ipp/system");
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
-  return request;
-}
-
-// Sends a request to the system over the local socket, as root does; the
-// answer (the caller deletes it).
-ipp_t* system_request(const app_server& server, ipp_t* request) {
-  http_t* http = httpConnect2(server.socket_path().c_str(), 0, nullptr, AF_LOCAL,
-                              HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
-  if (!http) return nullptr;
-  ipp_t* response = cupsDoRequest(http, request, "/ipp/system");
-  httpClose(http);
-  return response;
 }
 
 // PAPPL 1.3 saved a value's first '#' after a backslash that its loader
