@@ -344,25 +344,44 @@ int lines_starting(const std::string& text, const std::string& start) {
   return n;
 }
 
-// A job's name holding line ends (any client may send one over TCP) is
-// stored on its line: the restarted server has the one printer, no admin
-// group, and the job, whether the name was taken or refused at the door.
-TEST_F(PrinterApp, AJobNameWithLineEndsAddsNoDirective) {
-  add("lx300", "quivan_epson");
-  const std::string name =
-      "x\n</Printer>\nAdminGroup nogroup\n<Printer id=\"9\" name=\"evil\" did=\"\" "
+// A job's name that would end its line (any client may send one over
+// TCP) is stored on its line: the restarted server has the one printer,
+// no admin group, and each job, whether its name was taken or refused at
+// the door. PAPPL's loader reads a line into 2048 bytes, the rest as the
+// next line: a long name ends its line there.
+TEST_F(PrinterApp, AJobNameThatWouldEndItsLineAddsNoDirective) {
+  // A file, not a directory: the job's name names no file there.
+  add_on("lx300", "quivan_epson", "file://" + dir_.file("lx300.prn"));
+  const std::string injected =
+      "</Printer>\nAdminGroup nogroup\n<Printer id=\"9\" name=\"evil\" did=\"\" "
       "uri=\"file:///tmp\" driver=\"quivan_epson\">\r\nDNSSDName evil";
-  job_outcome job = print_job(*server_, "lx300", "text\n", text_format, name, {});
-  if (job.status == IPP_STATUS_OK) wait_for_job(*server_, "lx300", &job);
-  ASSERT_TRUE(server_->stop()) << server_->log();
-  const std::string text = saved_text(dir_.path);
-  EXPECT_EQ(lines_starting(text, "<Printer"), 1) << text;
-  EXPECT_EQ(lines_starting(text, "AdminGroup"), 0) << text;
-  EXPECT_EQ(lines_starting(text, "Job "), job.status == IPP_STATUS_OK ? 1 : 0) << text;
-  start();
-  EXPECT_EQ(printers_of(*server_), std::vector<std::string>{"lx300"});
-  EXPECT_EQ(job_states(*server_, "lx300").size(), job.status == IPP_STATUS_OK ? 1u : 0u);
-  EXPECT_FALSE(log_says(*server_, "Unknown")) << server_->log();
+  // "Job id=\"1\" name=\"" is 17 bytes: the loader's next line would start
+  // with "</Printer> ", the one after with "AdminGroup nogroup".
+  const std::string long_name =
+      std::string(2030, 'a') + "</Printer> " + std::string(2047 - 11, 'b') + "AdminGroup nogroup ";
+  const struct {
+    const char* name;
+    std::string job_name;
+  } rows[] = {{"line ends", "x\n" + injected}, {"longer than the loader's line", long_name}};
+  size_t taken = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    job_outcome job = print_job(*server_, "lx300", "text\n", text_format, row.job_name, {});
+    if (job.status == IPP_STATUS_OK) {
+      wait_for_job(*server_, "lx300", &job);
+      ++taken;
+    }
+    ASSERT_TRUE(server_->stop()) << server_->log();
+    EXPECT_FALSE(log_says(*server_, "State not saved")) << server_->log();
+    const std::string text = saved_text(dir_.path);
+    EXPECT_EQ(lines_starting(text, "<Printer"), 1) << text;
+    EXPECT_EQ(lines_starting(text, "AdminGroup"), 0) << text;
+    EXPECT_EQ(lines_starting(text, "Job "), static_cast<int>(taken)) << text;
+    start();
+    EXPECT_EQ(printers_of(*server_), std::vector<std::string>{"lx300"});
+    EXPECT_EQ(job_states(*server_, "lx300").size(), taken);
+    EXPECT_FALSE(log_says(*server_, "Unknown")) << server_->log();
+  }
 }
 
 // PAPPL 1.3 saved a value's first '#' after a backslash that its loader
