@@ -91,17 +91,13 @@ bool write_memory_file(int fd, const std::string& text) {
   return true;
 }
 
-// PAPPL's loader over `text` (what a state file holds between its marks),
-// read from memory.
+// PAPPL's loader over `text` (what the state file `from` holds between its
+// marks), read from memory; from the file itself when no file in memory
+// can be had (PAPPL then warns of the marks, which it does not know).
 bool load_text(pappl_system_t* system, save_function load, const std::string& text,
                const std::string& from) {
-  papplLog(system, PAPPL_LOGLEVEL_INFO, "Loading the state saved in '%s'.", from.c_str());
   memory_file memory;
-  if (memory.fd < 0 || !write_memory_file(memory.fd, text)) {
-    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Unable to read the state '%s': %s", from.c_str(),
-             std::strerror(errno));
-    return false;
-  }
+  if (memory.fd < 0 || !write_memory_file(memory.fd, text)) return load(system, from.c_str());
   return in_memory(memory, from.c_str(), [&] { return load(system, from.c_str()); });
 }
 
