@@ -22,9 +22,10 @@
 #include "printer_app/system.h"
 
 int main(int argc, char* argv[]) {
-  if (!qv::papp::pappl_fixes_active()) {
-    std::fprintf(stderr, "%s: built without its mends of PAPPL (exported symbols).\n",
-                 qv::papp::app_name);
+  char why[256];
+  if (!qv::papp::pappl_fixes_active(why, sizeof why)) {
+    std::fprintf(stderr, "%s: its mends of PAPPL 1.3 are not in force: %s.\n", qv::papp::app_name,
+                 why);
     return 1;
   }
   // A client that goes away mid-answer must not end the server.
@@ -32,7 +33,6 @@ int main(int argc, char* argv[]) {
 
   std::vector<std::string> args(argv, argv + argc);
   qv::papp::mend_command_line(&args);
-  char why[256];
   if (!qv::papp::command_line_values_supported(args, why, sizeof why)) {
     std::fprintf(stderr, "%s: %s\n", qv::papp::app_name, why);
     return 1;

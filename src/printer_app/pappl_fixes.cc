@@ -30,6 +30,7 @@
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
+#include "printer_app/wrapped_functions.h"
 
 namespace {
 
@@ -234,13 +235,8 @@ void pair_security_with_uris(ipp_t* response) {
 
 namespace qv::papp {
 
-bool pappl_fixes_active() {
-  // The name resolves, for the libraries too, to this program's own
-  // definition only when the program exports it.
-  auto* open =
-      reinterpret_cast<pappl_device_t* (*)(const char*, const char*, pappl_deverror_cb_t, void*)>(
-          dlsym(RTLD_DEFAULT, "papplDeviceOpen"));
-  return open && reinterpret_cast<void*>(open) == reinterpret_cast<void*>(&::papplDeviceOpen);
+bool pappl_fixes_active(char* why, size_t why_size) {
+  return wrappers_in_force(wrapped_functions, wrapped_function_count, why, why_size);
 }
 
 }  // namespace qv::papp

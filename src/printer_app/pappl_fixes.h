@@ -87,12 +87,27 @@
 //   from a copy (message_search.h), so that searches from many threads of
 //   one printer's or job's attributes find what is there and a saved job
 //   holds its attributes once each.
+// - papplSystemSaveState, papplSystemLoadState, cupsFileOpen,
+//   cupsFilePutConf, cupsFileWrite (whole_state.cc, state_file.h): the state is written to
+//   a new file, flushed and renamed over the old (PAPPL 1.3 rewrote it in
+//   place, and a save cut off left it empty or short); while it is saved
+//   no stored value ends a line (a job's name with a line's end was read
+//   back as directives) and no backslash is put before a '#'; a state file
+//   that does not read back whole is kept aside at start and the one saved
+//   before it is read.
+//
+// wrapped_functions.h names them all. They are written for PAPPL 1.3: the
+// build takes PAPPL 1.3 alone.
 #pragma once
+
+#include <cstddef>
 
 namespace qv::papp {
 
-// True when the wrappers are the ones in force (the program's own symbols
-// came before the libraries'); the main loop refuses to start otherwise.
-bool pappl_fixes_active();
+// True when every wrapper (wrapped_functions.h) is the one in force (the
+// program's own symbol came before the libraries') and the library's own
+// function is there; the program refuses to start otherwise, and `why`
+// names the first that is not.
+bool pappl_fixes_active(char* why, size_t why_size);
 
 }  // namespace qv::papp

@@ -143,6 +143,13 @@ bool app_server::stop() {
   return false;
 }
 
+void app_server::kill_now() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 bool app_server::ended_within(int seconds) {
   if (pid_ <= 0) return false;
   for (int i = 0; i < seconds * 10; ++i) {

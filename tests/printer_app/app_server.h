@@ -26,10 +26,13 @@ class app_server {
   app_server& operator=(const app_server&) = delete;
 
   bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   // Stops it by its process id and waits (bounded) until it has ended;
   // true when it then exited with status 0 (no crash, no sanitizer report).
   bool stop();
+  // Ends it as a crash would (SIGKILL), at once, and waits for it.
+  void kill_now();
   // Waits up to `seconds` for it to end by itself; true when it then
   // exited with status 0.
   bool ended_within(int seconds);
