@@ -47,7 +47,54 @@ std::string raster(cups_mode_t mode, int dpi_x, int dpi_y, int pages) {
   return out;
 }
 
+// A gray line (0 black) in the pixels of `h`.
+void typed_line(const cups_page_header2_t& h, const unsigned char* gray, std::size_t width,
+                std::vector<unsigned char>& out) {
+  out.assign(h.cupsBytesPerLine, 0);
+  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
+  for (std::size_t x = 0; x < width && x < h.cupsWidth; ++x) {
+    if (h.cupsBitsPerPixel == 8) {
+      out[x] = black ? static_cast<unsigned char>(255 - gray[x]) : gray[x];
+    } else if ((gray[x] < 128) == black) {
+      out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+    }
+  }
+}
+
 }  // namespace
+
+std::string pwg_picture_typed(const char* type, int dpi) {
+  const qv::test::gray_image g = picture(dpi, dpi);
+  cups_page_header2_t h;
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), type, dpi, dpi, "one-sided",
+                          nullptr);
+  std::string out;
+  cups_raster_t* r = cupsRasterOpenIO(append, &out, CUPS_RASTER_WRITE_PWG);
+  cupsRasterWriteHeader2(r, &h);
+  std::vector<unsigned char> line;
+  for (std::size_t y = 0; y < h.cupsHeight; ++y) {
+    typed_line(h, &g.pixels[std::min(y, g.height - 1) * g.width], g.width, line);
+    cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+  }
+  cupsRasterClose(r);
+  return out;
+}
+
+std::string raster_document(const cups_page_header2_t& header, int pages, long lines, bool apple) {
+  std::string out;
+  cups_raster_t* r =
+      cupsRasterOpenIO(append, &out, apple ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t h = header;
+  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
+  std::vector<unsigned char> white(h.cupsBytesPerLine, black ? 0 : 255);
+  for (int page = 0; page < pages; ++page) {
+    cupsRasterWriteHeader2(r, &h);
+    for (long y = 0; y < (lines < 0 ? long(h.cupsHeight) : lines); ++y)
+      cupsRasterWritePixels(r, white.data(), h.cupsBytesPerLine);
+  }
+  cupsRasterClose(r);
+  return out;
+}
 
 std::string pwg_picture(int dpi_x, int dpi_y, int pages) {
   return raster(CUPS_RASTER_WRITE_PWG, dpi_x, dpi_y, pages);

@@ -4,6 +4,8 @@
 // PNG and JPEG in gray, each one page of 8.5 by 11 inches.
 #pragma once
 
+#include <cups/raster.h>
+
 #include <string>
 
 #include "support/frame_picture.h"
@@ -12,6 +14,15 @@ namespace qvtest {
 
 // PWG raster pages (sgray_8) at dpi_x by dpi_y, the picture on each.
 std::string pwg_picture(int dpi_x, int dpi_y, int pages = 1);
+// The picture as a PWG raster page at dpi of another pixel type, as
+// cupsRasterInitPWGHeader names them ("black_1", "sgray_1", "black_8",
+// "sgray_8"): a pixel is dark when it is at most half light.
+std::string pwg_picture_typed(const char* type, int dpi);
+// A raster document that says of itself what the test wants: `pages` pages
+// under `header`, of which `lines` white lines each are written (all the
+// header's when negative); Apple raster when `apple`, else PWG.
+std::string raster_document(const cups_page_header2_t& header, int pages, long lines,
+                            bool apple = false);
 // An Apple raster page (W8) at dpi.
 std::string urf_picture(int dpi);
 // A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so; the PNG
