@@ -27,6 +27,7 @@ class app_server {
 
   bool ok() const { return pid_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // Stops it by its process id and waits (bounded) until it has ended;
   // true when it then exited with status 0 (no crash, no sanitizer report).
   bool stop();

@@ -3,6 +3,9 @@
 // aborted with document-format-error and the reason as its message, never
 // "completed" for a page it did not print, and a page refused at its
 // header sends the printer nothing.
+#include <sys/types.h>
+
+#include <fstream>
 #include <string>
 
 #include "app_fixture.h"
@@ -66,6 +69,47 @@ TEST_F(PrinterApp, ARasterThatCannotBePrintedAsItSaysAbortsWithTheReason) {
   const job_outcome after =
       print("laserjet", qvtest::pwg_picture(300, 300), "after", {}, "image/pwg-raster");
   EXPECT_EQ(after.state, IPP_JSTATE_COMPLETED) << after.message;
+}
+
+// A line of the process's status (VmRSS, VmHWM), KiB; -1 when unread.
+long status_kib(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// An image that declares 16384 x 16384 pixels is printed within 64 MB of
+// the server's memory (PAPPL's layout of the whole image took 785 MB), and
+// one that would have to be decoded whole (interlaced, progressive) is
+// refused with the reason.
+TEST_F(PrinterApp, AnImageOfAnyDeclaredSizeStaysWithinItsMemory) {
+  add("laserjet", "quivan_hp");
+  const long before = status_kib(server_->pid(), "VmRSS");
+  ASSERT_GT(before, 0);
+  const job_outcome printed =
+      print("laserjet", qvtest::transparent_png(16384, 16384, false), "huge", {}, "image/png");
+  EXPECT_EQ(printed.state, IPP_JSTATE_COMPLETED) << printed.message;
+  const struct {
+    const char* name;
+    std::string document;
+    const char* format;
+    const char* message;
+  } refused[] = {
+      {"interlaced", qvtest::transparent_png(16384, 16384, true), "image/png",
+       "PNG image is too large to print: 16384x16384 pixels interlaced"},
+      {"progressive", qvtest::progressive_jpeg_declaring(16384, 16384), "image/jpeg",
+       "JPEG image is too large to print: 16384x16384 pixels progressive"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    const job_outcome job = print("laserjet", r.document, r.name, {}, r.format);
+    EXPECT_EQ(job.state, IPP_JSTATE_ABORTED) << job.message;
+    EXPECT_EQ(job.message.rfind(r.message, 0), 0u) << job.message;
+    EXPECT_NE(job.reasons.find("document-unprintable-error"), std::string::npos) << job.reasons;
+  }
+  const long peak = status_kib(server_->pid(), "VmHWM");
+  EXPECT_LT(peak - before, 64 * 1024) << "KiB the server grew by at its peak";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cups/raster.h>
 
+#include <cstddef>
 #include <string>
 
 #include "support/frame_picture.h"
@@ -37,5 +38,13 @@ std::string jpeg_picture(int dpi);
 enum class png_pixels { gray_8, rgb, gray_1 };
 std::string png_image(const qv::test::gray_image& image, int dpi, png_pixels pixels);
 std::string jpeg_image(const qv::test::gray_image& image, int dpi);
+
+// A PNG of width x height RGBA pixels, all transparent (the rows compress
+// to almost nothing: 16384 square takes a megabyte); an interlaced one
+// only declares the size, its rows those of a small image.
+std::string transparent_png(std::size_t width, std::size_t height, bool interlaced);
+// A progressive JPEG whose header declares width x height, its scans those
+// of a small image.
+std::string progressive_jpeg_declaring(std::size_t width, std::size_t height);
 
 }  // namespace qvtest

@@ -265,6 +265,9 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
         {"png-colour", "image/png", qvtest::png_picture(100, true)},
+        // More pixels than the page has dots: reduced as they are decoded.
+        {"png-600", "image/png", qvtest::png_picture(600)},
+        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600)},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
