@@ -193,8 +193,8 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   // clients' rasters at the resolution of the family's graphics (120 x 72
   // dpi on the dot-matrix printers, 300 dpi on the LaserJet), JPEG and PNG
   // laid out on square dots (image_filter.h).
-  // Only 8-bit gray: PAPPL 1.3 hands a 1-bit raster that a client sends
-  // under a page header of 8 bits.
+  // 8-bit gray is what they ask for; a client's 1-bit or 8-bit black or
+  // gray prints as well (raster_file.h reads each page's own header).
   data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   const graphics::raster_language& graphics = graphics::raster_language_of(family->id);
   data->num_resolution = 1;

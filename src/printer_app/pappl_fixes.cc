@@ -27,6 +27,7 @@
 #include "printer_app/drivers.h"
 #include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
+#include "printer_app/lock_order.h"
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
@@ -407,18 +408,20 @@ ipp_state_t ippWriteFile(int fd, ipp_t* ipp) {
   return qv::papp::write_copy(fd, ipp, real);
 }
 
+// The document is taken by the application, never by PAPPL's own copy,
+// whose refusals take the system's lock under the printer's (lock_order.h).
 void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
-  using fn = void (*)(pappl_client_t*, pappl_job_t*);
-  static const fn real = next_definition<fn>("_papplJobCopyDocumentData");
   document_copy copy;
   copying = &copy;
-  real(client, job);
+  qv::papp::document_refusal why;
+  const bool taken = qv::papp::take_document(client, job, &why);
   copying = nullptr;
-  if (!copy.refused) return;
-  // PAPPL answered "Unable to read print file." as an internal error.
-  ippSetStatusCode(papplClientGetResponse(client), IPP_STATUS_ERROR_REQUEST_ENTITY);
-  papplClientRespondIPP(client, IPP_STATUS_ERROR_REQUEST_ENTITY, "%s", qv::papp::spool_refusal);
-  papplJobSetMessage(job, "%s", qv::papp::spool_refusal);
+  if (taken) return;
+  if (copy.refused)
+    qv::papp::refuse_document(client, job, IPP_STATUS_ERROR_REQUEST_ENTITY,
+                              qv::papp::spool_refusal);
+  else
+    qv::papp::refuse_document(client, job, why.status, why.message);
 }
 
 int papplJobOpenFile(pappl_job_t* job, char* fname, size_t fnamesize, const char* directory,

@@ -75,6 +75,12 @@
 //   papplJobOpenFile, httpRead2: a job's document is copied into the spool
 //   only while its file system keeps room (spool_room.h); PAPPL 1.3 wrote
 //   whatever a client sent until the disk was full.
+// - _papplJobCopyDocumentData, _papplSystemNeedClean (exported by PAPPL
+//   1.3 though private): no request takes the system's lock while it
+//   holds a printer's (lock_order.h). Every document, page images
+//   included, is spooled and queued by the application, and one not taken
+//   ends its job under the printer's and the job's locks alone; PAPPL
+//   1.3's refusal of a page image for a busy printer locked the server.
 // - _papplJobCreate (exported by PAPPL 1.3 though private),
 //   papplClientRespondIPP: a job refused because its printer holds as many
 //   as it takes (max_waiting_jobs, system.h) is answered with

@@ -82,7 +82,13 @@ bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
   if (!r) return false;
   const cups_page_header2_t& h = options->header;
   graphics::page_image image;
-  if (!pixel_format_of(h, &image.format) || h.HWResolution[0] == 0 || h.HWResolution[1] == 0) {
+  if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported page image: a resolution of %ux%u.",
+                h.HWResolution[0], h.HWResolution[1]);
+    papplJobSetMessage(job, "The page image's resolution is 0 dots an inch.");
+    return false;
+  }
+  if (!pixel_format_of(h, &image.format)) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
                 "Unsupported page image: %u bits a pixel, color space %d.", h.cupsBitsPerPixel,
                 static_cast<int>(h.cupsColorSpace));

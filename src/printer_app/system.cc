@@ -17,6 +17,7 @@
 #include "printer_app/drivers.h"
 #include "printer_app/image_filter.h"
 #include "printer_app/job_options.h"
+#include "printer_app/raster_file.h"
 #include "printer_app/text_filter.h"
 #include "printer_app/web_labels.h"
 #include "printer_app/web_pages.h"
@@ -221,6 +222,9 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
     // image filters would lay out on the family's grid (image_filter.h).
     papplSystemAddMIMEFilter(system, "image/jpeg", native_format(family), print_jpeg, f);
     papplSystemAddMIMEFilter(system, "image/png", native_format(family), print_png, f);
+    // Page images from the spool (raster_file.h), never streamed by PAPPL.
+    papplSystemAddMIMEFilter(system, "image/pwg-raster", native_format(family), print_raster, f);
+    papplSystemAddMIMEFilter(system, "image/urf", native_format(family), print_raster, f);
   }
   papplSystemSetMIMECallback(system, text_type, nullptr);
   papplSystemAddTimerCallback(system, 0, 0, settle_defaults, nullptr);

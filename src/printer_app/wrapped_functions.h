@@ -45,6 +45,7 @@ inline constexpr const char* wrapped_functions[] = {
     "cupsFileOpen",
     "cupsFilePutConf",
     "cupsFileWrite",
+    "_papplSystemNeedClean",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];

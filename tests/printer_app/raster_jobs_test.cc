@@ -265,6 +265,9 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
         {"png-colour", "image/png", qvtest::png_picture(100, true)},
+        // More pixels than the page has dots: reduced as they are decoded.
+        {"png-600", "image/png", qvtest::png_picture(600)},
+        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600)},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
@@ -288,6 +291,43 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         EXPECT_NEAR(e.right, 7.5, near);
         EXPECT_NEAR(e.bottom, 10.0, near);
       }
+    }
+  }
+}
+
+// A PWG raster of any of the pixel types a client may send, 1 or 8 bits of
+// black or gray, advertised or not, prints the frame where the picture has
+// it: not blank, not inverted, not a stripe of misread lines.
+TEST_F(RasterJobs, EveryBlackAndGrayRasterTypePrintsTheFrame) {
+  const struct {
+    const char* printer;
+    const char* driver;
+    family_id fam;
+    int dpi;
+  } printers[] = {
+      {"lx300", "quivan_epson", family_id::epson, 120},
+      {"laserjet", "quivan_hp", family_id::hp, 300},
+  };
+  for (const auto& p : printers) {
+    SCOPED_TRACE(p.printer);
+    add(p.printer, p.driver);
+    const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
+    for (const char* type : {"black_1", "sgray_1", "black_8", "sgray_8"}) {
+      SCOPED_TRACE(type);
+      const job_outcome job =
+          print(p.printer, qvtest::pwg_picture_typed(type, p.dpi), "image/pwg-raster", type, {});
+      ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+      const std::string stream = output(p.printer, type);
+      EXPECT_EQ(not_graphics(p.fam, stream), "");
+      const qv::preview::layout l =
+          qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
+      ASSERT_EQ(l.sheets.size(), 1u);
+      const frame_edges e = find_frame(l.sheets[0], lang.dpi_x, lang.dpi_y);
+      const double near = 1.0 / 60;
+      EXPECT_NEAR(e.left, 1.0, near);
+      EXPECT_NEAR(e.top, 1.0, near);
+      EXPECT_NEAR(e.right, 7.5, near);
+      EXPECT_NEAR(e.bottom, 10.0, near);
     }
   }
 }
