@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // CUPS queues with QUIVAN's own PPDs take what a print dialog sends: a
 // private CUPS scheduler with the system's filters (Debian's cups-filters
-// and Ghostscript) makes a PDF and a PNG into raster pages at the PPD's
-// resolution, which the filter quivan-raster prints as the family's bit
-// images; a text file still goes through the filter quivan as the
-// formatter's pages. Every job completes, and the PDF's black box lands
-// within 1/60 inch of where the PDF puts it, read back by the preview's
-// interpreters.
+// and Ghostscript) makes a PDF, a PostScript file and a PNG into raster
+// pages at the PPD's resolution, which the filter quivan-raster prints as
+// the family's bit images; a text file still goes through the filter
+// quivan as the formatter's pages. Every job completes, and the black box
+// of the PDF and of the PostScript lands within 1/60 inch of where the
+// document puts it, read back by the preview's interpreters.
 #include <cups/ipp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,6 +64,15 @@ std::string box_pdf(int x, int y, int w, int h) {
   return pdf;
 }
 
+// The same page in PostScript, the box `w` by `h` points `x`, `y` from
+// the top left corner.
+std::string box_ps(int x, int y, int w, int h) {
+  return "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 595 842\n%%Pages: 1\n%%EndComments\n"
+         "%%Page: 1 1\n<< /PageSize [595 842] >> setpagedevice\n0 setgray " +
+         std::to_string(x) + " " + std::to_string(842 - y - h) + " " + std::to_string(w) + " " +
+         std::to_string(h) + " rectfill\nshowpage\n%%EOF\n";
+}
+
 std::string request_id(const std::string& lp_output) {
   const std::string mark = "request id is ";
   const size_t at = lp_output.find(mark);
@@ -108,10 +117,13 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
   ASSERT_TRUE(cups.add_filter("quivan", QV_CUPS_FILTER)) << cups.log();
   ASSERT_TRUE(cups.add_filter("quivan-raster", QV_RASTER_FILTER)) << cups.log();
 
-  // Two inches by one, an inch and a half from the left and two from the top.
-  const std::string pdf = dir.file("box.pdf"), png = dir.file("frame.png"),
+  // The PDF's box two inches by one, an inch and a half from the left and
+  // two from the top; the PostScript's an inch square, half an inch in and
+  // four down.
+  const std::string pdf = dir.file("box.pdf"), ps = dir.file("box.ps"), png = dir.file("frame.png"),
                     text = dir.file("notes.txt");
   qvtest::write_file(pdf, box_pdf(108, 144, 144, 72));
+  qvtest::write_file(ps, box_ps(36, 288, 72, 72));
   qvtest::write_file(png, qvtest::png_picture(100));
   qvtest::write_file(text, "Quarterly notes\tcolumn two\n");
 
@@ -129,7 +141,7 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
   };
   std::vector<job> jobs;
   for (const family_case& f : families) {
-    for (const std::string& document : {pdf, png, text}) {
+    for (const std::string& document : {pdf, ps, png, text}) {
       const std::string queue =
           std::string(qv::preview::family_name(f.fam)) + "-" + std::to_string(jobs.size());
       const std::string output = dir.file(queue + ".prn");
@@ -153,14 +165,15 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
     const bool as_text = j.document == text;
     EXPECT_EQ(stream.find(j.family->bit_image) != std::string::npos, !as_text);
     EXPECT_EQ(all_text(l).find(U"Quarterly notes column two") != std::u32string::npos, as_text);
-    if (j.document != pdf) continue;
+    if (j.document != pdf && j.document != ps) continue;
     ASSERT_EQ(l.sheets.size(), 1u);
     const bounds b = dot_bounds(l.sheets[0]);
+    const bounds want = j.document == pdf ? bounds{1.5, 2.0, 3.5, 3.0} : bounds{0.5, 4.0, 1.5, 5.0};
     const double tolerance = 1.0 / 60;
-    EXPECT_NEAR(b.left, 1.5, tolerance);
-    EXPECT_NEAR(b.right, 3.5, tolerance);
-    EXPECT_NEAR(b.top, 2.0, tolerance);
-    EXPECT_NEAR(b.bottom, 3.0, tolerance);
+    EXPECT_NEAR(b.left, want.left, tolerance);
+    EXPECT_NEAR(b.right, want.right, tolerance);
+    EXPECT_NEAR(b.top, want.top, tolerance);
+    EXPECT_NEAR(b.bottom, want.bottom, tolerance);
   }
 }
 
