@@ -18,6 +18,12 @@ namespace qv::cups_raster {
 namespace {
 
 constexpr std::size_t send_at = 64 * 1024;  // bytes held before they are written
+// The largest page taken: a side of 100 inches, a line of 16 MiB (the
+// widest sheet at 2400 dpi in 24-bit colour needs under 2 MiB). A header
+// is the sender's; these keep its numbers from asking for the memory of
+// the machine.
+constexpr unsigned most_points = 7200;
+constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
 
 bool pixel_format_of(const cups_page_header2_t& h, graphics::pixel_format* format) {
   const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
@@ -75,6 +81,8 @@ bool page_image_of(job& j, const cups_page_header2_t& h, graphics::page_image* i
   if (h.cupsBytesPerLine < graphics::line_bytes(*image))
     return fail(j, "page %ld: %u pixels a line do not fit in %u bytes", h.cupsWidth,
                 h.cupsBytesPerLine);
+  if (h.PageSize[0] > most_points || h.PageSize[1] > most_points)
+    return fail(j, "page %ld: unsupported page size of %ux%u points", h.PageSize[0], h.PageSize[1]);
   return true;
 }
 
@@ -174,6 +182,11 @@ raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_wr
     const std::size_t own_width = image.width;
     image.width += at.left;
     image.height += at.top;
+    if (h.cupsBytesPerLine > most_line_bytes || graphics::line_bytes(image) > most_line_bytes) {
+      fail(j, "page %ld: a line of %u pixels (%u bytes) is more than this filter takes",
+           h.cupsWidth, h.cupsBytesPerLine);
+      return j.result;
+    }
     if (!started) {
       graphics::sheet_size sheet{h.PageSize[0] / 72.0, h.PageSize[1] / 72.0};
       if (h.PageSize[0] == 0 || h.PageSize[1] == 0) sheet = {8.5, 11};

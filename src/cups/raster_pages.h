@@ -36,9 +36,10 @@ struct raster_outcome {
 using page_done = void (*)(void* ctx, long page);
 
 // Prints every page of `in` for `family` through `write`. Fails on a page
-// header of pixels it cannot take (or no resolution), on a page cut short
-// and on a failed write; what was written stays written. A stream of no
-// pages writes nothing and is ok.
+// header of pixels it cannot take (or no resolution), of a side over 100
+// inches or of a line over 16 MiB (as placed on its sheet), on a page cut
+// short and on a failed write; what was written stays written. A stream of
+// no pages writes nothing and is ok.
 raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_writer write,
                                   void* ctx, page_done done = nullptr, void* done_ctx = nullptr);
 

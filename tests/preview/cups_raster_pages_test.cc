@@ -271,6 +271,15 @@ TEST(CupsRasterPages, AJobEndsWithTheReasonAtWhatItCannotPrint) {
   for (auto& l : sixteen_bits.lines) l.resize(960, 0);
   page cmyk = good;
   cmyk.header.cupsColorSpace = CUPS_CSPACE_CMYK;
+  // Headers alone, of pages too large to take: no line is read.
+  page too_wide;
+  too_wide.header = good.header;
+  too_wide.header.cupsBitsPerColor = too_wide.header.cupsBitsPerPixel = 8;
+  too_wide.header.cupsColorSpace = CUPS_CSPACE_W;
+  too_wide.header.cupsWidth = too_wide.header.cupsBytesPerLine = 20000000;
+  page too_long = good;
+  too_long.header.PageSize[1] = 14400;  // 200 inches
+
   struct row {
     const char* name;
     std::vector<page> pages;
@@ -284,6 +293,18 @@ TEST(CupsRasterPages, AJobEndsWithTheReasonAtWhatItCannotPrint) {
       {"CMYK", {cmyk}, -1, into_string, 0, "color space 6"},
       {"a page cut short", {good, good}, 100, into_string, 1, "page 2 ends after 100 of its 144"},
       {"a write refused", {good}, -1, refuse, 0, "cannot write the printer stream: No space"},
+      {"a line of 20 MB",
+       {good, too_wide},
+       -1,
+       into_string,
+       1,
+       "page 2: a line of 20000000 pixels (20000000 bytes) is more than"},
+      {"a sheet 200 inches long",
+       {too_long},
+       -1,
+       into_string,
+       0,
+       "page 1: unsupported page size of 612x14400 points"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
