@@ -34,11 +34,17 @@ class CupsInstall : public ::testing::Test {
 };
 
 TEST_F(CupsInstall, PutsFilterDriverAndManPageWhereTheyAreLookedFor) {
-  const std::string filter = installed(std::string(QV_CUPS_SERVERBIN) + "/filter/quivan");
-  struct stat st {};
-  ASSERT_EQ(stat(filter.c_str(), &st), 0) << filter;
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_TRUE(qvtest::read_file(filter) == qvtest::read_file(QV_CUPS_FILTER));
+  // The text filter and the raster filter, by the names the PPDs give them.
+  const std::pair<const char*, const char*> filters[] = {{"quivan", QV_CUPS_FILTER},
+                                                         {"quivan-raster", QV_RASTER_FILTER}};
+  for (const auto& [name, built] : filters) {
+    SCOPED_TRACE(name);
+    const std::string filter = installed(std::string(QV_CUPS_SERVERBIN) + "/filter/" + name);
+    struct stat st {};
+    ASSERT_EQ(stat(filter.c_str(), &st), 0) << filter;
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_TRUE(qvtest::read_file(filter) == qvtest::read_file(built));
+  }
   EXPECT_FALSE(
       qvtest::read_file(installed(std::string(QV_INSTALL_MANDIR) + "/man8/quivan-cups.8")).empty());
 

@@ -52,6 +52,10 @@ const std::vector<input_file> inputs = {
      "Stra\xc3\x9f"
      "e\t\xe2\x86\x92\t\xe2\x80\xa6\tend\n"
      "\xc5\xb5\xc3\x80\t\xe4\xb8\xad\t\xff\xfe bad\tend\n"},
+    {"menu.txt",
+     "Menu of the day\n"
+     "\tcaf\xc3\xa9 na\xc3\xafve \xc3\x86sir\n"
+     "\xc3\xa9 once more\n"},
     {"lines.txt",
      [] {
        std::string s;
@@ -92,6 +96,13 @@ const std::vector<golden_case> cases = {
     {"utf8_hp",
      {"QV_INPUT=utf-8", "QV_PRINTER=hp", "QV_PRN=prn.out"},
      {"caf\xc3\xa9.txt"},
+     0,
+     "prn.out"},
+    // The character set selected once, in the second file's text right
+    // before its first character above 127.
+    {"utf8_ibm",
+     {"QV_INPUT=utf-8", "QV_PRINTER=p", "QV_PRN=prn.out"},
+     {"notes.txt", "menu.txt"},
      0,
      "prn.out"},
     {"no_printer", {"QV_PRN=missing/lp0"}, {"notes.txt"}, 1, nullptr},

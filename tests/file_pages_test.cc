@@ -208,7 +208,9 @@ TEST_F(Utf8PrintJob, APieceNeverEndsInsideASequence) {
   // margin).
   const std::string console = print(std::string(998, 'a') + "\xc3\xa9\n");
   const std::string out = printed();
-  EXPECT_NE(out.find("   " + std::string(998, 'a') + "\x82\r\n"), std::string::npos);
+  // (The character set is selected right before it.)
+  EXPECT_NE(out.find("   " + std::string(998, 'a') + "\x1bt\x01\x1b" + "6\x82\r\n"),
+            std::string::npos);
   // The percentage counts the file's bytes: 998 of 1001, then all.
   EXPECT_NE(console.find(pct("  99.7") + pct(" 100.0")), std::string::npos) << visible(console);
 }

@@ -11,6 +11,12 @@ namespace {
 
 using qvtest::visible;
 
+// The Epson's selection of code page 437, written once before the first
+// converted byte above 127: no column of the line, no part of its limit.
+const std::string cp437 =
+    "\x1bt\x01\x1b"
+    "6";
+
 // Tab expansion as the line path does it, on one line of a file at the top
 // of a page with no margin: what goes out between the header block and the
 // footer.
@@ -61,7 +67,7 @@ TEST_F(TabExpansion, CountsPrintedCharactersOfUtf8) {
     std::string line;
     std::string expanded;  // code page 437
   } rows[] = {
-      {"e acute is one column", "\xc3\xa9\tx", "\x82       x"},
+      {"e acute is one column", "\xc3\xa9\tx", cp437 + "\x82       x"},
       {"an ellipsis is three", "\xe2\x80\xa6\ty", "...     y"},
       {"a byte order mark is none", "\xef\xbb\xbf\tz", std::string(8, ' ') + "z"},
       {"a bad byte is one", "\xff\xfe\tz", "??      z"},
@@ -92,8 +98,9 @@ TEST_F(TabExpansion, StopsTakingBytesAtTheLimit) {
       {"overrun after a CR", stops + "abcdef\r\tzz", false,
        blanks + "abcdef\r" + std::string(8, ' ')},
       {"the limit counts converted bytes", stops + "\xc3\xa9\xc3\xa9" + "abcdefg", true,
-       blanks + "\x82\x82"
-                "abcdef"},
+       blanks + cp437 +
+           "\x82\x82"
+           "abcdef"},
       {"the limit may cut a plain form", stops + "\xc2\xa9\xc2\xa9\xc2\xa9z", true,
        blanks + "(C)(C)(C"},
       {"the rest of the line up to its LF is dropped", stops + "abcdefgh\xc3\xa9z\n", true,

@@ -180,7 +180,9 @@ lines_taken lay_out_lines(printed_file* f, const kept_header* header, const char
     const size_t got = in_fill_line(in, piece);
     if (got == 0 || in->buf[in->pos] == sub || out->failed) break;
     if constexpr (utf8) {
-      if (stretches) {
+      // Until the character set is selected every line goes by
+      // layout_file_line, which writes the selection where it is due.
+      if (stretches && pl->charset_selected) {
         const stretch_taken st =
             lay_out_short_lines(f, header, forms, progress, &taken.total, converted);
         if (st.lines) {
@@ -249,6 +251,7 @@ void print_file(const services& os, printed_file* f) {
   progress_display progress;
   progress_begin(&progress, os_console_is_terminal(os), size);
   kept_header header;
+  if (f->encoding == input_encoding::utf8) select_charset_for_name(pl, pl->shown_name);
   first_page_header(pl, &header);
 
   const lines_taken taken =

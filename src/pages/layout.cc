@@ -111,12 +111,16 @@ void reset_page_layout(page_layout* pl, out_stream* out) {
   pl->shown_name[0] = '\0';
   pl->utf8_blocks = widest_utf8_block();
   pl->utf8_line_had_characters = false;
+  pl->charset_selected = true;
 }
 
 int set_up_pages(page_layout* pl, out_stream* console, int16_t lines_per_page,
                  bool first_sheet_fresh) {
   const int code = setup_printer(&pl->printer, console, pl->out, lines_per_page);
-  if (code == 0) pl->fresh_sheet = first_sheet_fresh || pl->printer.family->fresh_sheet_skips_ff;
+  if (code == 0) {
+    pl->fresh_sheet = first_sheet_fresh || pl->printer.family->fresh_sheet_skips_ff;
+    pl->charset_selected = pl->printer.family->charset_select[0] == '\0';
+  }
   return code;
 }
 
@@ -127,6 +131,24 @@ void write_page_start(page_layout* pl) {
 }
 
 void emit_margin(page_layout* pl) { out_spaces(pl->out, pl->left_offset); }
+
+namespace {
+
+bool has_upper_byte(const char* from, const char* to) {
+  for (; from < to; ++from) {
+    if (static_cast<unsigned char>(*from) >= 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void select_charset_for_name(page_layout* pl, const char* name) {
+  if (pl->charset_selected || !has_upper_byte(name, name + std::strlen(name))) return;
+  const char* select = pl->printer.family->charset_select;
+  out_raw(pl->out, select, std::strlen(select));
+  pl->charset_selected = true;
+}
 
 namespace {
 
@@ -231,6 +253,23 @@ inline void skip_empty(const char*& p, const char*& stop, const char* window_end
   }
 }
 
+// While the family's charset_select is due: looks at the converted bytes
+// from `from` to `to`, the end of what is written, and puts the command
+// before the first of them above 127, moving that byte and the rest
+// behind it. Returns how many bytes the written text grew by.
+[[gnu::noinline]] size_t select_charset_before(page_layout* pl, char* from, char* to) {
+  for (char* q = from; q < to; ++q) {
+    if (static_cast<unsigned char>(*q) < 0x80) continue;
+    const char* select = pl->printer.family->charset_select;
+    const size_t k = std::strlen(select);
+    std::memmove(q + k, q, static_cast<size_t>(to - q));
+    std::memcpy(q, select, k);
+    pl->charset_selected = true;
+    return k;
+  }
+  return 0;
+}
+
 // layout_file_line for bytes as they are (forms == nullptr) or for UTF-8
 // converted into the set of `forms` on the way.
 template <bool utf8>
@@ -262,11 +301,24 @@ line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const t
   // blocks, a line whose characters all keep their length counts as one
   // without.
   [[maybe_unused]] bool had_characters = false;
+  // The character set's selection, while it is due, before the first
+  // converted byte above 127 written from `from` on; its bytes are no
+  // column of the line and no part of its expansion.
+  [[maybe_unused]] const auto select_charset = [&](char* from) {
+    if (pl->charset_selected) [[likely]]
+      return;
+    const size_t k = select_charset_before(pl, from, o);
+    o += k;
+    cell += k;
+    base += k;
+  };
   if (wide && pl->utf8_line_had_characters && window > 1) {
+    char* const from = o;
     const text_and_output to = convert_blocks64<false>(p, window_end, o, forms);
     had_characters = to.text - p != to.output - o;
     p = to.text;
     o = to.output;
+    select_charset(from);
     at_rule = window_end - p > 1;
   }
   // The marks of the last block scanned: a bit for each of its bytes from
@@ -317,6 +369,7 @@ line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const t
       had_characters = true;
       if (careful || window_end - p <= 1) {
         const size_t produced = at(o) - base;
+        char* const from = o;
         const char_converted converted = utf8_char_to_set(p, window_end, forms, o);
         p += converted.taken;
         if (produced + converted.written > limit) {
@@ -326,11 +379,14 @@ line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const t
           o += converted.written;
           stop = stop_for(p, window_end, at(o) - base);
         }
+        select_charset(from);
         continue;
       }
       if (!wide) {
         // Not careful: the line cannot reach the expansion limit.
+        char* const from = o;
         convert_run<false>(p, o, window_end, forms, pl->utf8_blocks);
+        select_charset(from);
         continue;
       }
       // The bytes copied before p are text, which the blocks take as well:
@@ -339,6 +395,7 @@ line_taken lay_out(page_layout* pl, const kept_header* kept, const char* const t
       const text_and_output to = convert_blocks64<false>(copied_from, window_end, copied_to, forms);
       p = to.text;
       o = to.output;
+      select_charset(copied_to);
       at_rule = window_end - p > 1;
       continue;
     }

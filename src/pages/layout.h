@@ -43,6 +43,11 @@ struct page_layout {
   // sixty-four the next one goes into them from its start, and the file's
   // pages convert stretches of lines ahead.
   bool utf8_line_had_characters;
+  // The family's charset_select has been written, or is not needed: the
+  // set-up clears it for a family that has one, and the first byte above
+  // 127 of converted text (UTF-8 laid out by layout_file_line, or a shown
+  // name that select_charset_for_name is given) writes it once a run.
+  bool charset_selected;
 };
 
 // The ruler under the header: "=" in every column, ":" in column 9, "+" in
@@ -52,13 +57,15 @@ inline constexpr int ruler_length = 145;
 const char* header_ruler();
 
 // The layout before start-up, writing to `out`: no margin, no page, empty
-// texts, the widest UTF-8 blocks the processor converts.
+// texts, the widest UTF-8 blocks the processor converts, no character set
+// to select.
 void reset_page_layout(page_layout* pl, out_stream* out);
 
 // Sets the printer up for the pages: setup_printer into the layout's
 // stream, whose code it returns. The first page then starts on a fresh
 // sheet when `first_sheet_fresh` or the family's fresh sheets skip their
-// form feed.
+// form feed, and the family's charset_select is due before the first byte
+// above 127 of converted text.
 int set_up_pages(page_layout* pl, out_stream* console, int16_t lines_per_page,
                  bool first_sheet_fresh);
 
@@ -83,6 +90,10 @@ void first_page_header(page_layout* pl, kept_header* kept);
 void page_footer(page_layout* pl);
 // Writes left_offset spaces, or nothing when it is 0 or less.
 void emit_margin(page_layout* pl);
+// Writes the family's charset_select when it is due and `name`, a file's
+// name converted into the family's set, holds a byte above 127: before the
+// page that shows it.
+void select_charset_for_name(page_layout* pl, const char* name);
 // What laying out a line of file text took from the file.
 struct line_taken {
   size_t consumed;  // bytes the line spans: up to and including its LF
@@ -108,7 +119,9 @@ struct line_taken {
 // bytes past the window, as an in_stream's buffer is; the bytes there are
 // not taken.
 // UTF-8 text is converted in blocks of pl->utf8_blocks bytes, or a
-// character at a time (the same bytes).
+// character at a time (the same bytes). While the family's charset_select
+// is due, it is written right before the first converted byte above 127,
+// and counts as no column of the line nor toward its expansion.
 line_taken layout_file_line(page_layout* pl, const kept_header* kept, const char* text,
                             size_t window, const charset_forms* utf8 = nullptr);
 

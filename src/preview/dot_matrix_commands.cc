@@ -153,6 +153,12 @@ void dot_matrix_printer::epson_escape(unsigned c, std::string_view cmd) {
     case 't':
       italic_table_ = param(cmd, 2) == 0;
       return;
+    case '6':  // 0x80-0x9F print as characters
+      upper_controls_ = false;
+      return;
+    case '7':  // 0x80-0x9F are control codes
+      upper_controls_ = true;
+      return;
     case 'j':
       y_ = std::max(0, y_ - number(cmd, 2));
       return;

@@ -72,6 +72,7 @@ constexpr printer_family families[family_count] = {
      true,
      false,
      charset_id::cp437,
+     "\033t\001\0336",  // ESC t 1, the graphics table; ESC 6, 0x80-0x9F printable
      build_epson,
      {0.0, 0.75, 10.75, 0.0, 12.0},
      printer_language::escp,
@@ -92,6 +93,7 @@ constexpr printer_family families[family_count] = {
      false,
      true,
      charset_id::roman8,
+     "",  // ESC ( 8U in the set-up
      build_laserjet,
      {0.59375, 1.25, 10.75, 0.25 + 4 / 19.2, 19.2},
      printer_language::pcl,
@@ -112,6 +114,7 @@ constexpr printer_family families[family_count] = {
      true,
      false,
      charset_id::cp437,
+     "\0336",  // ESC 6, character set 2
      build_ibm,
      {0.0, 0.75, 10.75, 0.0, 12.0},
      printer_language::proprinter,

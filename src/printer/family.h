@@ -58,6 +58,11 @@ struct printer_family {
   bool double_strike_header;  // ESC G before the header block, ESC H after
   bool fresh_sheet_skips_ff;  // a page on a fresh sheet starts without FF
   charset_id charset;
+  // The commands that make the printer print the bytes of `charset` that
+  // are above 127 as that set's characters, whatever its panel chose: sent
+  // once a run, before the first such byte of converted text (pages/
+  // layout.h); "" when the set-up already selects the set.
+  const char* charset_select;
   // Fills `out` for `lines_per_page` (>= 8) body lines a page.
   void (*build)(int lines_per_page, family_bytes* out);
   page_geometry geometry;

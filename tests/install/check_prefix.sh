@@ -19,7 +19,7 @@ if [ -n "$outside" ]; then
   status=1
 fi
 [ -s "$build/install_manifest.txt" ] || { echo "install_manifest.txt is empty"; status=1; }
-for f in "$3/filter/quivan" "$4/drv/quivan.drv" "$5/quivan-printer-app.service" \
+for f in "$3/filter/quivan" "$3/filter/quivan-raster" "$4/drv/quivan.drv" "$5/quivan-printer-app.service" \
          "$6/quivan-printer-app.service"; do
   [ -f "$dir/$f" ] || { echo "not installed: PREFIX/$f"; status=1; }
 done

@@ -47,12 +47,21 @@ page_setup setup_of(const qv::run_state& rs) {
           rs.layout.printer.family->charset,
           rs.layout.printer.family->line_width,
           rs.layout.printer.lines_per_page,
-          rs.layout.left_offset};
+          rs.layout.left_offset,
+          rs.layout.printer.family->charset_select};
 }
 
 void reference_job::print(const std::string& file, int64_t size, const page_setup& setup,
                           bool terminal, bool utf8) {
   console += "Opened for printing  " + printf_text(" %6ld bytes  ", static_cast<long>(size));
+  if (utf8 && !charset_selected_ && !setup.charset_select.empty()) {
+    for (unsigned char c : setup.shown_name) {
+      if (c >= 0x80 && !charset_selected_) {
+        destination += setup.charset_select;
+        charset_selected_ = true;
+      }
+    }
+  }
   begin(setup);
   uint32_t total = 0;
   float percentage = 0.0f;
@@ -104,6 +113,7 @@ size_t reference_job::line(const std::string& piece, bool utf8) {
   std::string text = piece.substr(0, piece.find('\0'));
   if (text.size() < piece.size()) seen.nul = true;
   const size_t counted = text.size();
+  utf8_ = utf8;
   if (utf8) {
     std::string converted(3 * text.size() + 1, '\0');
     converted.resize(qv::utf8_to_printer(text.data(), text.size(), s_.charset, converted.data()));
@@ -190,6 +200,11 @@ void reference_job::layout(const std::string& line) {
         margin();
       }
     } else {
+      if (utf8_ && !charset_selected_ && static_cast<unsigned char>(c) >= 0x80 &&
+          !s_.charset_select.empty()) {
+        destination += s_.charset_select;
+        charset_selected_ = true;
+      }
       text(std::string(1, c));
     }
     if (line_count_ == s_.lines_per_page) {

@@ -11,6 +11,9 @@
 // byte by byte: the margin, LF as CR LF, CR and its margin, FF and its page
 // break, a page break after the LF that fills the page. Header and footer
 // are the formatted lines, the progress is printf's "%6.1f%%".
+// In a UTF-8 job the family's charset_select goes once, right before the
+// first converted byte above 127: before the first page of a file whose
+// shown name holds one, else before that byte of the text.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,7 @@ struct page_setup {
   bool fresh_files;    // every file starts on a fresh sheet
   qv::charset_id charset;
   int line_width, lines_per_page, left_offset;
+  std::string charset_select;
 };
 page_setup setup_of(const qv::run_state& rs);
 
@@ -65,7 +69,9 @@ class reference_job {
   void layout(const std::string& line);
 
   page_setup s_{};
-  bool fresh_ = false;  // the next page starts on a fresh sheet
+  bool utf8_ = false;              // the piece being laid out was converted
+  bool charset_selected_ = false;  // charset_select has been written
+  bool fresh_ = false;             // the next page starts on a fresh sheet
   int64_t page_number_ = 0;
   int line_count_ = 0;
 };

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cups/raster_pages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/raster_printer.h"
+
+namespace qv::cups_raster {
+
+namespace {
+
+constexpr std::size_t send_at = 64 * 1024;  // bytes held before they are written
+// The largest page taken: a side of 100 inches, a line of 16 MiB (the
+// widest sheet at 2400 dpi in 24-bit colour needs under 2 MiB). A header
+// is the sender's; these keep its numbers from asking for the memory of
+// the machine.
+constexpr unsigned most_points = 7200;
+constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
+
+bool pixel_format_of(const cups_page_header2_t& h, graphics::pixel_format* format) {
+  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
+  const bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
+  const bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
+                   h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
+  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
+  if (h.cupsBitsPerPixel == 1 && (black || gray))
+    *format = black ? graphics::pixel_format::black_1 : graphics::pixel_format::white_1;
+  else if (h.cupsBitsPerPixel == 8 && (black || gray))
+    *format = black ? graphics::pixel_format::black_8 : graphics::pixel_format::gray_8;
+  else if (h.cupsBitsPerPixel == 24 && rgb)
+    *format = graphics::pixel_format::rgb_24;
+  else
+    return false;
+  return true;
+}
+
+struct job {
+  stream_writer write;
+  void* ctx;
+  std::string out;
+  raster_outcome result;
+};
+
+bool send(job& j) {
+  if (!j.out.empty() && j.write(j.ctx, j.out.data(), j.out.size()) < 0) {
+    std::snprintf(j.result.message, sizeof j.result.message, "cannot write the printer stream: %s",
+                  std::strerror(errno));
+    j.out.clear();
+    return false;
+  }
+  j.out.clear();
+  return true;
+}
+
+bool fail(job& j, const char* what, unsigned a, unsigned b) {
+  std::snprintf(j.result.message, sizeof j.result.message, what, j.result.pages + 1, a, b);
+  return false;
+}
+
+// The image of a page from its header, or false with the reason.
+bool page_image_of(job& j, const cups_page_header2_t& h, graphics::page_image* image) {
+  if (!pixel_format_of(h, &image->format))
+    return fail(j, "page %ld: unsupported page image of %u bits a pixel in color space %u",
+                h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace));
+  if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0 || h.HWResolution[0] > INT_MAX ||
+      h.HWResolution[1] > INT_MAX)
+    return fail(j, "page %ld: unsupported resolution %ux%u dots an inch", h.HWResolution[0],
+                h.HWResolution[1]);
+  image->width = h.cupsWidth;
+  image->height = h.cupsHeight;
+  image->dpi_x = static_cast<int>(h.HWResolution[0]);
+  image->dpi_y = static_cast<int>(h.HWResolution[1]);
+  if (h.cupsBytesPerLine < graphics::line_bytes(*image))
+    return fail(j, "page %ld: %u pixels a line do not fit in %u bytes", h.cupsWidth,
+                h.cupsBytesPerLine);
+  if (h.PageSize[0] > most_points || h.PageSize[1] > most_points)
+    return fail(j, "page %ld: unsupported page size of %ux%u points", h.PageSize[0], h.PageSize[1]);
+  return true;
+}
+
+// Where the page's image starts on the sheet, in its pixels: the print
+// system's raster filters render the imageable area alone, and say so by
+// its bounding box (points from the bottom left corner); an image of the
+// whole sheet starts at its corner.
+struct placement {
+  std::size_t left = 0, top = 0;
+};
+
+placement placement_of(const cups_page_header2_t& h) {
+  double box[4];
+  for (int i = 0; i < 4; ++i) box[i] = h.cupsImagingBBox[i];
+  if (!(box[2] > box[0] && box[3] > box[1])) {
+    for (int i = 0; i < 4; ++i) box[i] = h.ImagingBoundingBox[i];
+  }
+  placement at;
+  const double width = h.cupsWidth * 72.0 / h.HWResolution[0];
+  const double height = h.cupsHeight * 72.0 / h.HWResolution[1];
+  const double pixel_x = 72.0 / h.HWResolution[0], pixel_y = 72.0 / h.HWResolution[1];
+  // Only an image the box's size is the box; the box must lie on the sheet.
+  if (box[2] > box[0] && box[0] >= 0 && box[2] <= h.PageSize[0] + pixel_x &&
+      std::fabs(box[2] - box[0] - width) <= pixel_x + 1)
+    at.left = static_cast<std::size_t>(std::lround(box[0] / pixel_x));
+  if (box[3] > box[1] && box[1] >= 0 && box[3] <= h.PageSize[1] + pixel_y &&
+      std::fabs(box[3] - box[1] - height) <= pixel_y + 1)
+    at.top = static_cast<std::size_t>(std::lround((h.PageSize[1] - box[3]) / pixel_y));
+  return at;
+}
+
+// `line` with `left` white pixels before it, in its format, into `out`.
+void widen(graphics::pixel_format format, std::size_t width, std::size_t left,
+           const std::uint8_t* line, std::vector<std::uint8_t>& out) {
+  using graphics::pixel_format;
+  switch (format) {
+    case pixel_format::black_1:
+    case pixel_format::white_1: {
+      const std::uint8_t white = format == pixel_format::white_1 ? 0xff : 0x00;
+      std::fill(out.begin(), out.end(), white);
+      for (std::size_t x = 0; x < width; ++x) {
+        const bool set = line[x / 8] & (0x80u >> (x % 8));
+        const std::size_t to = x + left;
+        if (set)
+          out[to / 8] |= static_cast<std::uint8_t>(0x80u >> (to % 8));
+        else
+          out[to / 8] &= static_cast<std::uint8_t>(~(0x80u >> (to % 8)));
+      }
+      return;
+    }
+    case pixel_format::black_8:
+    case pixel_format::gray_8:
+    case pixel_format::rgb_24: {
+      const std::size_t size = format == pixel_format::rgb_24 ? 3 : 1;
+      const std::uint8_t white = format == pixel_format::black_8 ? 0 : 255;
+      std::fill(out.begin(), out.begin() + static_cast<long>(left * size), white);
+      if (width > 0) std::memcpy(out.data() + left * size, line, width * size);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void ordered_dither(std::uint8_t (&matrix)[16][16]) {
+  // The threshold of (x, y) is the bits of x ^ y and y interleaved and
+  // read from the lowest: every 2 x 2, 4 x 4 and 8 x 8 tile spreads its
+  // thresholds evenly.
+  for (unsigned y = 0; y < 16; ++y) {
+    for (unsigned x = 0; x < 16; ++x) {
+      const unsigned a = x ^ y;
+      unsigned v = 0;
+      for (unsigned bit = 0; bit < 4; ++bit) {
+        v |= ((a >> bit) & 1u) << (7 - 2 * bit);
+        v |= ((y >> bit) & 1u) << (6 - 2 * bit);
+      }
+      matrix[y][x] = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
+raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_writer write,
+                                  void* ctx, page_done done, void* done_ctx) {
+  job j{write, ctx, {}, {}};
+  graphics::dither_matrix dither;
+  ordered_dither(dither);
+  auto printer = std::make_unique<graphics::raster_printer>();
+  std::vector<std::uint8_t> line, wide;
+  bool started = false;
+  cups_page_header2_t h;
+  while (cupsRasterReadHeader2(in, &h)) {
+    graphics::page_image image;
+    if (!page_image_of(j, h, &image)) return j.result;
+    // The image as the whole sheet's from its top left corner, white
+    // before the imageable area.
+    const placement at = placement_of(h);
+    const std::size_t own_width = image.width;
+    image.width += at.left;
+    image.height += at.top;
+    if (h.cupsBytesPerLine > most_line_bytes || graphics::line_bytes(image) > most_line_bytes) {
+      fail(j, "page %ld: a line of %u pixels (%u bytes) is more than this filter takes",
+           h.cupsWidth, h.cupsBytesPerLine);
+      return j.result;
+    }
+    if (!started) {
+      graphics::sheet_size sheet{h.PageSize[0] / 72.0, h.PageSize[1] / 72.0};
+      if (h.PageSize[0] == 0 || h.PageSize[1] == 0) sheet = {8.5, 11};
+      graphics::raster_job_start(*printer, family, sheet, j.out);
+      started = true;
+    }
+    graphics::raster_page_start(*printer, image, dither, j.out);
+    line.resize(h.cupsBytesPerLine);
+    wide.resize(graphics::line_bytes(image));
+    if (at.top > 0) {
+      widen(image.format, 0, own_width + at.left, nullptr, wide);
+      for (std::size_t y = 0; y < at.top; ++y)
+        graphics::raster_page_line(*printer, wide.data(), j.out);
+    }
+    for (unsigned y = 0; y < h.cupsHeight; ++y) {
+      if (cupsRasterReadPixels(in, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+        fail(j, "page %ld ends after %u of its %u lines", y, h.cupsHeight);
+        send(j);
+        return j.result;
+      }
+      if (at.left > 0) widen(image.format, own_width, at.left, line.data(), wide);
+      graphics::raster_page_line(*printer, at.left > 0 ? wide.data() : line.data(), j.out);
+      if (j.out.size() >= send_at && !send(j)) return j.result;
+    }
+    graphics::raster_page_end(*printer, j.out);
+    if (!send(j)) return j.result;
+    ++j.result.pages;
+    if (done) done(done_ctx, j.result.pages);
+  }
+  if (started) graphics::raster_job_end(*printer, j.out);
+  j.result.ok = send(j);
+  return j.result;
+}
+
+}  // namespace qv::cups_raster
