@@ -81,6 +81,11 @@
 //   from a copy (message_search.h), so that searches from many threads of
 //   one printer's or job's attributes find what is there and a saved job
 //   holds its attributes once each.
+// - papplSystemAddResourceCallback (web_form_gate.cc): every page of the
+//   web interface is registered behind one gate (may_post_form,
+//   admin_access.h), which judges each request from the request itself;
+//   PAPPL 1.3 judged a web form by the operation of the connection's last
+//   IPP request, and so took any form after a Get-Printer-Attributes.
 #pragma once
 
 namespace qv::papp {
