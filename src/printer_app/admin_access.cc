@@ -18,34 +18,6 @@ namespace qv::papp {
 
 namespace {
 
-// Answers with `status` and `text` (none when null) and ends the
-// connection, so that the answer PAPPL sends after a refusal never reaches
-// the client.
-void answer_and_hang_up(pappl_client_t* client, const char* text,
-                        ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN,
-                        http_status_t page_status = HTTP_STATUS_FORBIDDEN) {
-  http_t* http = papplClientGetHTTP(client);
-  if (kind_of_request(client) == request_kind::ipp && papplClientGetResponse(client)) {
-    if (text)
-      papplClientRespondIPP(client, status, "%s", text);
-    else
-      papplClientRespondIPP(client, status, nullptr);
-    ipp_t* response = papplClientGetResponse(client);
-    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
-  } else {
-    char page[1024];
-    const char* title = httpStatus(page_status);
-    const int n = std::snprintf(page, sizeof page,
-                                "<!DOCTYPE html>\n<html><head><title>%s</title></head>"
-                                "<body><h1>%s</h1><p>%s</p></body></html>\n",
-                                title, title, text ? text : "");
-    papplClientRespond(client, page_status, nullptr, "text/html", 0, static_cast<size_t>(n));
-    httpWrite2(http, page, static_cast<size_t>(n));
-  }
-  httpFlushWrite(http);
-  shutdown(httpGetFd(http), SHUT_WR);
-}
-
 // The web interface's Add Printer page, which looks for printers (USB, an
 // SNMP broadcast on the network, DNS-SD) each time it is shown, for two
 // seconds: of use only to who may add one.
@@ -195,6 +167,30 @@ void collect_owned(pappl_job_t* job, void* data) {
 }
 
 }  // namespace
+
+void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t status,
+                        http_status_t page_status) {
+  http_t* http = papplClientGetHTTP(client);
+  if (kind_of_request(client) == request_kind::ipp && papplClientGetResponse(client)) {
+    if (text)
+      papplClientRespondIPP(client, status, "%s", text);
+    else
+      papplClientRespondIPP(client, status, nullptr);
+    ipp_t* response = papplClientGetResponse(client);
+    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
+  } else {
+    char page[1024];
+    const char* title = httpStatus(page_status);
+    const int n = std::snprintf(page, sizeof page,
+                                "<!DOCTYPE html>\n<html><head><title>%s</title></head>"
+                                "<body><h1>%s</h1><p>%s</p></body></html>\n",
+                                title, title, text ? text : "");
+    papplClientRespond(client, page_status, nullptr, "text/html", 0, static_cast<size_t>(n));
+    httpWrite2(http, page, static_cast<size_t>(n));
+  }
+  httpFlushWrite(http);
+  shutdown(httpGetFd(http), SHUT_WR);
+}
 
 request_kind kind_of_request(pappl_client_t* client) {
   switch (papplClientGetMethod(client)) {

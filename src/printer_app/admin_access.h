@@ -74,6 +74,14 @@ ipp_op_t operation_of_request(pappl_client_t* client);
 // own answer of its authentication) and its connection ended, and false.
 bool may_post_form(pappl_client_t* client);
 
+// Answers a refused request and ends the connection, so that the answer
+// PAPPL sends after a refusal never reaches the client: an IPP request
+// with `status` and `text` (none when null), anything else with
+// `page_status` and a page that says `text`.
+void answer_and_hang_up(pappl_client_t* client, const char* text,
+                        ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN,
+                        http_status_t page_status = HTTP_STATUS_FORBIDDEN);
+
 // The operations that change printers or the server.
 bool is_change(ipp_op_t op);
 // The operations that change one job.

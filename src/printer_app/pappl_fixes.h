@@ -86,6 +86,11 @@
 //   admin_access.h), which judges each request from the request itself;
 //   PAPPL 1.3 judged a web form by the operation of the connection's last
 //   IPP request, and so took any form after a Get-Printer-Attributes.
+// - _papplClientProcessIPP, papplClientGetForm (client_text_entry.cc): a
+//   name or text with a control byte in an IPP request or a web form is
+//   refused at its entry, by name (client_text.h); PAPPL 1.3 wrote such
+//   text into its state file as it was, where it became directives at the
+//   next start.
 #pragma once
 
 namespace qv::papp {

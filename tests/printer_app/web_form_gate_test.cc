@@ -344,4 +344,35 @@ TEST_F(WebFormGate, RootsFormsThroughTheLocalSocketAreTaken) {
   EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
 }
 
+// A form field with a control byte is refused by name at the entry, from
+// root through the local socket too, and nothing of the form is saved; the
+// same form with clean UTF-8 text is taken.
+TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
+  const std::string socket = server_->socket_path();
+  const struct {
+    const char* field;
+    web_form form;
+  } rows[] = {
+      {"location", {"system configuration", "/config", {{"location", "Room\n1"}}}},
+      {"organization", {"system configuration", "/config", {{"organization", "Org\x1b[2J"}}}},
+      {"quivan-body-lines",
+       {"printing defaults", "/lx300/printing", {{"quivan-body-lines", "20\r"}}}},
+      {"a field name", {"printing defaults", "/lx300/printing", {{"quivan-body-lines\n", "20"}}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.field);
+    const kept_answers a = page_ipp_then_form(*server_, socket, row.form.path, row.form, session_);
+    EXPECT_EQ(a.form.status, HTTP_STATUS_BAD_REQUEST);
+    EXPECT_NE(a.form.body.find(std::string("Bad ") + row.field + " value: "), std::string::npos)
+        << a.form.body.substr(0, 400);
+  }
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "75");
+  EXPECT_EQ(saved_state(), state_);
+
+  const web_form clean = {"system configuration", "/config", {{"location", "Caf\xc3\xa9 1"}}};
+  const kept_answers a = page_ipp_then_form(*server_, socket, "/config", clean, session_);
+  EXPECT_NE(a.form.body.find("Changes saved."), std::string::npos) << a.form.body.substr(0, 400);
+  EXPECT_NE(saved_state().find("Caf\xc3\xa9 1"), std::string::npos);
+}
+
 }  // namespace
