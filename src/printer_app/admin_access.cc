@@ -171,6 +171,16 @@ void collect_owned(pappl_job_t* job, void* data) {
 void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t status,
                         http_status_t page_status) {
   http_t* http = papplClientGetHTTP(client);
+  // The rest of the request's body is read first (as much as PAPPL reads
+  // of a form at most): a connection closed with some of it unread is
+  // reset, and the client may then lose the answer.
+  if (httpGetState(http) == HTTP_STATE_POST_RECV) {
+    char buffer[8192];
+    size_t taken = 0;
+    ssize_t n;
+    while (taken < (2u << 20) && (n = httpRead2(http, buffer, sizeof buffer)) > 0)
+      taken += static_cast<size_t>(n);
+  }
   if (kind_of_request(client) == request_kind::ipp && papplClientGetResponse(client)) {
     if (text)
       papplClientRespondIPP(client, status, "%s", text);

@@ -6,6 +6,7 @@
 // local socket are.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,17 @@ class kept_connection {
                                            HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr)
                             : httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET,
                                            HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    // The first socket is marked: libcups connects again by itself when
+    // the server has closed the connection.
+    int priority = first_mark;
+    if (http_) setsockopt(httpGetFd(http_), SOL_SOCKET, SO_PRIORITY, &priority, sizeof priority);
+  }
+  // Whether every request so far went on the first connection.
+  bool still_the_first() const {
+    int priority = 0;
+    socklen_t size = sizeof priority;
+    return http_ && getsockopt(httpGetFd(http_), SOL_SOCKET, SO_PRIORITY, &priority, &size) == 0 &&
+           priority == first_mark;
   }
   ~kept_connection() { httpClose(http_); }
   kept_connection(const kept_connection&) = delete;
@@ -109,6 +121,7 @@ class kept_connection {
     return e;
   }
 
+  static constexpr int first_mark = 5;
   const qvtest::app_server& server_;
   std::string host_;
   http_t* http_ = nullptr;
@@ -148,6 +161,7 @@ const web_form changing_forms[] = {
 // then the form.
 struct kept_answers {
   exchange page, ipp, form;
+  bool kept = false;  // all three on one connection
 };
 
 // On one kept connection (TCP, or the local socket `socket`): GET `page`,
@@ -165,6 +179,7 @@ kept_answers page_ipp_then_form(const qvtest::app_server& server, const std::str
   const std::string own = session_of(a.page.body);
   values.insert(values.begin(), {"session", own.empty() ? session : own});
   a.form = c.post(form.path, values);
+  a.kept = c.still_the_first();
   return a;
 }
 
@@ -203,7 +218,7 @@ std::string as_nobody(F f) {
 }
 
 std::string to_text(const kept_answers& a) {
-  std::string text;
+  std::string text = a.kept ? "kept\n" : "not kept\n";
   for (const exchange* e : {&a.page, &a.ipp, &a.form})
     text += std::to_string(e->status) + " " + std::to_string(e->body.size()) + "\n" + e->body;
   return text;
@@ -211,7 +226,8 @@ std::string to_text(const kept_answers& a) {
 
 kept_answers from_text(const std::string& text) {
   kept_answers a;
-  size_t at = 0;
+  a.kept = text.rfind("kept\n", 0) == 0;
+  size_t at = text.find('\n') + 1;
   for (exchange* e : {&a.page, &a.ipp, &a.form}) {
     const size_t line = text.find('\n', at);
     if (line == std::string::npos) break;
@@ -298,6 +314,7 @@ TEST_F(WebFormGate, NoFormIsTakenOverTcpAfterAnIppRequest) {
     const kept_answers a = page_ipp_then_form(*server_, "", "/lx300/printing", form, session_);
     EXPECT_EQ(a.page.status, HTTP_STATUS_OK);
     EXPECT_EQ(a.ipp.status, IPP_STATUS_OK);
+    EXPECT_TRUE(a.kept);
     EXPECT_EQ(a.form.status, HTTP_STATUS_FORBIDDEN);
     EXPECT_NE(a.form.body.find("Changing printers over the network needs authentication"),
               std::string::npos)
@@ -307,7 +324,9 @@ TEST_F(WebFormGate, NoFormIsTakenOverTcpAfterAnIppRequest) {
 }
 
 // Through the local socket, nobody's forms are refused the same way; the
-// page and the IPP request before them are answered.
+// page and the IPP request before them are answered. (The forms' own pages
+// are not for nobody there, and PAPPL's pages end the connection now and
+// then: the page read is the style sheet.)
 TEST_F(WebFormGate, NoFormIsTakenFromAnotherUserThroughTheLocalSocket) {
   if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
   chmod(dir_.path.c_str(), 0711);  // nobody may reach the socket's name
@@ -315,10 +334,12 @@ TEST_F(WebFormGate, NoFormIsTakenFromAnotherUserThroughTheLocalSocket) {
   const std::string socket = server_->socket_path();
   for (const web_form& form : changing_forms) {
     SCOPED_TRACE(form.name);
-    const kept_answers a = from_text(as_nobody(
-        [&] { return to_text(page_ipp_then_form(*server_, socket, "/", form, session_)); }));
+    const kept_answers a = from_text(as_nobody([&] {
+      return to_text(page_ipp_then_form(*server_, socket, "/style.css", form, session_));
+    }));
     EXPECT_EQ(a.page.status, HTTP_STATUS_OK);
     EXPECT_EQ(a.ipp.status, IPP_STATUS_OK);
+    EXPECT_TRUE(a.kept);
     EXPECT_EQ(a.form.status, HTTP_STATUS_FORBIDDEN);
     EXPECT_NE(a.form.body.find("Changing printers is for root and the server's admin group"),
               std::string::npos)
@@ -338,7 +359,7 @@ TEST_F(WebFormGate, RootsFormsThroughTheLocalSocketAreTaken) {
   EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "20");
 
   const web_form cancel_all = {"cancel all jobs", "/lx300/cancelall", {}};
-  page_ipp_then_form(*server_, server_->socket_path(), "/lx300/cancelall", cancel_all, session_);
+  page_ipp_then_form(*server_, server_->socket_path(), "/lx300/printing", cancel_all, session_);
   job_outcome job = held_;
   qvtest::job_state_now(*server_, "lx300", &job);
   EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
@@ -361,7 +382,9 @@ TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.field);
-    const kept_answers a = page_ipp_then_form(*server_, socket, row.form.path, row.form, session_);
+    const kept_answers a =
+        page_ipp_then_form(*server_, socket, "/lx300/printing", row.form, session_);
+    EXPECT_TRUE(a.kept);
     EXPECT_EQ(a.form.status, HTTP_STATUS_BAD_REQUEST);
     EXPECT_NE(a.form.body.find(std::string("Bad ") + row.field + " value: "), std::string::npos)
         << a.form.body.substr(0, 400);
@@ -370,7 +393,7 @@ TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
   EXPECT_EQ(saved_state(), state_);
 
   const web_form clean = {"system configuration", "/config", {{"location", "Caf\xc3\xa9 1"}}};
-  const kept_answers a = page_ipp_then_form(*server_, socket, "/config", clean, session_);
+  const kept_answers a = page_ipp_then_form(*server_, socket, "/lx300/printing", clean, session_);
   EXPECT_NE(a.form.body.find("Changes saved."), std::string::npos) << a.form.body.substr(0, 400);
   EXPECT_NE(saved_state().find("Caf\xc3\xa9 1"), std::string::npos);
 }
