@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -363,6 +364,54 @@ TEST_F(WebFormGate, RootsFormsThroughTheLocalSocketAreTaken) {
   job_outcome job = held_;
   qvtest::job_state_now(*server_, "lx300", &job);
   EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
+}
+
+// A member of the admin group posts forms through the local socket as root
+// does.
+TEST_F(PrinterApp, TheAdminGroupsFormsThroughTheLocalSocketAreTaken) {
+  if (!qvtest::other_user_unavailable().empty()) GTEST_SKIP() << qvtest::other_user_unavailable();
+  const group* nogroup = getgrgid(qvtest::other_uid);
+  if (!nogroup) GTEST_SKIP() << "no group 65534";
+  start({std::string("admin-group=") + nogroup->gr_name});
+  add("lx300", "quivan_epson");
+  chmod(dir_.path.c_str(), 0711);
+  const std::string session = session_of(qvtest::web_page(*server_, "/lx300/printing"));
+  const std::string socket = server_->socket_path();
+  const web_form defaults = {"printing defaults", "/lx300/printing", {{"quivan-body-lines", "20"}}};
+  const kept_answers a = from_text(as_nobody([&] {
+    return to_text(page_ipp_then_form(*server_, socket, "/style.css", defaults, session));
+  }));
+  EXPECT_TRUE(a.kept);
+  EXPECT_NE(a.form.body.find("Changes saved."), std::string::npos) << a.form.body.substr(0, 400);
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "20");
+}
+
+// With an auth-service, a form over TCP without a login is asked for one
+// (401) and not taken; the printer's home page too, which PAPPL 1.3 let
+// anyone print a test page on and pause.
+TEST_F(PrinterApp, WithAnAuthServiceNoFormIsTakenWithoutALogin) {
+  start({"auth-service=login"});
+  add("lx300", "quivan_epson");
+  const std::string socket = server_->socket_path();
+  std::string session;
+  {
+    kept_connection root(*server_, socket);
+    session = session_of(root.get("/lx300/printing").body);
+  }
+  ASSERT_FALSE(session.empty());
+  std::vector<web_form> forms(std::begin(changing_forms), std::end(changing_forms));
+  forms.push_back({"pause the printer", "/lx300/", {{"action", "pause-printer"}}});
+  for (const web_form& form : forms) {
+    SCOPED_TRACE(form.name);
+    kept_connection c(*server_, "");
+    fields values = form.values;
+    values.insert(values.begin(), {"session", session});
+    EXPECT_EQ(c.post(form.path, values).status, HTTP_STATUS_UNAUTHORIZED);
+  }
+  EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "75");
+  EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "printer-state"), "idle");
+  EXPECT_TRUE(qvtest::job_states(*server_, "lx300").empty());
 }
 
 // A form field with a control byte is refused by name at the entry, from
