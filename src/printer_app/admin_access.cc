@@ -18,34 +18,6 @@ namespace qv::papp {
 
 namespace {
 
-// Answers with `status` and `text` (none when null) and ends the
-// connection, so that the answer PAPPL sends after a refusal never reaches
-// the client.
-void answer_and_hang_up(pappl_client_t* client, const char* text,
-                        ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN) {
-  http_t* http = papplClientGetHTTP(client);
-  if (papplClientGetMethod(client) == HTTP_STATE_POST &&
-      papplClientGetOperation(client) != IPP_OP_CUPS_NONE) {
-    if (text)
-      papplClientRespondIPP(client, status, "%s", text);
-    else
-      papplClientRespondIPP(client, status, nullptr);
-    ipp_t* response = papplClientGetResponse(client);
-    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
-  } else {
-    char page[1024];
-    const int n = std::snprintf(page, sizeof page,
-                                "<!DOCTYPE html>\n<html><head><title>Forbidden</title></head>"
-                                "<body><h1>Forbidden</h1><p>%s</p></body></html>\n",
-                                text);
-    papplClientRespond(client, HTTP_STATUS_FORBIDDEN, nullptr, "text/html", 0,
-                       static_cast<size_t>(n));
-    httpWrite2(http, page, static_cast<size_t>(n));
-  }
-  httpFlushWrite(http);
-  shutdown(httpGetFd(http), SHUT_WR);
-}
-
 // The web interface's Add Printer page, which looks for printers (USB, an
 // SNMP broadcast on the network, DNS-SD) each time it is shown, for two
 // seconds: of use only to who may add one.
@@ -57,14 +29,23 @@ bool lists_devices(const char* uri) {
 
 // PAPPL asks this for every TCP request that needs more than printing
 // rights (and, once set, for printing too: `group` then names no admin).
+// Judged from the request itself: a page read (but the Add Printer page),
+// or an IPP request that changes nothing, goes on; everything else (a web
+// form, a change, a request of another kind) is refused.
 http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
-  const http_state_t method = papplClientGetMethod(client);
-  if ((method == HTTP_STATE_GET || method == HTTP_STATE_HEAD) &&
-      !lists_devices(papplClientGetURI(client)))
-    return HTTP_STATUS_CONTINUE;
-  if (method == HTTP_STATE_POST && papplClientGetOperation(client) != IPP_OP_CUPS_NONE &&
-      !is_change(papplClientGetOperation(client)))
-    return HTTP_STATUS_CONTINUE;
+  switch (kind_of_request(client)) {
+    case request_kind::page:
+      if (!lists_devices(papplClientGetURI(client))) return HTTP_STATUS_CONTINUE;
+      break;
+    case request_kind::ipp: {
+      const ipp_op_t op = operation_of_request(client);
+      if (op != IPP_OP_CUPS_NONE && !is_change(op)) return HTTP_STATUS_CONTINUE;
+      break;
+    }
+    case request_kind::form:
+    case request_kind::unknown:
+      break;
+  }
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s", change_refusal);
   answer_and_hang_up(client, change_refusal);
   return HTTP_STATUS_FORBIDDEN;
@@ -167,8 +148,8 @@ bool may_change_job(pappl_client_t* client) {
   }
   if (allowed) return true;
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s request for job %d of \"%s\" refused: %s",
-                 ippOpString(papplClientGetOperation(client)), papplJobGetID(job),
-                 owner ? owner : "", job_refusal);
+                 ippOpString(operation_of_request(client)), papplJobGetID(job), owner ? owner : "",
+                 job_refusal);
   answer_and_hang_up(client, job_refusal);
   return false;
 }
@@ -192,8 +173,83 @@ bool local_peer_name(pappl_client_t* client, std::string* name) {
   return client && is_local(client) && peer_of(client, &peer) && user_of(peer.uid, name, nullptr);
 }
 
+void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t status,
+                        http_status_t page_status) {
+  http_t* http = papplClientGetHTTP(client);
+  // The rest of the request's body is read first (as much as PAPPL reads
+  // of a form at most): a connection closed with some of it unread is
+  // reset, and the client may then lose the answer.
+  if (httpGetState(http) == HTTP_STATE_POST_RECV) {
+    char buffer[8192];
+    size_t taken = 0;
+    ssize_t n;
+    while (taken < (2u << 20) && (n = httpRead2(http, buffer, sizeof buffer)) > 0)
+      taken += static_cast<size_t>(n);
+  }
+  if (kind_of_request(client) == request_kind::ipp && papplClientGetResponse(client)) {
+    if (text)
+      papplClientRespondIPP(client, status, "%s", text);
+    else
+      papplClientRespondIPP(client, status, nullptr);
+    ipp_t* response = papplClientGetResponse(client);
+    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
+  } else {
+    char page[1024];
+    const char* title = httpStatus(page_status);
+    const int n = std::snprintf(page, sizeof page,
+                                "<!DOCTYPE html>\n<html><head><title>%s</title></head>"
+                                "<body><h1>%s</h1><p>%s</p></body></html>\n",
+                                title, title, text ? text : "");
+    papplClientRespond(client, page_status, nullptr, "text/html", 0, static_cast<size_t>(n));
+    httpWrite2(http, page, static_cast<size_t>(n));
+  }
+  httpFlushWrite(http);
+  shutdown(httpGetFd(http), SHUT_WR);
+}
+
+request_kind kind_of_request(pappl_client_t* client) {
+  switch (papplClientGetMethod(client)) {
+    case HTTP_STATE_GET:
+    case HTTP_STATE_HEAD:
+      return request_kind::page;
+    case HTTP_STATE_POST: {
+      // PAPPL's own test: the field as it is, nothing after the type.
+      const char* type = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_CONTENT_TYPE);
+      return type && std::strcmp(type, "application/ipp") == 0 ? request_kind::ipp
+                                                               : request_kind::form;
+    }
+    default:
+      return request_kind::unknown;
+  }
+}
+
+ipp_op_t operation_of_request(pappl_client_t* client) {
+  if (kind_of_request(client) != request_kind::ipp) return IPP_OP_CUPS_NONE;
+  ipp_t* request = papplClientGetRequest(client);
+  return request ? ippGetOperation(request) : IPP_OP_CUPS_NONE;
+}
+
+bool may_post_form(pappl_client_t* client) {
+  const request_kind kind = kind_of_request(client);
+  if (kind == request_kind::page) return true;
+  if (kind == request_kind::form) {
+    if (is_local(client)) return local_peer_may_change(client);
+    if (papplSystemGetAuthService(papplClientGetSystem(client))) {
+      // PAPPL's own authentication of an admin (HTTP Basic, PAM).
+      const http_status_t code = papplClientIsAuthorized(client);
+      if (code == HTTP_STATUS_CONTINUE) return true;
+      papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Web form refused: %s", httpStatus(code));
+      papplClientRespond(client, code, nullptr, nullptr, 0, 0);
+      return false;
+    }
+  }
+  papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s", change_refusal);
+  answer_and_hang_up(client, change_refusal);
+  return false;
+}
+
 bool cancel_own_jobs(pappl_client_t* client) {
-  if (papplClientGetOperation(client) != IPP_OP_CANCEL_MY_JOBS) return false;
+  if (operation_of_request(client) != IPP_OP_CANCEL_MY_JOBS) return false;
   std::string requester;
   if (is_local(client)) {
     ucred peer{};
@@ -230,9 +286,15 @@ bool local_peer_may_change(pappl_client_t* client) {
 }
 
 bool may_make_request(pappl_client_t* client) {
-  if (papplClientGetMethod(client) != HTTP_STATE_POST) return true;
-  const ipp_op_t op = papplClientGetOperation(client);
-  if (op == IPP_OP_CUPS_NONE) return true;
+  // Pages and web forms are judged by the authorization callback and the
+  // form gate (may_post_form); a request of no kind is refused.
+  const request_kind kind = kind_of_request(client);
+  if (kind == request_kind::page || kind == request_kind::form) return true;
+  const ipp_op_t op = operation_of_request(client);
+  if (op == IPP_OP_CUPS_NONE) {
+    answer_and_hang_up(client, change_refusal);
+    return false;
+  }
   if (is_local(client)) {
     if (is_job_change(op)) return may_change_job(client);
     return !is_change(op) || local_peer_may_change(client);

@@ -17,6 +17,18 @@
 //   an SNMP broadcast among them, each time it is shown); reading and
 //   printing go on.
 //
+// Each request is judged by what it is, read from the request itself:
+// PAPPL 1.3 keeps the IPP operation of a connection's last IPP request on
+// the client, and a web form posted after it on the same connection was
+// taken for that operation (a Get-Printer-Attributes let every form
+// through). A POST whose Content-Type is application/ipp is the IPP
+// operation of its own message; every other POST is a web form, which
+// needs a client that may change printers (the local socket's peer as
+// above; over TCP PAPPL's authenticated admin, so that without an
+// auth-service every form is refused with `change_refusal`) and is refused
+// before PAPPL's page reads any of it. A request of any other kind is
+// refused.
+//
 // A job is changed (cancelled, held, released, sent a document, closed)
 // by its owner, the user it was printed as: through the local socket, the
 // peer whose user name that is, or one who may change printers; over TCP
@@ -47,6 +59,30 @@ inline constexpr const char* local_refusal =
 inline constexpr const char* job_refusal =
     "Only the job's owner may cancel, hold, release or add to it (or root and the server's "
     "admin group, through the local socket).";
+
+// What a request is: a page read (GET, HEAD), an IPP request (a POST of
+// application/ipp), a web form (any other POST), or none of these.
+enum class request_kind { page, ipp, form, unknown };
+request_kind kind_of_request(pappl_client_t* client);
+
+// The operation of an IPP request, from the message of this request;
+// IPP_OP_CUPS_NONE for a request of another kind.
+ipp_op_t operation_of_request(pappl_client_t* client);
+
+// For every request PAPPL hands a page of the web interface (a resource
+// callback): true for a page read, and for a web form posted by a client
+// that may change printers (the rules above); otherwise the client has
+// been answered (403 with `change_refusal` or `local_refusal`, or PAPPL's
+// own answer of its authentication) and its connection ended, and false.
+bool may_post_form(pappl_client_t* client);
+
+// Answers a refused request and ends the connection, so that the answer
+// PAPPL sends after a refusal never reaches the client: an IPP request
+// with `status` and `text` (none when null), anything else with
+// `page_status` and a page that says `text`.
+void answer_and_hang_up(pappl_client_t* client, const char* text,
+                        ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN,
+                        http_status_t page_status = HTTP_STATUS_FORBIDDEN);
 
 // The operations that change printers or the server.
 bool is_change(ipp_op_t op);

@@ -101,6 +101,16 @@
 //   back as directives) and no backslash is put before a '#'; a state file
 //   that does not read back whole is kept aside at start and the one saved
 //   before it is read.
+// - papplSystemAddResourceCallback (web_form_gate.cc): every page of the
+//   web interface is registered behind one gate (may_post_form,
+//   admin_access.h), which judges each request from the request itself;
+//   PAPPL 1.3 judged a web form by the operation of the connection's last
+//   IPP request, and so took any form after a Get-Printer-Attributes.
+// - _papplClientProcessIPP, papplClientGetForm (client_text_entry.cc): a
+//   name or text with a control byte in an IPP request or a web form is
+//   refused at its entry, by name (client_text.h); PAPPL 1.3 wrote such
+//   text into its state file as it was, where it became directives at the
+//   next start.
 //
 // wrapped_functions.h names them all. They are written for PAPPL 1.3: the
 // build takes PAPPL 1.3 alone.

@@ -46,6 +46,9 @@ inline constexpr const char* wrapped_functions[] = {
     "cupsFilePutConf",
     "cupsFileWrite",
     "_papplSystemNeedClean",
+    "papplSystemAddResourceCallback",
+    "_papplClientProcessIPP",
+    "papplClientGetForm",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: Apache-2.0
+// The mend of PAPPL 1.3's web forms, which were judged by the operation of
+// the connection's last IPP request (admin_access.h): every page of the web
+// interface is registered behind one gate, may_post_form, which judges
+// each request from the request itself before the page reads any of it.
+//
+// - papplSystemAddResourceCallback: the callback registered is the gate,
+//   whose data is the page's own callback and data; PAPPL's pages and the
+//   application's alike.
+#include <dlfcn.h>
+#include <pappl/pappl.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "printer_app/admin_access.h"
+
+namespace {
+
+// A page behind the gate: its own callback and data.
+struct gated_page {
+  pappl_resource_cb_t page;
+  void* data;
+};
+
+// Every page registered in the process, one record for each callback and
+// data (a printer added again under a freed printer's address finds its
+// record), kept until the process ends: PAPPL keeps no word of when a
+// resource is removed.
+struct gated_pages {
+  std::mutex lock;
+  std::map<std::pair<pappl_resource_cb_t, void*>, gated_page> pages;
+};
+
+gated_pages& registered() {
+  static gated_pages g;
+  return g;
+}
+
+gated_page* gate_for(pappl_resource_cb_t page, void* data) {
+  gated_pages& g = registered();
+  std::lock_guard<std::mutex> hold(g.lock);
+  auto [at, added] = g.pages.try_emplace({page, data}, gated_page{page, data});
+  (void)added;
+  return &at->second;  // a map's values stay where they are
+}
+
+bool gate(pappl_client_t* client, void* data) {
+  const auto* page = static_cast<const gated_page*>(data);
+  if (!qv::papp::may_post_form(client)) return false;
+  return page->page(client, page->data);
+}
+
+}  // namespace
+
+extern "C" {
+
+void papplSystemAddResourceCallback(pappl_system_t* system, const char* path, const char* format,
+                                    pappl_resource_cb_t cb, void* data) {
+  using fn = void (*)(pappl_system_t*, const char*, const char*, pappl_resource_cb_t, void*);
+  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "papplSystemAddResourceCallback"));
+  if (!cb) return real(system, path, format, cb, data);
+  real(system, path, format, gate, gate_for(cb, data));
+}
+
+}  // extern "C"
