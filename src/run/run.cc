@@ -225,9 +225,25 @@ void walk_control_file(run_state* rs, const char* argument) {
 // everything written so far is on the console.
 void flush_before_blocking(run_state* rs) { out_flush(&rs->console); }
 
+// True when the run reads only the files of its arguments (no control
+// file, which names more) and none of them is the printer's file `handle`
+// now: nothing the run reads is then the file that the printer stream
+// replaces. A name too long to be opened is never read.
+bool reads_apart_from(const run_state& rs, int handle, int argc, char* const* argv) {
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '@') return false;
+    char name[sizeof rs.file.file_name];
+    if (!copy_text(name, sizeof name, argument)) continue;
+    upper_case(name);
+    if (os_name_reaches(*rs.os, name, argument, handle)) return false;
+  }
+  return true;
+}
+
 // Start-up up to the open destination and its set-up. False when the run
 // ends here; the outcome says why.
-bool start_up(run_state* rs, const run_settings& settings) {
+bool start_up(run_state* rs, const run_settings& settings, int argc, char* const* argv) {
   out_stream* console = &rs->console;
   char banner[64];
   int n = std::snprintf(banner, sizeof banner, program_version_text, program_version);
@@ -265,6 +281,9 @@ bool start_up(run_state* rs, const run_settings& settings) {
       rs->outcome.output_failed = true;
       return false;
     }
+    // A file standing in for the printer is written in place, not kept
+    // apart and copied at the end, when no input can be that file.
+    if (reads_apart_from(*rs, handle, argc, argv)) os_write_in_place(*rs->os, handle);
   } else {
     flush_before_blocking(rs);
     handle = create_spool_file(&rs->spool, *rs->os);
@@ -313,7 +332,7 @@ int run(const services& os, run_state* rs, int argc, char** argv) {
 int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
   rs->os = &os;
   out_attach(&rs->console, os, console_handle);
-  const bool started = start_up(rs, settings);
+  const bool started = start_up(rs, settings, argc, argv);
   for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;
        ++i) {
     char* argument = argv[i];
