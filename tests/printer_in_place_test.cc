@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A regular file standing in for the printer is written in place when the
-// run can read nothing of it (every input named on the command line, none
-// of them that file), and kept apart until close otherwise: the run's
+// run can read nothing of it (no file of its arguments or of its control
+// files is that file), and kept apart until close otherwise: the run's
 // choice, the host's look-up of a name without opening it, the move from
 // waiting to in place, and both ways through the built program.
 #include <fcntl.h>
@@ -34,9 +34,12 @@ class PrinterInPlace : public qvtest::scripted_run {};
 
 // In place only when no input can reach the printer file, and then before a
 // byte of the set-up has reached it; the printed bytes are the same either
-// way.
+// way. A control file is read ahead for its names, as the walk takes them,
+// when it is a regular file.
 TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
   const std::string long_name(150, 'x');
+  std::vector<std::string> many;
+  for (int i = 0; i < 257; ++i) many.push_back("a.txt");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -45,8 +48,16 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
       {"files named on the command line", {"a.txt", "b.txt"}, true},
       {"no file at all", {}, true},
       {"a name too long to be opened", {"a.txt", long_name}, true},
-      {"a control file, whose names are not known yet", {"a.txt", "@list"}, false},
+      {"a control file of other files", {"a.txt", "@list"}, true},
+      {"a control file's long line, CR LF and a NUL", {"a.txt", "@odd.lst"}, true},
       {"an input that is the printer file", {"a.txt", "Lpt.txt", "b.txt"}, false},
+      {"a control file that is the printer file", {"a.txt", "@lpt.txt"}, false},
+      {"the printer file named in a control file", {"a.txt", "@names.lst"}, false},
+      {"the printer file before a CR LF", {"a.txt", "@crlf.lst"}, false},
+      {"the printer file before a NUL", {"a.txt", "@nul.lst"}, false},
+      {"a control file that is no regular file", {"a.txt", "@pipe"}, false},
+      {"a control file whose read fails", {"a.txt", "@broken.lst"}, false},
+      {"more names than are looked up before", many, false},
   };
   std::string printed_apart;
   for (const auto& r : rows) {
@@ -61,20 +72,34 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
     os.files["A.TXT"].bytes = "a\n";
     os.files["B.TXT"].bytes = "b\n";
     os.files["LIST"].bytes = "b.txt\n";
+    os.files["ODD.LST"].bytes =
+        std::string(120, 'l') + "pt.txt\nb.txt\r\nb.txt" + std::string(1, '\0') + "lpt.txt\n";
+    os.files["NAMES.LST"].bytes = "b.txt\nLpt.Txt\n";
+    os.files["CRLF.LST"].bytes = "lpt.txt\r\n";
+    os.files["NUL.LST"].bytes = std::string("lpt.txt") + '\0' + "more\n";
+    os.files["PIPE"].bytes = "b.txt\n";
+    os.files["PIPE"].normal = false;
+    os.files["BROKEN.LST"].bytes = "b.txt\nb.txt\n";
+    os.files["BROKEN.LST"].fail_after = 8;
     os.files["LPT.TXT"].identity = "PRN";
     run(r.args);
     EXPECT_EQ(os.printer_in_place_at, r.in_place ? 0 : -1);
     EXPECT_EQ(std::count(os.calls.begin(), os.calls.end(), "write_in_place"), r.in_place ? 1 : 0);
-    if (r.args.empty() || r.args[0] != "a.txt") continue;
-    // Each name is looked up with its spelling as typed, and the first
-    // that reaches the printer ends the look-ups.
-    std::vector<std::pair<std::string, std::string>> asked;
-    for (size_t i = 0; i < os.calls.size() && os.calls[i] != "open_read A.TXT"; ++i) {
-      if (os.calls[i].starts_with("name_reaches ")) asked.push_back(os.lookups[asked.size()]);
-    }
-    EXPECT_EQ(asked.front(), std::make_pair(std::string("A.TXT"), std::string("a.txt")));
-    if (std::string(r.name) == "an input that is the printer file") {
-      EXPECT_EQ(asked.back(), std::make_pair(std::string("LPT.TXT"), std::string("Lpt.txt")));
+    if (std::string(r.name) == "the printer file named in a control file") {
+      // Each name is looked up with its spelling as typed, and the first
+      // that reaches the printer ends the look-ups.
+      std::vector<std::pair<std::string, std::string>> asked;
+      for (size_t i = 0, k = 0; i < os.calls.size() && os.calls[i] != "open_read A.TXT"; ++i) {
+        if (os.calls[i].starts_with("name_reaches ")) {
+          while (k < os.lookups.size() && os.lookups[k].first != os.calls[i].substr(13)) ++k;
+          asked.push_back(os.lookups[k++]);
+        }
+      }
+      const std::vector<std::pair<std::string, std::string>> expected = {{"A.TXT", "a.txt"},
+                                                                         {"NAMES.LST", "names.lst"},
+                                                                         {"B.TXT", "b.txt"},
+                                                                         {"LPT.TXT", "Lpt.Txt"}};
+      EXPECT_EQ(asked, expected);
       EXPECT_TRUE(os.printer_withdrawn) << "the refusal still keeps the file's bytes";
     }
     if (std::string(r.name) == "files named on the command line") printed_apart = os.printer;
@@ -193,30 +218,40 @@ TEST(HostPrinterInPlace, NeitherWithdrawnBytesNorADeviceMove) {
 
 // Through the built program, with a FIFO as the last input: while the run
 // waits at its open, the printer file already holds the pages before it
-// when written in place, and still its old bytes when a control file kept
-// them apart. Both end with the same pages. The FIFO is not opened by the
-// look-up before the run (that would block before anything is printed).
-TEST(HostPrinterInPlace, TheProgramWritesInPlaceOnlyWithoutControlFiles) {
+// when written in place, and still its old bytes when a control file that
+// is a FIFO kept them apart. The FIFO is not opened by the look-ups before
+// the run (that would block before anything is printed).
+TEST(HostPrinterInPlace, TheProgramWritesInPlaceUnlessAControlFileIsNoRegularFile) {
   std::string text;
   for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";
   const std::string old = "older bytes of the printer file\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string fed;  // what the test writes into the FIFO
+    bool in_place;
+  } rows[] = {
+      {"the command line", {"a.txt", "fifo"}, "from the fifo\n", true},
+      {"a control file", {"@list.lst"}, "from the fifo\n", true},
+      {"a control file that is a FIFO", {"a.txt", "@fifo"}, "b.txt\n", false},
+  };
   std::string pages[2];
-  for (const bool control : {false, true}) {
-    SCOPED_TRACE(control ? "a control file" : "the command line");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
     temp_dir dir;
     write_file(dir.file("a.txt"), text);
+    write_file(dir.file("b.txt"), "from the fifo\n");
     write_file(dir.file("list.lst"), "a.txt\nfifo\n");
     write_file(dir.file("prn.out"), old);
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     qvtest::run_options o;
     o.cwd = dir.path;
-    o.args =
-        control ? std::vector<std::string>{"@list.lst"} : std::vector<std::string>{"a.txt", "fifo"};
+    o.args = r.args;
     o.env = {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "QV_PRN=prn.out",
              "CUPS_SERVER=" + dir.file("none.sock")};
     o.hang_guard_ms = 60000;
-    qvtest::run_result r;
-    std::thread program([&] { r = qvtest::run_program(o); });
+    qvtest::run_result result;
+    std::thread program([&] { result = qvtest::run_program(o); });
     // The open succeeds once the program has the FIFO open to read.
     int fifo = -1;
     for (int i = 0; i < 3000 && fifo < 0; ++i) {
@@ -225,22 +260,23 @@ TEST(HostPrinterInPlace, TheProgramWritesInPlaceOnlyWithoutControlFiles) {
     }
     const std::string meanwhile = read_file(dir.file("prn.out"));
     if (fifo >= 0) {
-      EXPECT_EQ(write(fifo, "from the fifo\n", 14), 14);
+      EXPECT_EQ(write(fifo, r.fed.data(), r.fed.size()), static_cast<ssize_t>(r.fed.size()));
       close(fifo);
     }
     program.join();
     ASSERT_GE(fifo, 0) << "the program never opened the FIFO";
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    if (control) {
-      EXPECT_EQ(meanwhile, old);
-    } else {
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    if (r.in_place) {
       EXPECT_NE(meanwhile.find("line 1\r\n"), std::string::npos);
       EXPECT_EQ(meanwhile.find("older"), std::string::npos);
+    } else {
+      EXPECT_EQ(meanwhile, old);
     }
-    pages[control] = read_file(dir.file("prn.out"));
-    EXPECT_NE(pages[control].find("line 20000\r\n"), std::string::npos);
-    EXPECT_NE(pages[control].find("from the fifo\r\n"), std::string::npos);
-    EXPECT_EQ(pages[control].find("older"), std::string::npos);
+    const std::string now = read_file(dir.file("prn.out"));
+    EXPECT_NE(now.find("line 20000\r\n"), std::string::npos);
+    EXPECT_NE(now.find("from the fifo\r\n"), std::string::npos);
+    EXPECT_EQ(now.find("older"), std::string::npos);
+    if (r.in_place) pages[r.args.size() == 1] = now;
   }
   EXPECT_TRUE(pages[0] == pages[1]) << "the same pages either way";
 }

@@ -225,18 +225,81 @@ void walk_control_file(run_state* rs, const char* argument) {
 // everything written so far is on the console.
 void flush_before_blocking(run_state* rs) { out_flush(&rs->console); }
 
-// True when the run reads only the files of its arguments (no control
-// file, which names more) and none of them is the printer's file `handle`
-// now: nothing the run reads is then the file that the printer stream
-// replaces. A name too long to be opened is never read.
-bool reads_apart_from(const run_state& rs, int handle, int argc, char* const* argv) {
+// Names looked up before a run at most: each look-up costs about what the
+// copy at close costs for a few kilobytes of output, so a run that names
+// more files is copied instead.
+constexpr size_t names_looked_up_before = 256;
+
+// True when `name` (upper-cased, `typed` as typed) is none of the printer's
+// file `handle`, counted against `budget`.
+bool name_apart_from(const run_state& rs, const char* name, const char* typed, int handle,
+                     size_t* budget) {
+  if (*budget == 0) return false;
+  --*budget;
+  return !os_name_reaches(*rs.os, name, typed, handle);
+}
+
+// True when the control file `name` (`typed` as typed) is a regular file,
+// not the printer's `handle`, whose every name, taken as the walk takes
+// them, is apart from it too. It is read here and again by the walk; only
+// a regular file is opened, so that a FIFO's or a device's bytes are never
+// taken before the walk.
+bool control_file_apart_from(run_state* rs, const char* name, const char* typed, int handle,
+                             size_t* budget) {
+  const services& os = *rs->os;
+  dir_entry entry{};
+  if (!name_apart_from(*rs, name, typed, handle, budget) || !os_find_first(os, name, typed, &entry))
+    return false;
+  const int h = os_open_read(os, name, typed);
+  if (h < 0) return false;
+  in_stream* const in = &rs->control_file;
+  in_attach(in, os, h);
+  bool apart = true;
+  while (apart) {
+    char piece[line_window + 1];
+    const size_t got = in_read_line(in, piece, line_window);
+    if (got == 0) break;
+    const bool ended = piece[got - 1] == '\n';
+    size_t length = strnlen(piece, got);
+    const bool nul = length < got;
+    // A longer line names nothing or the bytes before its NUL.
+    if (!ended && got == line_window && !skip_line(in) && in->failed) break;
+    if (!nul && !ended && got == line_window) continue;
+    if (!nul && ended) {
+      --length;
+      if (length > 0 && piece[length - 1] == '\r') --length;
+    }
+    if (length > name_limit) continue;
+    piece[length] = '\0';
+    char upper[line_window + 1];
+    std::memcpy(upper, piece, length + 1);
+    upper_case(upper);
+    apart = name_apart_from(*rs, upper, piece, handle, budget);
+  }
+  if (in->failed) apart = false;
+  in_close(in);
+  return apart;
+}
+
+// True when no file the run will read is the printer's file `handle` now:
+// the files of its arguments and those its control files name, as far as
+// they can be known before the run (a control file that is not a regular
+// file cannot). The printer stream then replaces nothing the run reads. A
+// name too long to be opened is never read.
+bool reads_apart_from(run_state* rs, int handle, int argc, char* const* argv) {
+  size_t budget = names_looked_up_before;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
-    if (argument[0] == '@') return false;
-    char name[sizeof rs.file.file_name];
-    if (!copy_text(name, sizeof name, argument)) continue;
+    char name[sizeof rs->file.file_name];
+    const bool control = argument[0] == '@';
+    if (!copy_text(name, sizeof name, argument + control)) {
+      if (control) return false;
+      continue;
+    }
     upper_case(name);
-    if (os_name_reaches(*rs.os, name, argument, handle)) return false;
+    const bool apart = control ? control_file_apart_from(rs, name, argument + 1, handle, &budget)
+                               : name_apart_from(*rs, name, argument, handle, &budget);
+    if (!apart) return false;
   }
   return true;
 }
@@ -283,7 +346,7 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
     }
     // A file standing in for the printer is written in place, not kept
     // apart and copied at the end, when no input can be that file.
-    if (reads_apart_from(*rs, handle, argc, argv)) os_write_in_place(*rs->os, handle);
+    if (reads_apart_from(rs, handle, argc, argv)) os_write_in_place(*rs->os, handle);
   } else {
     flush_before_blocking(rs);
     handle = create_spool_file(&rs->spool, *rs->os);
