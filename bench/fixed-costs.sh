@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # The fixed costs of a run, apart from the bytes: an empty file, a 1 KB
-# file, and 1,000 small files named in one control file, each printed in
+# file as bytes and as UTF-8, a line with accents as bytes and as UTF-8,
+# and 1,000 small files named in one control file, each printed in
 # printer mode into a file (QV_PRN), the console on /dev/null, timed with
 # hyperfine against cat copying the same files into a file. Prints the
 # medians in milliseconds and the ratio to cat. See bench/README.md.
@@ -38,6 +39,8 @@ python3 - <<'PY'
 line = "The quick brown fox\tjumps over the lazy dog 0123456789.\n"
 with open("1k.txt", "w") as f:
     f.write((line * 20)[:1024])
+with open("line.txt", "w", encoding="utf-8") as f:
+    f.write("Caf\u00e9 au lait, s\u2019il vous pla\u00eet \u2014 \u00e0 emporter.\n")
 with open("many.lst", "w") as lst:
     for i in range(1000):
         name = "many/f%04d.txt" % i
@@ -46,30 +49,35 @@ with open("many.lst", "w") as lst:
         lst.write(name + "\n")
 PY
 
-# time_them CASE OUTPUT COMMAND...: times the commands without a shell, in
-# one small environment for all (a fixed clock, the printer stream into a
-# file, no print spooler), and keeps the figures in CASE.json.
+# time_them CASE OUTPUT INPUT COMMAND...: times the commands without a
+# shell, in one small environment for all (a fixed clock, the printer
+# stream into a file, no print spooler, QV_INPUT=INPUT), and keeps the
+# figures in CASE.json.
 time_them() {
-  case_name=$1 output=$2
-  shift 2
+  case_name=$1 output=$2 input=$3
+  shift 3
   env -i PATH=/usr/bin:/bin SOURCE_DATE_EPOCH=1797956465 TZ=UTC QV_PRN="$work/printed" \
-    hyperfine -N --style none --warmup 20 --runs "$runs" --output "$output" \
+    QV_INPUT="$input" hyperfine -N --style none --warmup 20 --runs "$runs" --output "$output" \
     --export-json "$work/$case_name.json" "$@" >/dev/null
 }
 
-for case in empty 1k many; do
+for case in empty 1k 1k-utf8 line line-utf8 many; do
+  input=bytes
   case $case in
     empty) arg=empty.txt files=empty.txt ;;
     1k) arg=1k.txt files=1k.txt ;;
+    1k-utf8) arg=1k.txt files=1k.txt input=utf-8 ;;
+    line) arg=line.txt files=line.txt ;;
+    line-utf8) arg=line.txt files=line.txt input=utf-8 ;;
     many) arg=@many.lst files=$(tr '\n' ' ' < many.lst) ;;
   esac
   n=0
   for q in "$@"; do
     n=$((n + 1))
-    time_them "$case-quivan$n" null "$q $arg"
+    time_them "$case-quivan$n" null "$input" "$q $arg"
   done
   # shellcheck disable=SC2086
-  time_them "$case-cat" "$work/copied" "cat $files"
+  time_them "$case-cat" "$work/copied" bytes "cat $files"
 done
 
 python3 - "$work" "$@" <<'PY'
@@ -82,6 +90,8 @@ print("| input | %s | cat | %s |" % (" | ".join(binaries),
       " | ".join("%s / cat" % b for b in binaries)))
 print("|---" * (2 + 2 * len(binaries)) + "|")
 for case, label in (("empty", "empty file"), ("1k", "1 KB file"),
+                    ("1k-utf8", "1 KB file as UTF-8"), ("line", "one line"),
+                    ("line-utf8", "one line as UTF-8"),
                     ("many", "1,000 files, one control file")):
     cat = median(case + "-cat")
     mine = [median("%s-quivan%d" % (case, i + 1)) for i in range(len(binaries))]

@@ -120,6 +120,14 @@ against_floor() {  # NAME FILE RUNS
     -n floor "${pin}$floor $2 $out/floor.out $bytes"
 }
 
+# The formatter as bytes against the floor writing as many bytes.
+bytes_floor() {  # NAME FILE RUNS
+  rm -f "$out"/*
+  sh -c "$(formatter "$2")" > /dev/null
+  bytes=$(cat "$out"/* | wc -c)
+  turns "$1" "$3" -n bytes "$(formatter "$2")" -n floor "${pin}$floor $2 $out/floor.out $bytes"
+}
+
 # The formatter with its console on a tmux pane, then on /dev/null.
 terminal() {  # FILE RUNS
   session=quivan-bench-$$
@@ -144,12 +152,18 @@ compare mixed "$work/in/mixed.txt" "$runs"
 compare log "$work/in/log.txt" "$runs"
 modes mixed-modes "$work/in/mixed.txt" "$runs"
 modes accented-modes "$work/in/accented.txt" "$runs"
+modes prose-modes "$work/in/prose.txt" "$runs"
 # The narrower conversions, as on processors without AVX-512 (or AVX2).
 for simd in avx2 ssse3; do
   modes "mixed-$simd" "$work/in/mixed.txt" "$runs" "QV_SIMD=$simd"
   modes "accented-$simd" "$work/in/accented.txt" "$runs" "QV_SIMD=$simd"
+  modes "prose-$simd" "$work/in/prose.txt" "$runs" "QV_SIMD=$simd"
 done
 against_floor tabbed-floor "$work/in/tabbed.txt" "$runs"
+# Every other input as bytes against the floor.
+for name in mixed log accented prose; do
+  bytes_floor "$name-floor" "$work/in/$name.txt" "$runs"
+done
 [ $big = 1 ] && compare big "$work/big/mixed.txt" 3
 terminal "$work/in/mixed.txt" "$runs"
 rss_small=$(peak_kib "$work/small/mixed.txt")
@@ -187,12 +201,14 @@ for name, label in cases:
 
 print("\nas bytes and as UTF-8 (QV_INPUT=utf-8), five rounds taking turns")
 print("%-22s %9s %9s %8s" % ("input", "bytes", "utf-8", "ratio"))
-for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB")]:
+for name, label in [("mixed-modes", "mixed.txt, 100 MB"), ("accented-modes", "accented.txt, 100 MB"),
+                    ("prose-modes", "prose.txt, 100 MB")]:
     m = round_medians(name)
     print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
 for simd in ("avx2", "ssse3"):
     print("\nthe same with QV_SIMD=%s for the UTF-8 runs" % simd)
-    for name, label in [("mixed", "mixed.txt, 100 MB"), ("accented", "accented.txt, 100 MB")]:
+    for name, label in [("mixed", "mixed.txt, 100 MB"), ("accented", "accented.txt, 100 MB"),
+                        ("prose", "prose.txt, 100 MB")]:
         m = round_medians("%s-%s" % (name, simd))
         print("%-22s %9.3f %9.3f %8.2f" % (label, m["bytes"], m["utf-8"], m["utf-8"] / m["bytes"]))
 
@@ -201,6 +217,13 @@ print("%-22s %9s %9s %9s %8s %8s" % ("input", "bytes", "utf-8", "floor", "b/floo
 m = round_medians("tabbed-floor")
 print("%-22s %9.3f %9.3f %9.3f %8.2f %8.2f" % ("tabbed.txt, 100 MB", m["bytes"], m["utf-8"],
       m["floor"], m["bytes"] / m["floor"], m["utf-8"] / m["floor"]))
+
+print("\nas bytes against the read/write floor, five rounds")
+print("%-22s %9s %9s %8s" % ("input", "bytes", "floor", "b/floor"))
+for name in ("mixed", "log", "accented", "prose"):
+    m = round_medians(name + "-floor")
+    print("%-22s %9.3f %9.3f %8.2f" % (name + ".txt, 100 MB", m["bytes"], m["floor"],
+          m["bytes"] / m["floor"]))
 
 tty = json.load(open(os.path.join(work, "tty.json")))["results"][0]["median"]
 null = json.load(open(os.path.join(work, "null.json")))["results"][0]["median"]

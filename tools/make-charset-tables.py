@@ -79,7 +79,7 @@ def high_half(codec):
 
 
 def emit_table(name, values):
-    print("const uint16_t %s[128] = {" % name)
+    print("constexpr uint16_t %s[128] = {" % name)
     for i in range(0, 128, 8):
         print("    " + ", ".join("0x%04X" % v for v in values[i:i + 8]) + ",")
     print("};")
@@ -102,7 +102,7 @@ for lo, hi in RANGES:
         if f is not None:
             forms.append((cp, f))
 forms.sort()
-print("const plain_form plain_forms[] = {")
+print("constexpr plain_form plain_forms[] = {")
 for cp, f in forms:
     print("    {0x%04X, %s}," % (cp, c_string(f)))
 print("};")

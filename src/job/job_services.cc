@@ -116,6 +116,10 @@ const char* last_error(void* ctx) {
 bool same_file(void*, int, int) { return false; }
 // So no output is ever withdrawn; the job's bytes have gone out already.
 bool withdraw_output(void*, int) { return false; }
+// No document's name reaches the job's output, which takes its bytes as
+// they come.
+bool name_reaches(void*, const char*, const char*, int) { return false; }
+bool write_in_place(void*, int) { return false; }
 
 bool console_is_terminal(void*) { return false; }
 uint64_t monotonic_ms(void*) { return 0; }

@@ -164,6 +164,21 @@ int open_read(void* ctx, const char* name, const char* typed) {
   return fd;
 }
 
+// The same two paths as open_read, asked by stat, which opens nothing.
+bool name_reaches(void* ctx, const char* name, const char* typed, int handle) {
+  struct stat held;
+  if (fstat(handle, &held) != 0) return true;
+  if (!name || !*name) return false;
+  const char* spelling = lookup_spelling(name, typed);
+  const std::string exact = slashed(spelling);
+  struct stat st;
+  if (stat(exact.c_str(), &st) != 0) {
+    const std::string& path = resolved(as_context(ctx), spelling);
+    if (path == exact || stat(path.c_str(), &st) != 0) return false;
+  }
+  return st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+}
+
 // Only a new file is created (O_EXCL): whatever is found at the name, also
 // under another case, a planted FIFO, a file of another user or a symbolic
 // link, is left alone and the name counts as taken. Mode 0600: the file is

@@ -95,6 +95,7 @@ const char* lookup_spelling(const char* name, const char* typed);
 
 bool find_first(void* ctx, const char* name, const char* typed, dir_entry* entry);
 int open_read(void* ctx, const char* name, const char* typed);
+bool name_reaches(void* ctx, const char* name, const char* typed, int handle);
 int create_new(void* ctx, const char* name, char* path, size_t path_size);
 long read(void* ctx, int handle, void* buf, size_t n);
 long write(void* ctx, int handle, const void* buf, size_t n);
@@ -112,6 +113,7 @@ bool printer_is_standard_output();
 uint8_t printer_status(void* ctx);
 int open_printer(void* ctx);
 bool withdraw_output(void* ctx, int handle);
+bool write_in_place(void* ctx, int handle);
 // The descriptor that takes the bytes written to `handle`: the waiting file
 // of a held printer file, else `handle` itself.
 int write_target(const context& c, int handle);

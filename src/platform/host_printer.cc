@@ -81,10 +81,9 @@ int waiting_file(const char* path) {
   return -1;
 }
 
-// Empties `to` and copies every byte of `from` into it, from the start: 0, or
-// the errno of the call that failed.
-int copy_into(int from, int to) {
-  if (ftruncate(to, 0) != 0 || lseek(from, 0, SEEK_SET) != 0) return errno;
+// Copies the rest of `from` to `to` through a buffer of 64 KiB: 0, or the
+// errno of the call that failed.
+int copy_by_reads(int from, int to) {
   char buf[65536];
   for (;;) {
     const ssize_t got = ::read(from, buf, sizeof buf);
@@ -101,13 +100,38 @@ int copy_into(int from, int to) {
   }
 }
 
+// Empties `to` and copies every byte of `from` into it, from the start,
+// leaving `to`'s offset after them: 0, or the errno of the call that failed.
+// The kernel copies by itself where it can (copy_file_range: no bytes
+// brought to the program, a shared extent on file systems that have them);
+// where it cannot for these two files, through a buffer.
+int copy_into(int from, int to) {
+  if (ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0 || lseek(from, 0, SEEK_SET) != 0)
+    return errno;
+  bool copied_some = false;
+  for (;;) {
+    const ssize_t put = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (put > 0) {
+      copied_some = true;
+      continue;
+    }
+    if (put == 0) return 0;
+    if (errno == EINTR) continue;
+    const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                             errno == EOPNOTSUPP || errno == EBADF;
+    if (copied_some || !unsupported) return errno;
+    return copy_by_reads(from, to);
+  }
+}
+
 }  // namespace
 
 // The device is opened as it is. A regular file standing in for the printer
 // is never emptied at the open: it may be one of the run's own inputs, which
 // the logic finds only when it opens that input. Its bytes wait in an
 // unnamed file until close, which empties the printer file and writes them
-// there, unless the logic withdrew them. Nothing is ever created: the
+// there, unless the logic withdrew them; or until the logic, knowing that
+// the run reads nothing of the file, has them written in place. Nothing is ever created: the
 // readiness check has already found the path, and should a device vanish
 // between the check and the open, a plain file must not take its place.
 int open_printer(void* ctx) {
@@ -145,6 +169,21 @@ bool withdraw_output(void* ctx, int handle) {
   context& c = as_context(ctx);
   if (handle < 0 || handle != c.printer.file) return false;
   c.printer.withdrawn = true;
+  return true;
+}
+
+// The bytes written so far take the file's place now, and the rest follow
+// them there.
+bool write_in_place(void* ctx, int handle) {
+  context& c = as_context(ctx);
+  if (handle < 0 || handle != c.printer.file || c.printer.withdrawn) return false;
+  const int error = copy_into(c.printer.waiting, c.printer.file);
+  if (error != 0) {
+    c.last_errno = error;
+    return false;
+  }
+  ::close(c.printer.waiting);
+  c.printer = {};
   return true;
 }
 

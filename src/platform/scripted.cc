@@ -165,6 +165,27 @@ bool withdraw_output(void* ctx, int handle) {
   return *p.printer_withdraws;
 }
 
+// A name reaches the printer when it is "PRN" or a file of that identity.
+bool name_reaches(void* ctx, const char* name, const char* typed, int handle) {
+  auto& p = self(ctx);
+  p.calls.push_back(std::string("name_reaches ") + name);
+  p.lookups.emplace_back(name, typed ? typed : "");
+  auto it = p.handles.find(handle);
+  if (it == p.handles.end() || it->second.name != "PRN") return false;
+  if (std::string(name) == "PRN") return true;
+  auto file = p.files.find(name);
+  return file != p.files.end() && file->second.identity == "PRN";
+}
+
+bool write_in_place(void* ctx, int handle) {
+  auto& p = self(ctx);
+  p.calls.push_back("write_in_place");
+  auto it = p.handles.find(handle);
+  if (it == p.handles.end() || it->second.name != "PRN" || !p.printer_writes_in_place) return false;
+  p.printer_in_place_at = static_cast<long>(p.printer.size());
+  return true;
+}
+
 const char* printer_name(void*) { return "PRN"; }
 
 long read(void* ctx, int handle, void* buf, size_t n) {

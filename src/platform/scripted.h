@@ -47,6 +47,9 @@ struct scripted_platform {
   // What withdraw_output answers for the printer: true for a file whose
   // bytes wait for close, false for a device that has taken them.
   std::optional<bool> printer_withdraws;
+  // What write_in_place answers for the printer: true for a file, false
+  // (the default) for a device.
+  bool printer_writes_in_place = false;
   bool spool_creates = true;
   std::set<std::string> taken;                    // names create_new finds in use
   std::map<std::string, std::string> host_paths;  // the path create_new reports for a
@@ -60,12 +63,14 @@ struct scripted_platform {
   std::string errors;  // written to the error handle
   std::string printer;
   bool printer_withdrawn = false;              // withdraw_output said true for the printer
+  long printer_in_place_at = -1;               // the printer's bytes when write_in_place
+                                               // said true for it; -1: it never did
   std::map<std::string, std::string> created;  // files written, by name
   std::vector<std::string> calls;              // service names, in order; each
                                                // console write as "console BYTES"
   std::vector<std::vector<std::string>> runs;  // program, then its arguments
   std::vector<std::string> unexpected;
-  // Every name given to open_read and find_first with the typed spelling
+  // Every name given to open_read, find_first and name_reaches with the typed spelling
   // that came with it ("" for none).
   std::vector<std::pair<std::string, std::string>> lookups;
   int key_wait_depth = 0;  // key_wait_mode on minus off

@@ -94,6 +94,18 @@ struct services {
   // when the bytes were still waiting (a regular file), and close then leaves
   // the file as it was; false when they have gone to a device already.
   bool (*withdraw_output)(void* ctx, int handle);
+  // True when open_read(name, typed) would reach, now, the file that the
+  // open handle `handle` is: the name looked up as open_read looks it up,
+  // without opening it (a FIFO stays unopened). True also when the handle
+  // cannot be asked; false when nothing is found at the name.
+  bool (*name_reaches)(void* ctx, const char* name, const char* typed, int handle);
+  // Sends what is written to the printer handle `handle` straight to its
+  // regular file from now on, the file emptied first and the bytes waiting
+  // so far put there: for a run that reads nothing of that file. True when
+  // they go straight there now; false for a device (whose bytes never
+  // waited) or when the file could not be emptied, and the bytes then wait
+  // for close as before.
+  bool (*write_in_place)(void* ctx, int handle);
   // The printer device's name for messages, e.g. its path.
   const char* (*printer_name)(void* ctx);
   // Reads up to n bytes: the count read, 0 at end of file, -1 on an error.
@@ -133,6 +145,8 @@ struct services {
   X(create_new)             \
   X(open_printer)           \
   X(withdraw_output)        \
+  X(name_reaches)           \
+  X(write_in_place)         \
   X(printer_name)           \
   X(read)                   \
   X(write)                  \
@@ -190,6 +204,12 @@ inline int os_create_new(const services& s, const char* name, char* path, size_t
 inline int os_open_printer(const services& s) { return s.open_printer(s.ctx); }
 inline bool os_withdraw_output(const services& s, int handle) {
   return s.withdraw_output(s.ctx, handle);
+}
+inline bool os_name_reaches(const services& s, const char* name, const char* typed, int handle) {
+  return s.name_reaches(s.ctx, name, typed, handle);
+}
+inline bool os_write_in_place(const services& s, int handle) {
+  return s.write_in_place(s.ctx, handle);
 }
 inline const char* os_printer_name(const services& s) { return s.printer_name(s.ctx); }
 inline long os_read(const services& s, int handle, void* buf, size_t n) {

@@ -55,16 +55,21 @@ decoded decode(const unsigned char* p, const unsigned char* end) {
   return {need + 1, cp};
 }
 
+// Everything from here to the forms' tables is evaluated by the compiler:
+// the tables are data of the program, ready at its start.
 using reverse_table = std::array<std::pair<uint16_t, uint8_t>, 128>;
 
-reverse_table make_reverse(const uint16_t* high) {
+constexpr reverse_table make_reverse(const uint16_t* high) {
   reverse_table t{};
   for (int i = 0; i < 128; ++i) t[i] = {high[i], static_cast<uint8_t>(0x80 + i)};
   std::sort(t.begin(), t.end());
   return t;
 }
 
-const char* plain_form_of(uint32_t code_point) {
+constexpr reverse_table cp437_reverse = make_reverse(cp437_high);
+constexpr reverse_table roman8_reverse = make_reverse(roman8_high);
+
+constexpr const char* plain_form_of(uint32_t code_point) {
   const plain_form* end = plain_forms + sizeof plain_forms / sizeof plain_forms[0];
   const plain_form* f =
       std::lower_bound(plain_forms, end, code_point,
@@ -72,15 +77,9 @@ const char* plain_form_of(uint32_t code_point) {
   return f != end && f->code_point == code_point ? f->text : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-int set_byte(uint32_t code_point, charset_id set) {
+constexpr int set_byte(uint32_t code_point, charset_id set) {
   if (code_point < 0x80) return static_cast<int>(code_point);
-  static const reverse_table cp437 = make_reverse(cp437_high);
-  static const reverse_table roman8 = make_reverse(roman8_high);
-  const reverse_table& t = set == charset_id::roman8 ? roman8 : cp437;
+  const reverse_table& t = set == charset_id::roman8 ? roman8_reverse : cp437_reverse;
   if (code_point > 0xFFFF) return -1;
   const auto key = static_cast<uint16_t>(code_point);
   auto it = std::lower_bound(t.begin(), t.end(), std::pair<uint16_t, uint8_t>{key, 0});
@@ -89,7 +88,7 @@ int set_byte(uint32_t code_point, charset_id set) {
 
 // Writes the form of a valid code point of 0x80 or above in `set`; returns
 // its length, at most 3.
-size_t write_form(uint32_t code_point, charset_id set, char* out) {
+constexpr size_t write_form(uint32_t code_point, charset_id set, char* out) {
   const int byte = set_byte(code_point, set);
   if (byte >= 0) {
     *out = static_cast<char>(byte);
@@ -97,40 +96,59 @@ size_t write_form(uint32_t code_point, charset_id set, char* out) {
   }
   const char* plain = plain_form_of(code_point);
   if (!plain) plain = "?";
-  const size_t k = std::strlen(plain);
-  std::memcpy(out, plain, k);
+  size_t k = 0;
+  for (; plain[k]; ++k) out[k] = plain[k];
   return k;
 }
 
-charset_forms make_forms(charset_id set) {
+// A form as charset_forms::form holds it.
+constexpr uint32_t packed_form(const char* text) {
+  uint32_t form = 1u << 31;
+  size_t k = 0;
+  for (; text[k]; ++k) form |= uint32_t{static_cast<unsigned char>(text[k])} << (8 * k);
+  return form | static_cast<uint32_t>(k) << 24;
+}
+
+// The forms as write_form gives them, each table entered once: "?" where
+// nothing else is, over it the plain forms, over those the set's own bytes
+// (the lowest byte of a character that the set has twice).
+constexpr charset_forms make_forms(charset_id set) {
   charset_forms t{};
   t.set = set;
+  for (uint32_t cp = 0x80; cp < form_table_end; ++cp) t.form[cp] = packed_form("?");
+  for (const plain_form& f : plain_forms) {
+    if (f.code_point >= 0x80 && f.code_point < form_table_end)
+      t.form[f.code_point] = packed_form(f.text);
+  }
+  const uint16_t* high = set == charset_id::roman8 ? roman8_high : cp437_high;
+  for (int i = 127; i >= 0; --i) {
+    if (high[i] >= 0x80 && high[i] < form_table_end)
+      t.form[high[i]] = 1u << 31 | 1u << 24 | static_cast<uint32_t>(0x80 + i);
+  }
   for (uint32_t cp = 0x80; cp < form_table_end; ++cp) {
-    char bytes[4] = {};
-    const size_t k = write_form(cp, set, bytes);
-    uint32_t form = 1u << 31 | static_cast<uint32_t>(k) << 24;
-    for (size_t i = 0; i < k; ++i)
-      form |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    t.form[cp] = form;
+    const uint32_t form = t.form[cp];
+    const uint32_t k = form >> 24 & 3;
     if (cp < 0x800) {
       const uint16_t pair = k > 2 ? 0xFFFF : static_cast<uint16_t>(form & 0xFFFF);
       t.pair_form[(cp & 0x3F) << 8 | cp >> 6] = pair;
       t.pair_form_by_code[cp] = pair;
     }
-    for (size_t i = 0; i < k; ++i) {
-      if (cp < 0x180 && k <= 2) t.latin[i][cp - 0x80] = static_cast<uint8_t>(bytes[i]);
-      if (cp - 0x2000 < 0x40) t.punctuation[i][cp - 0x2000] = static_cast<uint8_t>(bytes[i]);
+    for (uint32_t i = 0; i < k; ++i) {
+      const auto byte = static_cast<uint8_t>(form >> (8 * i));
+      if (cp < 0x180 && k <= 2) t.latin[i][cp - 0x80] = byte;
+      if (cp - 0x2000 < 0x40) t.punctuation[i][cp - 0x2000] = byte;
     }
   }
   return t;
 }
 
+constexpr charset_forms cp437_forms = make_forms(charset_id::cp437);
+constexpr charset_forms roman8_forms = make_forms(charset_id::roman8);
+
 }  // namespace
 
 const charset_forms* forms_of(charset_id set) {
-  static const charset_forms cp437 = make_forms(charset_id::cp437);
-  static const charset_forms roman8 = make_forms(charset_id::roman8);
-  return set == charset_id::roman8 ? &roman8 : &cp437;
+  return set == charset_id::roman8 ? &roman8_forms : &cp437_forms;
 }
 
 char_converted utf8_char_to_set(const char* p, const char* end, const charset_forms* forms,

@@ -225,9 +225,88 @@ void walk_control_file(run_state* rs, const char* argument) {
 // everything written so far is on the console.
 void flush_before_blocking(run_state* rs) { out_flush(&rs->console); }
 
+// Names looked up before a run at most: each look-up costs about what the
+// copy at close costs for a few kilobytes of output, so a run that names
+// more files is copied instead.
+constexpr size_t names_looked_up_before = 256;
+
+// True when `name` (upper-cased, `typed` as typed) is none of the printer's
+// file `handle`, counted against `budget`.
+bool name_apart_from(const run_state& rs, const char* name, const char* typed, int handle,
+                     size_t* budget) {
+  if (*budget == 0) return false;
+  --*budget;
+  return !os_name_reaches(*rs.os, name, typed, handle);
+}
+
+// True when the control file `name` (`typed` as typed) is a regular file,
+// not the printer's `handle`, whose every name, taken as the walk takes
+// them, is apart from it too. It is read here and again by the walk; only
+// a regular file is opened, so that a FIFO's or a device's bytes are never
+// taken before the walk.
+bool control_file_apart_from(run_state* rs, const char* name, const char* typed, int handle,
+                             size_t* budget) {
+  const services& os = *rs->os;
+  dir_entry entry{};
+  if (!name_apart_from(*rs, name, typed, handle, budget) || !os_find_first(os, name, typed, &entry))
+    return false;
+  const int h = os_open_read(os, name, typed);
+  if (h < 0) return false;
+  in_stream* const in = &rs->control_file;
+  in_attach(in, os, h);
+  bool apart = true;
+  while (apart) {
+    char piece[line_window + 1];
+    const size_t got = in_read_line(in, piece, line_window);
+    if (got == 0) break;
+    const bool ended = piece[got - 1] == '\n';
+    size_t length = strnlen(piece, got);
+    const bool nul = length < got;
+    // A longer line names nothing or the bytes before its NUL.
+    if (!ended && got == line_window && !skip_line(in) && in->failed) break;
+    if (!nul && !ended && got == line_window) continue;
+    if (!nul && ended) {
+      --length;
+      if (length > 0 && piece[length - 1] == '\r') --length;
+    }
+    if (length > name_limit) continue;
+    piece[length] = '\0';
+    char upper[line_window + 1];
+    std::memcpy(upper, piece, length + 1);
+    upper_case(upper);
+    apart = name_apart_from(*rs, upper, piece, handle, budget);
+  }
+  if (in->failed) apart = false;
+  in_close(in);
+  return apart;
+}
+
+// True when no file the run will read is the printer's file `handle` now:
+// the files of its arguments and those its control files name, as far as
+// they can be known before the run (a control file that is not a regular
+// file cannot). The printer stream then replaces nothing the run reads. A
+// name too long to be opened is never read.
+bool reads_apart_from(run_state* rs, int handle, int argc, char* const* argv) {
+  size_t budget = names_looked_up_before;
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    char name[sizeof rs->file.file_name];
+    const bool control = argument[0] == '@';
+    if (!copy_text(name, sizeof name, argument + control)) {
+      if (control) return false;
+      continue;
+    }
+    upper_case(name);
+    const bool apart = control ? control_file_apart_from(rs, name, argument + 1, handle, &budget)
+                               : name_apart_from(*rs, name, argument, handle, &budget);
+    if (!apart) return false;
+  }
+  return true;
+}
+
 // Start-up up to the open destination and its set-up. False when the run
 // ends here; the outcome says why.
-bool start_up(run_state* rs, const run_settings& settings) {
+bool start_up(run_state* rs, const run_settings& settings, int argc, char* const* argv) {
   out_stream* console = &rs->console;
   char banner[64];
   int n = std::snprintf(banner, sizeof banner, program_version_text, program_version);
@@ -265,6 +344,9 @@ bool start_up(run_state* rs, const run_settings& settings) {
       rs->outcome.output_failed = true;
       return false;
     }
+    // A file standing in for the printer is written in place, not kept
+    // apart and copied at the end, when no input can be that file.
+    if (reads_apart_from(rs, handle, argc, argv)) os_write_in_place(*rs->os, handle);
   } else {
     flush_before_blocking(rs);
     handle = create_spool_file(&rs->spool, *rs->os);
@@ -313,7 +395,7 @@ int run(const services& os, run_state* rs, int argc, char** argv) {
 int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
   rs->os = &os;
   out_attach(&rs->console, os, console_handle);
-  const bool started = start_up(rs, settings);
+  const bool started = start_up(rs, settings, argc, argv);
   for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;
        ++i) {
     char* argument = argv[i];
