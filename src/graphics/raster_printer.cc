@@ -47,9 +47,18 @@ void pixel_darkness(pixel_format format, const std::uint8_t* line, std::size_t n
     case pixel_format::black_8:
       std::memcpy(dark, line, n);
       return;
-    case pixel_format::gray_8:
-      for (std::size_t x = 0; x < n; ++x) dark[x] = static_cast<std::uint8_t>(255 - line[x]);
+    case pixel_format::gray_8: {
+      // 255 - v is v with every bit flipped: eight at a time.
+      std::size_t x = 0;
+      for (; x + 8 <= n; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, line + x, 8);
+        v = ~v;
+        std::memcpy(dark + x, &v, 8);
+      }
+      for (; x < n; ++x) dark[x] = static_cast<std::uint8_t>(255 - line[x]);
       return;
+    }
     case pixel_format::rgb_24:
       for (std::size_t x = 0; x < n; ++x) {
         const std::uint8_t* q = line + 3 * x;
@@ -65,22 +74,62 @@ void dot_darkness(raster_printer& p, const std::uint8_t* line) {
   const std::size_t w = p.width;
   if (w == 0) return;
   if (p.same_columns) {
-    pixel_darkness(p.image.format, line, w, p.pixel_dark.data());
-    for (std::size_t c = 0; c < w; ++c) p.darkness[c] = p.pixel_dark[c];
+    pixel_darkness(p.image.format, line, w, p.darkness.data());
     return;
   }
   const std::uint32_t* start = p.column_start.data();
   pixel_darkness(p.image.format, line, p.pixel_dark.size(), p.pixel_dark.data());
   const std::uint8_t* dark = p.pixel_dark.data();
-  for (std::size_t c = 0; c < w; ++c) {
+  std::size_t c = 0;
+  // Dots of pixels 2c and 2c + 1 (an image of twice the printer's dots an
+  // inch): the pair's total halved, rounded down.
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (; c + 16 <= p.pair_columns; c += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + 2 * c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + 2 * c + 16));
+    const __m128i ha =
+        _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(a, low), _mm_srli_epi16(a, 8)), 1);
+    const __m128i hb =
+        _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(b, low), _mm_srli_epi16(b, 8)), 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.darkness.data() + c), _mm_packus_epi16(ha, hb));
+  }
+#endif
+  for (; c < p.pair_columns; ++c)
+    p.darkness[c] = static_cast<std::uint8_t>((dark[2 * c] + dark[2 * c + 1]) >> 1);
+  if (p.single_columns) {
+    for (; c < w; ++c) p.darkness[c] = dark[start[c]];
+    return;
+  }
+  for (; c < w; ++c) {
     const std::size_t from = start[c];
     const std::size_t to = std::max(from + 1, std::size_t{start[c + 1]});
     std::uint32_t total = 0;
     for (std::size_t x = from; x < to; ++x) total += dark[x];
     const std::uint64_t inverse = p.column_inverse[c];
-    p.darkness[c] = static_cast<std::uint16_t>(inverse ? (total * inverse) >> inverse_shift
-                                                       : total / (to - from));
+    p.darkness[c] = static_cast<std::uint8_t>(inverse ? (total * inverse) >> inverse_shift
+                                                      : total / (to - from));
   }
+}
+
+// The line's darkness added to the sums of the dots, or put there when
+// `first`.
+void add_row(std::uint32_t* sum, const std::uint8_t* dark, std::size_t w, bool first) {
+  std::size_t c = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; c + 16 <= w; c += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + c));
+    const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    const __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    for (int k = 0; k < 4; ++k) {
+      __m128i* to = reinterpret_cast<__m128i*>(sum + c + 4 * k);
+      _mm_storeu_si128(to, first ? q[k] : _mm_add_epi32(_mm_loadu_si128(to), q[k]));
+    }
+  }
+#endif
+  for (; c < w; ++c) sum[c] = (first ? 0 : sum[c]) + dark[c];
 }
 
 // A dot is black when its darkness, rows_summed rows of it added up in
@@ -130,8 +179,20 @@ constexpr std::array<std::uint8_t, 256> reversed_bits = [] {
 // A row of 8-bit pixels on the printer's grid, dithered: with `lighter` a
 // dot is black where the pixel is at most bound at its place (gray, 0
 // black), else where it is at least bound (0 white).
+struct row_bounds {
+  std::uint8_t at[16];
+};
+
+// The limits of a row of one line (1 to 255) as bytes.
+row_bounds bounds_of(const row_limits& l) {
+  row_bounds b;
+  for (int k = 0; k < 16; ++k) b.at[k] = static_cast<std::uint8_t>(l.at[k]);
+  return b;
+}
+
 void dither_bytes(std::uint8_t* dots, std::size_t width, const std::uint8_t* line,
-                  const std::uint8_t (&bound)[16], bool lighter) {
+                  const row_bounds& bounds, bool lighter) {
+  const std::uint8_t* bound = bounds.at;
   std::size_t c = 0;
 #if defined(__SSE2__)
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bound));
@@ -177,18 +238,16 @@ void put_line_row(raster_printer& p, const std::uint8_t* line, bool have_darknes
       // Black where 255 - gray >= limit, that is gray <= 255 - limit; the
       // limits are 1 to 255.
       const bool gray = f == pixel_format::gray_8;
-      std::uint8_t bound[16];
-      for (int k = 0; k < 16; ++k)
-        bound[k] = static_cast<std::uint8_t>(gray ? 255 - l.at[k] : l.at[k]);
-      dither_bytes(dots, w, line, bound, gray);
+      row_bounds b = bounds_of(l);
+      if (gray)
+        for (auto& v : b.at) v = static_cast<std::uint8_t>(255 - v);
+      dither_bytes(dots, w, line, b, gray);
     } else {
       dot_darkness(p, line);
-      const std::uint16_t* d = p.darkness.data();
-      dither_row(dots, w, l, [d](std::size_t c) { return std::uint32_t{d[c]}; });
+      dither_bytes(dots, w, p.darkness.data(), bounds_of(l), false);
     }
   } else {
-    const std::uint16_t* d = p.darkness.data();
-    dither_row(dots, w, l, [d](std::size_t c) { return std::uint32_t{d[c]}; });
+    dither_bytes(dots, w, p.darkness.data(), bounds_of(l), false);
   }
   p.language->page_line(p.state, dots, out);
   ++p.row;
@@ -198,7 +257,32 @@ void put_line_row(raster_printer& p, const std::uint8_t* line, bool have_darknes
 void put_summed_row(raster_printer& p, std::string& out) {
   const row_limits l = limits_of(p.dither[p.row & 15], p.rows_summed);
   const std::uint32_t* s = p.sum.data();
-  dither_row(p.dots.data(), p.width, l, [s](std::size_t c) { return s[c]; });
+  std::size_t done = 0;
+#if defined(__SSE2__)
+  // Sums and limits stay below 2^31 (255 times the lines of a row), so the
+  // signed compare of sum > limit - 1 is the test.
+  if (p.rows_summed < (1u << 31) / 255) {
+    __m128i below[4];
+    for (int q = 0; q < 4; ++q)
+      below[q] = _mm_setr_epi32(
+          static_cast<int>(l.at[4 * q] - 1), static_cast<int>(l.at[4 * q + 1] - 1),
+          static_cast<int>(l.at[4 * q + 2] - 1), static_cast<int>(l.at[4 * q + 3] - 1));
+    std::uint8_t* dots = p.dots.data();
+    for (; done + 16 <= p.width; done += 16) {
+      __m128i black[4];
+      for (int q = 0; q < 4; ++q)
+        black[q] = _mm_cmpgt_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + done + 4 * q)), below[q]);
+      const __m128i bytes =
+          _mm_packs_epi16(_mm_packs_epi32(black[0], black[1]), _mm_packs_epi32(black[2], black[3]));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      dots[done / 8] = reversed_bits[mask & 0xFF];
+      dots[done / 8 + 1] = reversed_bits[mask >> 8];
+    }
+  }
+#endif
+  dither_row(p.dots.data() + done / 8, p.width - done, l,
+             [s, done](std::size_t c) { return s[done + c]; });
   p.language->page_line(p.state, p.dots.data(), out);
   ++p.row;
 }
@@ -236,16 +320,22 @@ void raster_page_start(raster_printer& p, const page_image& image, const dither_
     p.column_start[c] =
         static_cast<std::uint32_t>(std::min(image.width, first_pixel(c, image.dpi_x, lang.dpi_x)));
   p.same_columns = image.dpi_x == lang.dpi_x;
+  p.pair_columns = 0;
+  p.single_columns = false;
   p.column_inverse.clear();
-  std::size_t pixels = p.width;  // the pixels a line's dots take
+  std::size_t pixels = 0;  // the pixels a line's dots take, where they are averaged
   if (!p.same_columns) {
     p.column_inverse.resize(p.width);
+    std::size_t singles = 0;
     for (std::size_t c = 0; c < p.width; ++c) {
       const std::size_t from = p.column_start[c];
       const std::size_t to = std::max(from + 1, std::size_t{p.column_start[c + 1]});
       p.column_inverse[c] = inverse_of(to - from);
       pixels = std::max(pixels, to);
+      if (p.pair_columns == c && from == 2 * c && to == 2 * c + 2) ++p.pair_columns;
+      singles += to - from == 1;
     }
+    p.single_columns = singles == p.width;
     if (p.width == 0) pixels = 0;
   }
   p.pixel_dark.assign(std::min(pixels, image.width), 0);
@@ -280,12 +370,7 @@ void raster_page_line(raster_printer& p, const std::uint8_t* line, std::string& 
     }
     darkness();
     const std::size_t w = p.width;
-    if (p.rows_summed == 0) {
-      std::copy(p.darkness.begin(), p.darkness.begin() + static_cast<std::ptrdiff_t>(w),
-                p.sum.begin());
-    } else {
-      for (std::size_t c = 0; c < w; ++c) p.sum[c] += p.darkness[c];
-    }
+    add_row(p.sum.data(), p.darkness.data(), w, p.rows_summed == 0);
     ++p.rows_summed;
     if (!ends_row) break;
     put_summed_row(p, out);
