@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <unordered_map>
 
 namespace qv::preview {
 
@@ -52,46 +54,77 @@ void put(const dot_image& im, long col, long row, std::uint8_t* to, std::size_t 
 
 }  // namespace
 
+// The grid an image stands on: its dot size and where its corner falls
+// within a dot, across and down, in thousandths. Images on one grid share a
+// key; two whose corners are a whole number of dots apart only to within the
+// tolerance may not, and are then left apart.
+struct grid_key {
+  long long dot_width, dot_height, phase_x, phase_y;
+  bool operator==(const grid_key&) const = default;
+};
+
+struct grid_key_hash {
+  std::size_t operator()(const grid_key& k) const {
+    std::size_t h = 0;
+    for (long long v : {k.dot_width, k.dot_height, k.phase_x, k.phase_y})
+      h = h * 1000003u ^ std::hash<long long>()(v);
+    return h;
+  }
+};
+
+long long phase(double v, double dot) {
+  const double d = v / dot;
+  return std::llround((d - std::floor(d)) * 1000) % 1000;
+}
+
 gathered_dots gather_dots(const std::vector<dot_image>& images) {
   std::vector<grid> grids;
+  std::unordered_map<grid_key, std::size_t, grid_key_hash> by_key;
+  const auto start = [&](std::size_t i) {
+    const dot_image& im = images[i];
+    grid g;
+    g.x = im.x;
+    g.top = im.top;
+    g.dot_width = im.dot_width;
+    g.dot_height = im.dot_height;
+    g.right = static_cast<long>(im.width);
+    g.bottom = static_cast<long>(im.rows);
+    g.members.push_back(i);
+    g.at.emplace_back(0, 0);
+    grids.push_back(std::move(g));
+    return grids.size() - 1;
+  };
   for (std::size_t i = 0; i < images.size(); ++i) {
     const dot_image& im = images[i];
-    if (im.rows == 0 || im.width == 0) continue;
-    bool placed = false;
-    for (grid& g : grids) {
-      long col = 0, row = 0;
-      if (std::fabs(g.dot_width - im.dot_width) > size_tolerance ||
-          std::fabs(g.dot_height - im.dot_height) > size_tolerance ||
-          !whole_dots(im.x, g.x, g.dot_width, &col) ||
-          !whole_dots(im.top, g.top, g.dot_height, &row))
-        continue;
-      const long left = std::min(g.left, col), top = std::min(g.top_row, row);
-      const long right = std::max(g.right, col + static_cast<long>(im.width));
-      const long bottom = std::max(g.bottom, row + static_cast<long>(im.rows));
-      const double bytes =
-          (static_cast<double>(right - left) + 7) / 8 * static_cast<double>(bottom - top);
-      if (bytes > static_cast<double>(max_gathered_bytes)) continue;
-      g.left = left;
-      g.top_row = top;
-      g.right = right;
-      g.bottom = bottom;
-      g.members.push_back(i);
-      g.at.emplace_back(col, row);
-      placed = true;
-      break;
+    if (im.rows == 0 || im.width == 0 || !(im.dot_width > 0) || !(im.dot_height > 0)) continue;
+    const grid_key key{std::llround(im.dot_width * 1e9), std::llround(im.dot_height * 1e9),
+                       phase(im.x, im.dot_width), phase(im.top, im.dot_height)};
+    const auto found = by_key.find(key);
+    if (found == by_key.end()) {
+      by_key.emplace(key, start(i));
+      continue;
     }
-    if (!placed) {
-      grid g;
-      g.x = im.x;
-      g.top = im.top;
-      g.dot_width = im.dot_width;
-      g.dot_height = im.dot_height;
-      g.right = static_cast<long>(im.width);
-      g.bottom = static_cast<long>(im.rows);
-      g.members.push_back(i);
-      g.at.emplace_back(0, 0);
-      grids.push_back(std::move(g));
+    grid& g = grids[found->second];
+    long col = 0, row = 0;
+    const bool on_grid = std::fabs(g.dot_width - im.dot_width) <= size_tolerance &&
+                         std::fabs(g.dot_height - im.dot_height) <= size_tolerance &&
+                         whole_dots(im.x, g.x, g.dot_width, &col) &&
+                         whole_dots(im.top, g.top, g.dot_height, &row);
+    const long left = std::min(g.left, col), top = std::min(g.top_row, row);
+    const long right = std::max(g.right, col + static_cast<long>(im.width));
+    const long bottom = std::max(g.bottom, row + static_cast<long>(im.rows));
+    const double bytes =
+        (static_cast<double>(right - left) + 7) / 8 * static_cast<double>(bottom - top);
+    if (!on_grid || bytes > static_cast<double>(max_gathered_bytes)) {
+      start(i);  // alone
+      continue;
     }
+    g.left = left;
+    g.top_row = top;
+    g.right = right;
+    g.bottom = bottom;
+    g.members.push_back(i);
+    g.at.emplace_back(col, row);
   }
   gathered_dots out;
   std::vector<bool> alone(images.size(), false);
