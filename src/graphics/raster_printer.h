@@ -7,6 +7,11 @@
 // black when its darkness (0 white to 255 black) is above the matrix's
 // value at its place, full black always. The image's top left pixel is the
 // sheet's top left corner; what the printer cannot reach is left out.
+//
+// Where the image's grid is the printer's, a line's darkness is taken
+// straight from its pixels (a line of 1-bit pixels on a row of its own
+// becomes the row of dots as it is); elsewhere each dot averages the
+// pixels of its span, worked out once a page.
 #pragma once
 
 #include <cstddef>
@@ -39,12 +44,17 @@ struct raster_printer {
   raster_state state;
   page_image image;
   std::uint8_t dither[16][16] = {};
-  std::size_t width = 0, height = 0;        // the page in the printer's dots
-  std::vector<std::uint32_t> column_start;  // for every dot, its first pixel; one more at the end
-  std::size_t row = 0;                      // the next row of dots
-  std::size_t pixel_rows = 0;               // of the image so far
-  std::vector<std::uint16_t> darkness;      // of the image's line, a value per dot
-  std::vector<std::uint32_t> sum;           // of the dots' darkness over the rows of the next row
+  std::size_t width = 0, height = 0;          // the page in the printer's dots
+  std::vector<std::uint32_t> column_start;    // for every dot, its first pixel; one more at the end
+  bool same_columns = false;                  // a dot a pixel across: no averaging
+  std::size_t pair_columns = 0;               // dots of two pixels each, from the first
+  bool single_columns = false;                // every dot of one pixel (a coarser image)
+  std::vector<std::uint64_t> column_inverse;  // of each dot's pixel count, 2^48 / count rounded up
+  std::vector<std::uint8_t> pixel_dark;       // of the image's line, a value per pixel
+  std::size_t row = 0;                        // the next row of dots
+  std::size_t pixel_rows = 0;                 // of the image so far
+  std::vector<std::uint8_t> darkness;         // of the image's line, a value per dot
+  std::vector<std::uint32_t> sum;             // of the dots' darkness over the rows of the next row
   std::uint32_t rows_summed = 0;
   std::vector<std::uint8_t> dots;  // the next line of dots
 };

@@ -4,6 +4,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "preview/fonts.h"
+#include "preview/page_dots.h"
 #include "preview/png_image.h"
 
 namespace qv::preview {
@@ -52,7 +56,14 @@ class painter {
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const text_run& r : s.runs) run(cr, r);
-    for (const dot_image& im : s.images) image(cr, im);
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF) {
+      // A PDF takes the sheet's dots as few pictures, each compressed once.
+      const gathered_dots dots = gather_dots(s.images);
+      for (const dot_image& im : dots.gathered) stencil(cr, im);
+      for (const dot_image* im : dots.unchanged) stencil(cr, *im);
+    } else {
+      for (const dot_image& im : s.images) image(cr, im);
+    }
     cairo_restore(cr);
   }
 
@@ -109,6 +120,55 @@ class painter {
     cairo_pattern_destroy(pattern);
     cairo_restore(cr);
     cairo_surface_destroy(mask);
+  }
+
+  // The dots as a 1-bit mask of one pixel a dot, scaled to the dots' size,
+  // which a PDF keeps as a 1-bit stencil image.
+  void stencil(cairo_t* cr, const dot_image& im) {
+    if (im.rows == 0 || im.width == 0) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, static_cast<int>(im.width),
+                                                       static_cast<int>(im.rows));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      return;
+    }
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
+    const std::size_t n = im.row_bytes();
+    for (std::size_t r = 0; r < im.rows; ++r) {
+      const std::uint8_t* from = im.bits.data() + r * n;
+      unsigned char* out = data + r * stride;
+      for (std::size_t b = 0; b < n; ++b) out[b] = a1_byte(from[b]);
+      std::fill(out + n, out + stride, static_cast<unsigned char>(0));
+      if (im.width % 8) out[n - 1] &= a1_byte(static_cast<std::uint8_t>(0xFF00u >> (im.width % 8)));
+    }
+    cairo_surface_mark_dirty(mask);
+    cairo_save(cr);
+    cairo_translate(cr, im.x * points, im.top * points);
+    cairo_scale(cr, im.dot_width * points, im.dot_height * points);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+  }
+
+  // A byte of dots (the first in the high bit) as cairo's 1-bit images
+  // hold it: pixels in the order of the machine's 32-bit words.
+  static unsigned char a1_byte(std::uint8_t dots) {
+    if constexpr (std::endian::native == std::endian::big) return dots;
+    static const std::array<unsigned char, 256> reversed = [] {
+      std::array<unsigned char, 256> t{};
+      for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
+        t[v] = static_cast<unsigned char>(r);
+      }
+      return t;
+    }();
+    return reversed[dots];
   }
 
   void run(cairo_t* cr, const text_run& r) {

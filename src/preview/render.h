@@ -7,7 +7,9 @@
 // the bold face for bold (double strike, emphasis, a heavy stroke weight)
 // and the oblique one for italic; underlines are drawn as a bar below the
 // baseline. Nothing is drawn outside the sheet's printable area. A blank
-// sheet gives a blank page. Sheets are drawn one at a time as they come,
+// sheet gives a blank page. In the PDF a sheet's bit images are gathered
+// onto one image per grid of dots (page_dots.h) and each is drawn as a
+// 1-bit stencil, compressed once. Sheets are drawn one at a time as they come,
 // and nothing of a sheet is kept once it is drawn.
 #pragma once
 
