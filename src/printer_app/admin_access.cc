@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "printer_app/html_text.h"
+
 namespace qv::papp {
 
 namespace {
@@ -194,14 +196,12 @@ void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t s
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
-    char page[1024];
-    const char* title = httpStatus(page_status);
-    const int n = std::snprintf(page, sizeof page,
-                                "<!DOCTYPE html>\n<html><head><title>%s</title></head>"
-                                "<body><h1>%s</h1><p>%s</p></body></html>\n",
-                                title, title, text ? text : "");
-    papplClientRespond(client, page_status, nullptr, "text/html", 0, static_cast<size_t>(n));
-    httpWrite2(http, page, static_cast<size_t>(n));
+    const std::string title = httpStatus(page_status);
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>" + title +
+                             "</title></head><body><h1>" + title + "</h1><p>" +
+                             html_escaped(text ? text : "") + "</p></body></html>\n";
+    papplClientRespond(client, page_status, nullptr, "text/html", 0, page.size());
+    httpWrite2(http, page.data(), page.size());
   }
   httpFlushWrite(http);
   shutdown(httpGetFd(http), SHUT_WR);

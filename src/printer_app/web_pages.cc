@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "printer_app/html_text.h"
 #include "printer_app/job_options.h"
 
 namespace qv::papp {
@@ -39,29 +40,6 @@ pappl_printer_t* printer_of(pappl_client_t* client) {
 std::string label(pappl_client_t* client, const std::string& key, const std::string& fallback) {
   const char* text = papplClientGetLocString(client, key.c_str());
   return text && key != text ? text : fallback;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // A media size as a person reads it: its label ("US Letter"), else its
@@ -162,7 +140,7 @@ std::string save_defaults(pappl_client_t* client, pappl_printer_t* printer,
 // One row of the form: the label for `id` and its control.
 void put_row(pappl_client_t* client, const std::string& id, const std::string& text,
              const std::string& control) {
-  put(client, "              <tr><th><label for=\"" + id + "\">" + escaped(text) +
+  put(client, "              <tr><th><label for=\"" + id + "\">" + html_escaped(text) +
                   ":</label></th><td>" + control + "</td></tr>\n");
 }
 
@@ -179,19 +157,19 @@ std::string vendor_control(pappl_client_t* client, const char* name, ipp_t* attr
     int upper = 0;
     const int lower = ippGetRange(sup, 0, &upper);
     return "<input type=\"number\" " + id + " min=\"" + std::to_string(lower) + "\" max=\"" +
-           std::to_string(upper) + "\" value=\"" + escaped(value) + "\" required>";
+           std::to_string(upper) + "\" value=\"" + html_escaped(value) + "\" required>";
   }
   if (sup && ippGetValueTag(sup) == IPP_TAG_KEYWORD) {
     std::string control = "<select " + id + ">";
     for (int j = 0; j < ippGetCount(sup); ++j) {
       const char* keyword = ippGetString(sup, j, nullptr);
-      control += std::string("<option value=\"") + escaped(keyword) + "\"" +
+      control += std::string("<option value=\"") + html_escaped(keyword) + "\"" +
                  (!std::strcmp(keyword, value) ? " selected" : "") + ">" +
-                 escaped(keyword_label(client, name, keyword)) + "</option>";
+                 html_escaped(keyword_label(client, name, keyword)) + "</option>";
     }
     return control + "</select>";
   }
-  return "<input type=\"text\" " + id + " value=\"" + escaped(value) + "\">";
+  return "<input type=\"text\" " + id + " value=\"" + html_escaped(value) + "\">";
 }
 
 using save_form = std::string (*)(pappl_client_t*, pappl_printer_t*, pappl_pr_driver_data_t*,
@@ -225,7 +203,7 @@ pappl_printer_t* start_form_page(pappl_client_t* client, const char* title, save
   }
 
   papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);
-  if (!status.empty()) put(client, "<div class=\"banner\">" + escaped(status) + "</div>\n");
+  if (!status.empty()) put(client, "<div class=\"banner\">" + html_escaped(status) + "</div>\n");
   papplClientHTMLStartForm(client, papplClientGetURI(client), false);
   put(client, "          <table class=\"form\">\n            <tbody>\n");
   return printer;
@@ -240,10 +218,10 @@ bool defaults_page(pappl_client_t* client, void*) {
 
   char media_path[256];
   papplPrinterGetPath(printer, "media", media_path, sizeof media_path);
-  put(client, "              <tr><th>" + escaped(label(client, "media", "Media")) + ":</th><td>" +
-                  escaped(loaded_label(client, data.media_default)) + " <a class=\"btn\" href=\"" +
-                  media_path + "\">" +
-                  escaped(label(client, "Configure Media", "Configure Media")) +
+  put(client, "              <tr><th>" + html_escaped(label(client, "media", "Media")) +
+                  ":</th><td>" + html_escaped(loaded_label(client, data.media_default)) +
+                  " <a class=\"btn\" href=\"" + media_path + "\">" +
+                  html_escaped(label(client, "Configure Media", "Configure Media")) +
                   "</a></td></tr>\n");
 
   const std::string resolution_label = label(client, "printer-resolution", "Resolution");
@@ -258,7 +236,7 @@ bool defaults_page(pappl_client_t* client, void*) {
     }
     put_row(client, "printer-resolution", resolution_label, control + "</select>");
   } else if (data.num_resolution == 1) {
-    put(client, "              <tr><th>" + escaped(resolution_label) + ":</th><td>" +
+    put(client, "              <tr><th>" + html_escaped(resolution_label) + ":</th><td>" +
                     resolution_text(data.x_resolution[0], data.y_resolution[0]) + "</td></tr>\n");
   }
 
@@ -271,7 +249,7 @@ bool defaults_page(pappl_client_t* client, void*) {
   ippDelete(attrs);
 
   put(client, "              <tr><th></th><td><input type=\"submit\" value=\"" +
-                  escaped(label(client, "Save Changes", "Save Changes")) +
+                  html_escaped(label(client, "Save Changes", "Save Changes")) +
                   "\"></td></tr>\n            </tbody>\n          </table>        </form>\n");
   papplClientHTMLPrinterFooter(client);
   return true;
@@ -327,13 +305,13 @@ bool media_page(pappl_client_t* client, void*) {
     for (int m = 0; m < data.num_media; ++m) {
       control += std::string("<option value=\"") + data.media[m] + "\"" +
                  (!std::strcmp(data.media[m], ready.size_name) ? " selected" : "") + ">" +
-                 escaped(size_label(client, data.media[m])) + "</option>";
+                 html_escaped(size_label(client, data.media[m])) + "</option>";
     }
     control += "</select> <select id=\"" + prefix + "-type\" name=\"" + prefix + "-type\">";
     for (int t = 0; t < data.num_type; ++t) {
       control += std::string("<option value=\"") + data.type[t] + "\"" +
                  (!std::strcmp(data.type[t], ready.type) ? " selected" : "") + ">" +
-                 escaped(keyword_label(client, "media-type", data.type[t])) + "</option>";
+                 html_escaped(keyword_label(client, "media-type", data.type[t])) + "</option>";
     }
     // "Tractor Media", as PAPPL names a source's row.
     const std::string source = keyword_label(client, "media-source", data.source[i]);
@@ -343,7 +321,7 @@ bool media_page(pappl_client_t* client, void*) {
     put_row(client, prefix + "-size", row_label, control + "</select>");
   }
   put(client, "              <tr><th></th><td><input type=\"submit\" value=\"" +
-                  escaped(label(client, "Save Changes", "Save Changes")) +
+                  html_escaped(label(client, "Save Changes", "Save Changes")) +
                   "\"></td></tr>\n            </tbody>\n          </table>        </form>\n");
   papplClientHTMLPrinterFooter(client);
   return true;

@@ -415,8 +415,8 @@ TEST_F(PrinterApp, WithAnAuthServiceNoFormIsTakenWithoutALogin) {
 }
 
 // A form field with a control byte is refused by name at the entry, from
-// root through the local socket too, and nothing of the form is saved; the
-// same form with clean UTF-8 text is taken.
+// root through the local socket too (the name shown as text), and nothing
+// of the form is saved; the same form with clean UTF-8 text is taken.
 TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
   const std::string socket = server_->socket_path();
   const struct {
@@ -428,6 +428,8 @@ TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
       {"quivan-body-lines",
        {"printing defaults", "/lx300/printing", {{"quivan-body-lines", "20\r"}}}},
       {"a field name", {"printing defaults", "/lx300/printing", {{"quivan-body-lines\n", "20"}}}},
+      // The name as the page shows it: text, not markup.
+      {"&lt;b&gt;x&lt;/b&gt;", {"system configuration", "/config", {{"<b>x</b>", "a\nb"}}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.field);
@@ -437,6 +439,7 @@ TEST_F(WebFormGate, AFieldWithAControlByteIsRefusedByName) {
     EXPECT_EQ(a.form.status, HTTP_STATUS_BAD_REQUEST);
     EXPECT_NE(a.form.body.find(std::string("Bad ") + row.field + " value: "), std::string::npos)
         << a.form.body.substr(0, 400);
+    EXPECT_EQ(a.form.body.find("<b>"), std::string::npos);
   }
   EXPECT_EQ(qvtest::printer_attribute(*server_, "lx300", "quivan-body-lines-default"), "75");
   EXPECT_EQ(saved_state(), state_);
