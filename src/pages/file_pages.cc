@@ -101,6 +101,22 @@ inline const char* short_line_lf(const stretch_lfs& m, const char* text, size_t 
   return lf < at + limit ? text + lf : nullptr;
 }
 
+// The start of the converted line that holds the first byte above 127 of
+// the text from `from` to `end`, or a place past `end` when none does.
+const char* selection_line(const char* from, const char* end) {
+  const char* upper = from;
+  // Eight bytes at a time up to the word that holds one.
+  for (uint64_t w; end - upper >= 8; upper += 8) {
+    std::memcpy(&w, upper, 8);
+    if (w & 0x8080808080808080u) break;
+  }
+  while (upper < end && static_cast<unsigned char>(*upper) < 0x80) ++upper;
+  if (upper == end) return end + 1;
+  const char* start = upper;
+  while (start > from && start[-1] != '\n') --start;
+  return start;
+}
+
 // What laying out a stretch took: its lines, and whether it had as many
 // characters beyond ASCII as make stretches the faster way, about one in
 // every second line.
@@ -112,8 +128,10 @@ struct stretch_taken {
 // Lays out the short lines that stand whole at the input buffer's
 // position, converted a stretch at a time and laid out as bytes, each with
 // its percentage after it, until a line that is not short or not whole, a
-// SUB at a line's start or a failed destination. `converted` holds a
-// stretch converted.
+// SUB at a line's start, a failed destination, or, while the character
+// set's selection is due, the line with the first converted byte above 127,
+// which layout_file_line lays out as UTF-8 to write the selection.
+// `converted` holds a stretch converted.
 stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
                                   const charset_forms* forms, progress_display* progress,
                                   uint64_t* total, char* converted) {
@@ -132,8 +150,14 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
   const size_t length = convert_utf8_text(text, n, converted, forms, pl->utf8_blocks);
   const char* const converted_end = converted + length;
   const char* c = converted;
+  // Where the line with the selection's place starts, when it is due here.
+  const char* due_line = converted_end + 1;
+  if (!pl->charset_selected) [[unlikely]]
+    due_line = selection_line(converted, converted_end);
   size_t lines = 0;
   for (;;) {
+    if (c >= due_line) [[unlikely]]
+      break;
     const size_t taken = static_cast<size_t>(lf + 1 - line);
     const line_taken t =
         layout_file_line(pl, header, c, static_cast<size_t>(converted_end - c), nullptr);
@@ -180,9 +204,7 @@ lines_taken lay_out_lines(printed_file* f, const kept_header* header, const char
     const size_t got = in_fill_line(in, piece);
     if (got == 0 || in->buf[in->pos] == sub || out->failed) break;
     if constexpr (utf8) {
-      // Until the character set is selected every line goes by
-      // layout_file_line, which writes the selection where it is due.
-      if (stretches && pl->charset_selected) {
+      if (stretches) {
         const stretch_taken st =
             lay_out_short_lines(f, header, forms, progress, &taken.total, converted);
         if (st.lines) {

@@ -5,7 +5,8 @@
 // everywhere` on the application's printer URI) prints a text file, a PNG
 // picture and a PDF sent with lp, every job ending completed in CUPS and in
 // the application and reaching the printer's device; a queue with QUIVAN's
-// own PPD on the same URI keeps text as the formatter's pages.
+// own PPD on the same URI keeps text as the formatter's pages and prints a
+// PDF as bit images.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +195,41 @@ TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
       << "the Epson set-up first";
   EXPECT_NE(stream.find("========:=========+"), std::string::npos);
   EXPECT_NE(stream.find("Quarterly notes column two"), std::string::npos);
+}
+
+// The same queue takes the PDF a print dialog sends: CUPS's filters make it
+// page images, quivan-raster the Epson's bit images, and the application
+// passes them to the printer as they are.
+TEST_F(CupsQueue, QueueWithQuivansPpdPrintsAPdfAsBitImages) {
+  app_server& server = *server_;
+  qvtest::write_file(dir.file("page.prn"),
+                     qv::papp::alignment_page(*qv::family_by_name("epson"), "lx300"));
+  qvtest::run_options render;
+  render.program = QV_PREVIEW;
+  render.args = {"-o", dir.file("page.pdf"), dir.file("page.prn")};
+  render.env = {"PATH=/usr/bin:/bin"};
+  const auto preview = qvtest::run_program(render);
+  ASSERT_EQ(preview.exit_code, 0) << preview.err;
+
+  qvtest::scheduler_setup setup;
+  setup.system_programs = true;
+  private_scheduler cups(setup);
+  ASSERT_TRUE(cups.ok()) << cups.log();
+  ASSERT_TRUE(cups.add_filter("quivan", QV_CUPS_FILTER)) << cups.log();
+  ASSERT_TRUE(cups.add_filter("quivan-raster", QV_RASTER_FILTER)) << cups.log();
+  ASSERT_TRUE(cups.add_queue_with_ppd("pages", server.printer_uri("lx300"),
+                                      std::string(QV_PPD_DIR) + "/quivan-epson.ppd"))
+      << cups.log();
+  const auto printed = cups.run_client(lp, {"-d", "pages", dir.file("page.pdf")});
+  ASSERT_EQ(printed.exit_code, 0) << printed.err;
+  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
+  EXPECT_EQ(cups.job_state(request_id(printed.out)), IPP_JSTATE_COMPLETED) << cups.log();
+  const std::vector<std::string> outputs = device_files(device, 1);
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(qvtest::job_states(server, "lx300"), std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
+  const std::string stream = qvtest::read_file(device + "/" + outputs[0]);
+  EXPECT_EQ(stream.rfind("\x1b@", 0), 0u) << "the graphics' reset first";
+  EXPECT_NE(stream.find("\x1b*\x01"), std::string::npos) << "ESC * 1, the Epson bit image";
 }
 
 }  // namespace
