@@ -132,4 +132,22 @@ TEST(ManualPages, JobOptionsHaveTheLimitsTheProgramsEnforce) {
   }
 }
 
+// Each page leads to the other three.
+TEST(ManualPages, EachPageSeesTheOthers) {
+  const std::pair<const char*, const char*> pages[] = {{"quivan.1", "quivan (1)"},
+                                                       {"quivan-preview.1", "quivan-preview (1)"},
+                                                       {"quivan-printer-app.1", "quivan-printer-app (1)"},
+                                                       {"quivan-cups.8", "quivan-cups (8)"}};
+  for (const auto& [file, _] : pages) {
+    SCOPED_TRACE(file);
+    const std::string text = manual_text(file);
+    const size_t see_also = text.find("SEE ALSO");
+    ASSERT_NE(see_also, std::string::npos);
+    for (const auto& [other, reference] : pages) {
+      if (std::string(other) == file) continue;
+      EXPECT_NE(text.find(reference, see_also), std::string::npos) << reference;
+    }
+  }
+}
+
 }  // namespace
