@@ -131,9 +131,10 @@ int copy_into(int from, int to) {
 // the logic finds only when it opens that input. Its bytes wait in an
 // unnamed file until close, which empties the printer file and writes them
 // there, unless the logic withdrew them; or until the logic, knowing that
-// the run reads nothing of the file, has them written in place. Nothing is ever created: the
-// readiness check has already found the path, and should a device vanish
-// between the check and the open, a plain file must not take its place.
+// the run reads nothing of the file, has them written in place. Nothing is
+// ever created: the readiness check has already found the path, and should
+// a device vanish between the check and the open, a plain file must not
+// take its place.
 int open_printer(void* ctx) {
   context& c = as_context(ctx);
   if (printer_is_standard_output()) {
