@@ -10,9 +10,11 @@
 // job's name from any client) is read back as lines of directives of its
 // own, and it puts a backslash before a value's first '#' that its loader
 // keeps (one more at every save). Here PAPPL writes its text to a file in
-// memory (cupsFileOpen), its values written with no line's end and no backslash of its
-// own; the text is checked and written whole beside the old file, then
-// renamed over it.
+// memory (cupsFileOpen), and the jobs' attributes to new files (papplJobOpenFile), its values
+// written with no line's end and no backslash of its own; the text is checked and written whole
+// beside the old file, then renamed over it.
+#include "printer_app/whole_state.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pappl/pappl.h>
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "printer_app/state_file.h"
 
@@ -46,6 +49,31 @@ thread_local bool saving_state = false;
 // it writes or reads in place of the one it names, and that name.
 thread_local int state_memory_fd = -1;
 thread_local const char* state_memory_name = nullptr;
+
+// The jobs' attributes files that the save on this thread writes anew: the
+// new file, its name, and the file it takes the place of.
+struct job_file {
+  int fd;
+  std::string temp;
+  std::string path;
+};
+thread_local std::vector<job_file>* job_files = nullptr;
+
+// Each job's new attributes file that reads back whole takes the place of
+// the old one; the others are removed, the old ones kept.
+void settle_job_files(pappl_system_t* system, const std::vector<job_file>& files) {
+  for (const job_file& f : files) {
+    ipp_t* attrs = ippNew();
+    const bool whole = lseek(f.fd, 0, SEEK_SET) == 0 &&
+                       ippReadFile(f.fd, attrs) == IPP_STATE_DATA && fsync(f.fd) == 0;
+    ippDelete(attrs);
+    ::close(f.fd);
+    if (whole && rename(f.temp.c_str(), f.path.c_str()) == 0) continue;
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Job attributes not saved to '%s': %s", f.path.c_str(),
+             whole ? std::strerror(errno) : "they were not written whole");
+    unlink(f.temp.c_str());
+  }
+}
 
 // A file in memory; fd < 0 when none could be made.
 struct memory_file {
@@ -114,6 +142,31 @@ std::string aside_path(const std::string& path) {
 
 }  // namespace
 
+namespace qv::papp {
+
+bool state_being_saved() { return saving_state; }
+
+int open_job_file_while_saving(const char* path) {
+  remove_unfinished_saves(path);  // left by a save cut off
+  std::string temp = std::string(path) + ".new-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // PAPPL closes the descriptor it is given; this one stays for the check.
+  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0 || !job_files) {
+    const int e = errno;
+    if (kept >= 0) ::close(kept);
+    ::close(fd);
+    unlink(temp.c_str());
+    errno = e;
+    return -1;
+  }
+  job_files->push_back({kept, temp, path});
+  return fd;
+}
+
+}  // namespace qv::papp
+
 extern "C" {
 
 bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
@@ -125,9 +178,13 @@ bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
              std::strerror(errno));
     return false;
   }
+  std::vector<job_file> jobs;
   saving_state = true;
+  job_files = &jobs;
   const bool written = in_memory(memory, filename, [&] { return real(system, filename); });
   saving_state = false;
+  job_files = nullptr;
+  settle_job_files(system, jobs);
   std::string text;
   if (!written || !read_memory_file(memory.fd, &text)) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "State not saved to '%s': PAPPL could not write it.",
