@@ -60,17 +60,24 @@ struct job_file {
 thread_local std::vector<job_file>* job_files = nullptr;
 
 // Each job's new attributes file that reads back whole takes the place of
-// the old one; the others are removed, the old ones kept.
+// the old one, flushed to disk first; one that holds what the old holds is
+// dropped (most saves change no job's attributes, and a flush of each of
+// 500 jobs' files made a save three times as long). Those not whole are
+// removed, the old ones kept.
 void settle_job_files(pappl_system_t* system, const std::vector<job_file>& files) {
   for (const job_file& f : files) {
     ipp_t* attrs = ippNew();
-    const bool whole = lseek(f.fd, 0, SEEK_SET) == 0 &&
-                       ippReadFile(f.fd, attrs) == IPP_STATE_DATA && fsync(f.fd) == 0;
+    const bool whole = lseek(f.fd, 0, SEEK_SET) == 0 && ippReadFile(f.fd, attrs) == IPP_STATE_DATA;
     ippDelete(attrs);
+    std::string written, old;
+    const bool same = whole && qv::papp::read_state_file(f.temp, &written) &&
+                      qv::papp::read_state_file(f.path, &old) && written == old;
+    const bool flushed = whole && !same && fsync(f.fd) == 0;
     ::close(f.fd);
-    if (whole && rename(f.temp.c_str(), f.path.c_str()) == 0) continue;
-    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Job attributes not saved to '%s': %s", f.path.c_str(),
-             whole ? std::strerror(errno) : "they were not written whole");
+    if (flushed && rename(f.temp.c_str(), f.path.c_str()) == 0) continue;
+    if (!same)
+      papplLog(system, PAPPL_LOGLEVEL_ERROR, "Job attributes not saved to '%s': %s", f.path.c_str(),
+               whole ? std::strerror(errno) : "they were not written whole");
     unlink(f.temp.c_str());
   }
 }
@@ -147,8 +154,14 @@ namespace qv::papp {
 bool state_being_saved() { return saving_state; }
 
 int open_job_file_while_saving(const char* path) {
-  remove_unfinished_saves(path);  // left by a save cut off
-  std::string temp = std::string(path) + ".new-XXXXXX";
+  // Named for no job, so that nothing that looks for a job's files in the
+  // spool takes it for one.
+  const std::string name = path;
+  const size_t slash = name.rfind('/');
+  const std::string base =
+      (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + ".job-attributes";
+  if (job_files && job_files->empty()) remove_unfinished_saves(base);  // left by a save cut off
+  std::string temp = base + ".new-XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   // PAPPL closes the descriptor it is given; this one stays for the check.

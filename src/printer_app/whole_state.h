@@ -10,11 +10,12 @@ namespace qv::papp {
 // True on the thread that saves the state, while PAPPL writes it.
 bool state_being_saved();
 
-// A new file beside `path` (a job's attributes file, named by PAPPL) for
-// PAPPL to write and close in its place, mode 0600: once the save has
-// written the job's attributes whole, the new file is flushed to disk and
-// renamed over `path`, before the state file itself; otherwise it is
-// removed and `path` is kept. -1 (errno set) when none can be made.
+// A new file in the directory of `path` (a job's attributes file, named by
+// PAPPL; the new one's name names no job), mode 0600, for PAPPL to write
+// and close in its place: once the save has written the job's attributes
+// whole, the new file is flushed to disk and renamed over `path`, before
+// the state file itself; otherwise it is removed and `path` is kept. -1
+// (errno set) when none can be made.
 int open_job_file_while_saving(const char* path);
 
 }  // namespace qv::papp

@@ -245,7 +245,10 @@ TEST_F(PrinterApp, KillsAtRandomMomentsLoseNoSavedPrinter) {
             (std::vector<std::string>{state_name, std::string(state_name) + ".previous"}));
 }
 
-bool names_a_job_file(const std::string& name) { return name.find(".ipp") != std::string::npos; }
+// A job's attributes file, or the new one that the save writes for it.
+bool names_a_job_file(const std::string& name) {
+  return name.find(".ipp") != std::string::npos || name.rfind(".job-attributes", 0) == 0;
+}
 
 // Each save rewrites the attributes of every job that has not ended, in
 // the spool: five kills at random moments of those writes leave every
