@@ -10,9 +10,9 @@
 // job's name from any client) is read back as lines of directives of its
 // own, and it puts a backslash before a value's first '#' that its loader
 // keeps (one more at every save). Here PAPPL writes its text to a file in
-// memory (cupsFileOpen), and the jobs' attributes to new files (papplJobOpenFile), its values
-// written with no line's end and no backslash of its own; the text is checked and written whole
-// beside the old file, then renamed over it.
+// memory (cupsFileOpen), its values with no line's end and no backslash of
+// its own, and the jobs' attributes to new files (papplJobOpenFile); the
+// text is checked, written whole beside the old file and renamed over it.
 #include "printer_app/whole_state.h"
 
 #include <dlfcn.h>
