@@ -333,6 +333,11 @@ TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
   mkdir(dir.c_str(), 0755);
   std::string why;
   if (!small_file_system_at(dir, &why)) GTEST_SKIP() << why;
+  // Unmounted before `outer` is removed, whatever the test's end.
+  struct unmount_at_end {
+    std::string dir;
+    ~unmount_at_end() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
   job_outcome held;
   {
     app_server server(dir);
@@ -370,7 +375,6 @@ TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
     EXPECT_EQ(cancel_job(server, "lx400", held.id), IPP_STATUS_OK);
     EXPECT_TRUE(server.stop()) << server.log();
   }
-  umount2(dir.c_str(), MNT_DETACH);
 }
 
 // A state file that does not read back whole (left by an earlier version
