@@ -233,7 +233,9 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
     return load_text(system, real, text, path);
 
   const std::string aside = aside_path(path);
-  if (rename(path.c_str(), aside.c_str()) == 0)
+  // Kept for its owner alone, as every state file is now: it may hold the
+  // web interface's password hash.
+  if (rename(path.c_str(), aside.c_str()) == 0 && chmod(aside.c_str(), 0600) == 0)
     papplLog(system, PAPPL_LOGLEVEL_ERROR,
              "The state file '%s' does not read back whole (%s): it is kept as '%s'.", path.c_str(),
              why, aside.c_str());

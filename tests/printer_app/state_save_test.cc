@@ -411,6 +411,7 @@ TEST_F(PrinterApp, AStateFileThatIsNotWholeIsKeptAsideAndThePreviousRead) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     write_file(path, row.contents);
+    chmod(path.c_str(), 0644);  // as PAPPL 1.3 made it
     write_file(qv::papp::previous_state_path(path), qv::papp::marked_state(before));
     write_file(dir_.file("server.log"), "");
     start();
@@ -421,6 +422,9 @@ TEST_F(PrinterApp, AStateFileThatIsNotWholeIsKeptAsideAndThePreviousRead) {
       if (name.find(".damaged-") != std::string::npos) {
         aside.push_back(name);
         EXPECT_EQ(read_file(dir_.file(name)), row.contents);
+        struct stat st;
+        EXPECT_EQ(stat(dir_.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
         unlink(dir_.file(name).c_str());
       }
     }
