@@ -31,6 +31,7 @@
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
+#include "printer_app/whole_state.h"
 #include "printer_app/wrapped_functions.h"
 
 namespace {
@@ -428,6 +429,13 @@ int papplJobOpenFile(pappl_job_t* job, char* fname, size_t fnamesize, const char
                      const char* ext, const char* mode) {
   using fn = int (*)(pappl_job_t*, char*, size_t, const char*, const char*, const char*);
   static const fn real = next_definition<fn>("papplJobOpenFile");
+  // The state's save writes a job's attributes to a new file, renamed over
+  // the old once whole (whole_state.h); PAPPL's mode "n" only names it.
+  if (qv::papp::state_being_saved() && ext && mode && std::strcmp(ext, "ipp") == 0 &&
+      std::strcmp(mode, "w") == 0) {
+    real(job, fname, fnamesize, directory, ext, "n");
+    return qv::papp::open_job_file_while_saving(fname);
+  }
   const int fd = real(job, fname, fnamesize, directory, ext, mode);
   if (copying && copying->fd < 0 && fd >= 0 && !ext && mode && mode[0] == 'w') copying->fd = fd;
   return fd;

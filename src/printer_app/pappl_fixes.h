@@ -94,13 +94,14 @@
 //   one printer's or job's attributes find what is there and a saved job
 //   holds its attributes once each.
 // - papplSystemSaveState, papplSystemLoadState, cupsFileOpen,
-//   cupsFilePutConf, cupsFileWrite (whole_state.cc, state_file.h): the state is written to
-//   a new file, flushed and renamed over the old (PAPPL 1.3 rewrote it in
-//   place, and a save cut off left it empty or short); while it is saved
-//   no stored value ends a line (a job's name with a line's end was read
-//   back as directives) and no backslash is put before a '#'; a state file
-//   that does not read back whole is kept aside at start and the one saved
-//   before it is read.
+//   cupsFilePutConf, cupsFileWrite, papplJobOpenFile (whole_state.cc,
+//   state_file.h): the state, and each job's attributes that the save
+//   writes, go to a new file, flushed and renamed over the old (PAPPL 1.3
+//   rewrote them in place, and a save cut off left them empty or short);
+//   while it is saved no stored value ends a line (a job's name with a
+//   line's end was read back as directives) and no backslash is put before
+//   a '#'; a state file that does not read back whole is kept aside at
+//   start and the one saved before it is read.
 // - papplSystemAddResourceCallback (web_form_gate.cc): every page of the
 //   web interface is registered behind one gate (may_post_form,
 //   admin_access.h), which judges each request from the request itself;

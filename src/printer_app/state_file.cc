@@ -285,7 +285,10 @@ bool write_state_whole(const std::string& path, std::string_view contents, char*
   }
   // The old state is kept as the previous one; `path` stays meanwhile.
   const std::string previous = previous_state_path(path);
-  if (unlink(previous.c_str()) == 0 || errno == ENOENT) link(path.c_str(), previous.c_str());
+  // Without it (no old file, or no links on this file system) no previous
+  // state is kept.
+  [[maybe_unused]] const bool kept = (unlink(previous.c_str()) == 0 || errno == ENOENT) &&
+                                     link(path.c_str(), previous.c_str()) == 0;
   if (rename(temp.c_str(), path.c_str()) != 0) {
     std::snprintf(why, why_size, "rename of '%s' failed: %s", temp.c_str(), std::strerror(errno));
     unlink(temp.c_str());

@@ -10,9 +10,11 @@
 // job's name from any client) is read back as lines of directives of its
 // own, and it puts a backslash before a value's first '#' that its loader
 // keeps (one more at every save). Here PAPPL writes its text to a file in
-// memory (cupsFileOpen), its values written with no line's end and no backslash of its
-// own; the text is checked and written whole beside the old file, then
-// renamed over it.
+// memory (cupsFileOpen), its values with no line's end and no backslash of
+// its own, and the jobs' attributes to new files (papplJobOpenFile); the
+// text is checked, written whole beside the old file and renamed over it.
+#include "printer_app/whole_state.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pappl/pappl.h>
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "printer_app/state_file.h"
 
@@ -46,6 +49,38 @@ thread_local bool saving_state = false;
 // it writes or reads in place of the one it names, and that name.
 thread_local int state_memory_fd = -1;
 thread_local const char* state_memory_name = nullptr;
+
+// The jobs' attributes files that the save on this thread writes anew: the
+// new file, its name, and the file it takes the place of.
+struct job_file {
+  int fd;
+  std::string temp;
+  std::string path;
+};
+thread_local std::vector<job_file>* job_files = nullptr;
+
+// Each job's new attributes file that reads back whole takes the place of
+// the old one, flushed to disk first; one that holds what the old holds is
+// dropped (most saves change no job's attributes, and a flush of each of
+// 500 jobs' files made a save three times as long). Those not whole are
+// removed, the old ones kept.
+void settle_job_files(pappl_system_t* system, const std::vector<job_file>& files) {
+  for (const job_file& f : files) {
+    ipp_t* attrs = ippNew();
+    const bool whole = lseek(f.fd, 0, SEEK_SET) == 0 && ippReadFile(f.fd, attrs) == IPP_STATE_DATA;
+    ippDelete(attrs);
+    std::string written, old;
+    const bool same = whole && qv::papp::read_state_file(f.temp, &written) &&
+                      qv::papp::read_state_file(f.path, &old) && written == old;
+    const bool flushed = whole && !same && fsync(f.fd) == 0;
+    ::close(f.fd);
+    if (flushed && rename(f.temp.c_str(), f.path.c_str()) == 0) continue;
+    if (!same)
+      papplLog(system, PAPPL_LOGLEVEL_ERROR, "Job attributes not saved to '%s': %s", f.path.c_str(),
+               whole ? std::strerror(errno) : "they were not written whole");
+    unlink(f.temp.c_str());
+  }
+}
 
 // A file in memory; fd < 0 when none could be made.
 struct memory_file {
@@ -114,6 +149,37 @@ std::string aside_path(const std::string& path) {
 
 }  // namespace
 
+namespace qv::papp {
+
+bool state_being_saved() { return saving_state; }
+
+int open_job_file_while_saving(const char* path) {
+  // Named for no job, so that nothing that looks for a job's files in the
+  // spool takes it for one.
+  const std::string name = path;
+  const size_t slash = name.rfind('/');
+  const std::string base =
+      (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + ".job-attributes";
+  if (job_files && job_files->empty()) remove_unfinished_saves(base);  // left by a save cut off
+  std::string temp = base + ".new-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // PAPPL closes the descriptor it is given; this one stays for the check.
+  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0 || !job_files) {
+    const int e = errno;
+    if (kept >= 0) ::close(kept);
+    ::close(fd);
+    unlink(temp.c_str());
+    errno = e;
+    return -1;
+  }
+  job_files->push_back({kept, temp, path});
+  return fd;
+}
+
+}  // namespace qv::papp
+
 extern "C" {
 
 bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
@@ -125,9 +191,13 @@ bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
              std::strerror(errno));
     return false;
   }
+  std::vector<job_file> jobs;
   saving_state = true;
+  job_files = &jobs;
   const bool written = in_memory(memory, filename, [&] { return real(system, filename); });
   saving_state = false;
+  job_files = nullptr;
+  settle_job_files(system, jobs);
   std::string text;
   if (!written || !read_memory_file(memory.fd, &text)) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "State not saved to '%s': PAPPL could not write it.",
@@ -163,7 +233,9 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
     return load_text(system, real, text, path);
 
   const std::string aside = aside_path(path);
-  if (rename(path.c_str(), aside.c_str()) == 0)
+  // Kept for its owner alone, as every state file is now: it may hold the
+  // web interface's password hash.
+  if (rename(path.c_str(), aside.c_str()) == 0 && chmod(aside.c_str(), 0600) == 0)
     papplLog(system, PAPPL_LOGLEVEL_ERROR,
              "The state file '%s' does not read back whole (%s): it is kept as '%s'.", path.c_str(),
              why, aside.c_str());

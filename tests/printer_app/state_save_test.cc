@@ -116,11 +116,40 @@ ipp_status_t create_printer(const app_server& server, const std::string& dir,
   return cupsLastError();
 }
 
-// Kills `pid` (SIGKILL) `delay` after the first write to a state file in
-// the directory `watch` (an inotify descriptor) reports, or after two
-// seconds without one; sets `killed` first.
+// The lines of `text` that start with `start`.
+int lines_starting(const std::string& text, const std::string& start) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) n += line.rfind(start, 0) == 0;
+  return n;
+}
+
+// One attribute of a job as Get-Job-Attributes gives it, in IPP's text form.
+std::string job_attribute_text(const app_server& server, const std::string& printer, int job_id,
+                               const char* name) {
+  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
+                              1, 10000, nullptr);
+  if (!http) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
+  char text[1024] = "";
+  ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), text, sizeof text);
+  ippDelete(response);
+  httpClose(http);
+  return text;
+}
+
+bool names_the_state(const std::string& name) { return name.rfind(state_name, 0) == 0; }
+
+// Kills `pid` (SIGKILL) `delay` after the first write to a file `saved`
+// names in the directory `watch` (an inotify descriptor) reports, or after
+// two seconds without one; sets `killed` first.
 void kill_while_saving(int watch, pid_t pid, std::chrono::microseconds delay,
-                       std::atomic<bool>* killed) {
+                       std::atomic<bool>* killed, bool (*saved)(const std::string&)) {
   const auto deadline = std::chrono::steady_clock::now() + 2s;
   bool saving = false;
   while (!saving && std::chrono::steady_clock::now() < deadline) {
@@ -130,7 +159,7 @@ void kill_while_saving(int watch, pid_t pid, std::chrono::microseconds delay,
     const ssize_t n = read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-      if (e->len && std::string(e->name).rfind(state_name, 0) == 0) saving = true;
+      if (e->len && saved(e->name)) saving = true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }
@@ -164,7 +193,8 @@ TEST_F(PrinterApp, KillsAtRandomMomentsLoseNoSavedPrinter) {
     for (int change = 0; change < 40 && !killed; ++change) {
       if (change == arm_at) {
         ASSERT_GE(inotify_add_watch(watch, dir_.path.c_str(), IN_CREATE | IN_OPEN | IN_MODIFY), 0);
-        killer = std::thread(kill_while_saving, watch, server_->pid(), delay, &killed);
+        killer =
+            std::thread(kill_while_saving, watch, server_->pid(), delay, &killed, names_the_state);
       }
       if (change % 8 == 0) {
         // Over IPP: after the kill, a sub-command would start a server of
@@ -215,6 +245,55 @@ TEST_F(PrinterApp, KillsAtRandomMomentsLoseNoSavedPrinter) {
             (std::vector<std::string>{state_name, std::string(state_name) + ".previous"}));
 }
 
+// A job's attributes file, or the new one that the save writes for it.
+bool names_a_job_file(const std::string& name) {
+  return name.find(".ipp") != std::string::npos || name.rfind(".job-attributes", 0) == 0;
+}
+
+// Each save rewrites the attributes of every job that has not ended, in
+// the spool: five kills at random moments of those writes leave every
+// held job with its attributes. PAPPL 1.3 rewrote each file in place.
+TEST_F(PrinterApp, KillsWhileJobsAreSavedLeaveTheirAttributesWhole) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  add("lx300", "quivan_epson");
+  std::map<int, std::string> lines_of;  // job id -> its quivan-body-lines
+  for (int i = 0; i < 20; ++i) {
+    const std::string lines = std::to_string(20 + i);
+    const job_outcome job =
+        print_job(*server_, "lx300", "held\n", text_format, "held-" + lines,
+                  {{"job-hold-until", "indefinite", false}, {"quivan-body-lines", lines, true}});
+    ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
+    lines_of[job.id] = lines;
+  }
+  std::this_thread::sleep_for(1500ms);  // saved with every job
+  ASSERT_EQ(lines_starting(saved_text(dir_.path), "Job "), 20);
+  const std::string spool = dir_.file("quivan-printer-app.d");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 400)(random));
+    std::atomic<bool> killed{false};
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, spool.c_str(), IN_CREATE | IN_OPEN | IN_MODIFY), 0);
+    std::thread killer(kill_while_saving, watch, server_->pid(), delay, &killed, names_a_job_file);
+    for (int change = 0; change < 40 && !killed; ++change)
+      set_lines(*server_, "lx300", 20 + change);
+    killer.join();
+    close(watch);
+    server_->kill_now();
+
+    start();
+    for (const auto& [id, lines] : lines_of) {
+      SCOPED_TRACE("job " + std::to_string(id));
+      EXPECT_EQ(job_attribute_text(*server_, "lx300", id, "job-state"), "pending-held");
+      EXPECT_EQ(job_attribute_text(*server_, "lx300", id, "quivan-body-lines"), lines);
+    }
+  }
+  for (const auto& [id, lines] : lines_of) cancel_job(*server_, "lx300", id);
+}
+
 // A private mount namespace with a small file system at `dir`, which the
 // test then fills; skipped where it cannot be had.
 bool small_file_system_at(const std::string& dir, std::string* why) {
@@ -245,7 +324,8 @@ void fill(const std::string& path) {
 
 // A save on a full disk leaves the state saved before it: the restarted
 // server (after a crash with the disk still full) has both printers with
-// their defaults. PAPPL 1.3 emptied the file and came back with none.
+// their defaults, and a held job with its attributes. PAPPL 1.3 emptied
+// the state file (and the job's attributes file) and came back with none.
 TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
   if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
   temp_dir outer;
@@ -253,6 +333,12 @@ TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
   mkdir(dir.c_str(), 0755);
   std::string why;
   if (!small_file_system_at(dir, &why)) GTEST_SKIP() << why;
+  // Unmounted before `outer` is removed, whatever the test's end.
+  struct unmount_at_end {
+    std::string dir;
+    ~unmount_at_end() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  job_outcome held;
   {
     app_server server(dir);
     ASSERT_TRUE(server.ok()) << server.log();
@@ -260,6 +346,9 @@ TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
     add_printer(server, dir, "lx300");
     add_printer(server, dir, "lx400");
     ASSERT_EQ(set_lines(server, "lx300", 40), IPP_STATUS_OK);
+    held = print_job(server, "lx400", "held\n", text_format, "kept-job",
+                     {{"job-hold-until", "indefinite", false}, {"quivan-body-lines", "30", true}});
+    ASSERT_EQ(held.status, IPP_STATUS_OK) << cupsLastErrorString() << server.log();
     std::this_thread::sleep_for(1500ms);  // saved
     ASSERT_NE(saved_text(dir).find("quivan-body-lines-default 40"), std::string::npos);
 
@@ -279,9 +368,13 @@ TEST(PrinterAppState, ASaveOnAFullDiskLeavesThePreviousStateWhole) {
     EXPECT_EQ(printer_attribute(server, "lx300", lines_default), "40");
     EXPECT_EQ(printer_attribute(server, "lx400", lines_default), "75");
     EXPECT_FALSE(log_says(server, "does not read back whole")) << server.log();
+    job_state_now(server, "lx400", &held);
+    EXPECT_EQ(held.state, IPP_JSTATE_HELD);
+    EXPECT_EQ(job_attribute_text(server, "lx400", held.id, "job-name"), "kept-job");
+    EXPECT_EQ(job_attribute_text(server, "lx400", held.id, "quivan-body-lines"), "30");
+    EXPECT_EQ(cancel_job(server, "lx400", held.id), IPP_STATUS_OK);
     EXPECT_TRUE(server.stop()) << server.log();
   }
-  umount2(dir.c_str(), MNT_DETACH);
 }
 
 // A state file that does not read back whole (left by an earlier version
@@ -318,6 +411,7 @@ TEST_F(PrinterApp, AStateFileThatIsNotWholeIsKeptAsideAndThePreviousRead) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     write_file(path, row.contents);
+    chmod(path.c_str(), 0644);  // as PAPPL 1.3 made it
     write_file(qv::papp::previous_state_path(path), qv::papp::marked_state(before));
     write_file(dir_.file("server.log"), "");
     start();
@@ -328,20 +422,15 @@ TEST_F(PrinterApp, AStateFileThatIsNotWholeIsKeptAsideAndThePreviousRead) {
       if (name.find(".damaged-") != std::string::npos) {
         aside.push_back(name);
         EXPECT_EQ(read_file(dir_.file(name)), row.contents);
+        struct stat st;
+        EXPECT_EQ(stat(dir_.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
         unlink(dir_.file(name).c_str());
       }
     }
     EXPECT_EQ(aside.size(), row.kept_aside ? 1u : 0u);
     ASSERT_TRUE(server_->stop()) << server_->log();
   }
-}
-
-// The lines of `text` that start with `start`.
-int lines_starting(const std::string& text, const std::string& start) {
-  int n = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) n += line.rfind(start, 0) == 0;
-  return n;
 }
 
 // A job's name that would end its line (any client may send one over

@@ -31,7 +31,7 @@ std::set<std::string> program_wrappers(const std::string& program) {
     std::string address, type, name;
     if (!(fields >> address >> type >> name) || (type != "T" && type != "W")) continue;
     if (name.rfind("_Z", 0) == 0 || name == "main" || name == "_init" || name == "_fini") continue;
-    if (dlsym(RTLD_DEFAULT, name.c_str())) names.insert(name);
+    if (dlsym(RTLD_NEXT, name.c_str())) names.insert(name);  // a library's, not this program's
   }
   return names;
 }
@@ -44,13 +44,24 @@ TEST(WrappedFunctions, TheStartCheckNamesEveryWrapperOfTheProgram) {
   EXPECT_EQ(program_wrappers(QV_PRINTER_APP), table);
 }
 
-// This test program exports nothing: every wrapped name is the library's.
+}  // namespace
+
+// A function of this test program's own, which no library has: as a
+// wrapper of a function that a later library no longer has.
+extern "C" void qvWrappedButGoneFromTheLibrary() {}
+
+namespace {
+
+// This test program exports its own functions but defines none of the
+// libraries': every wrapped name is the library's.
 TEST(WrappedFunctions, TheCheckRefusesAWrapperNotInForceOrAFunctionNotThere) {
   const struct {
     const char* name;
     const char* why;
   } rows[] = {
       {"papplDeviceOpen", "papplDeviceOpen is the library's, not the program's"},
+      {"qvWrappedButGoneFromTheLibrary",
+       "the libraries have no qvWrappedButGoneFromTheLibrary of their own"},
       {"papplNoSuchFunction", "no function papplNoSuchFunction is found"},
   };
   for (const auto& row : rows) {
