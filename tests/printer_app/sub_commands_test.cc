@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: Apache-2.0
+// The sub-commands as a user meets them: what --help and `options` say the
+// command line takes, `status` of a server that is up, empty or down, and
+// no server started behind the user's back.
+#include <cups/cups.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using qvtest::app_server;
+using qvtest::run_options;
+using qvtest::run_program;
+using qvtest::run_result;
+using qvtest::temp_dir;
+
+// A sub-command in `dir` as the test servers' own run (their state and
+// socket there), whether or not a server is up.
+run_result app_in(const std::string& dir, const std::vector<std::string>& args) {
+  run_options o;
+  o.program = "/usr/bin/timeout";
+  o.args = {"30", QV_PRINTER_APP};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.env = {"SNAP_COMMON=" + dir, "TMPDIR=" + dir, "XDG_CONFIG_HOME=" + dir, "HOME=" + dir, "TZ=UTC",
+           "PATH=/usr/bin:/bin", "LANG=C"};
+  o.cwd = dir;
+  return run_program(o);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+using SubCommands = qvtest::PrinterApp;
+
+TEST_F(SubCommands, OptionsListTheDriversOwnOptionsAndTheCopiesOptionTaken) {
+  add("lx300", "quivan_epson");
+  ASSERT_EQ(server_->app({"modify", "-d", "lx300", "-o", "quivan-body-lines=60"}).exit_code, 0);
+  const run_result r = server_->app({"options", "-d", "lx300"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The printer's own default, not the built-in one, beside each range.
+  for (const char* line :
+       {"  -n COPIES\n", "  -o quivan-body-lines=8 to 32767 (default 60)\n",
+        "  -o quivan-left-margin=0 to 999 (default 0)\n",
+        "  -o quivan-input-text=utf-8 (default)\n", "  -o quivan-input-text=bytes\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  EXPECT_EQ(r.out.find("-c COPIES"), std::string::npos) << r.out;
+  // They are job options: listed before the printer's own.
+  EXPECT_LT(r.out.find("quivan-input-text=bytes"), r.out.find("Printer options:")) << r.out;
+}
+
+TEST(SubCommandsHelp, NamesTheDeviceSchemesAndTheServersOwnOptions) {
+  temp_dir dir;
+  const run_result r = app_in(dir.path, {"--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* word :
+       {"-n COPIES", "parallel:", "usb:", "socket:", "file:", "file-device-dir=", "auth-service=",
+        "admin-group=", "device-discovery=local", "listen-hostname=", "quivan-body-lines=",
+        "quivan-left-margin=", "quivan-input-text=", "/var/lib/quivan-printer-app"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find("-c COPIES"), std::string::npos);
+  EXPECT_FALSE(exists(dir.file("quivan-printer-app.sock"))) << "--help started a server";
+}
+
+TEST_F(SubCommands, StatusOfAServerWithoutPrintersAndWithOne) {
+  const run_result empty = server_->app({"status"});
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "Running, idle since the server started (no printers).\n");
+  add("lx300", "quivan_epson");
+  const run_result one = server_->app({"status"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.out.rfind("Running, idle since ", 0), 0u) << one.out;
+  EXPECT_EQ(one.out.find("1970"), std::string::npos) << one.out;
+}
+
+// With no server up, a sub-command says so and fails; none starts a server
+// of its own (PAPPL 1.3 started one, which then ran on, on the socket
+// where the real server is looked for).
+TEST(SubCommandsWithoutServer, SayTheServerIsNotRunningAndStartNone) {
+  temp_dir dir;
+  const std::string socket = dir.file("quivan-printer-app.sock");
+  const struct {
+    std::vector<std::string> args;
+    const char* out;  // status says it on standard output, the others on standard error
+    const char* err;
+  } rows[] = {
+      {{"status"}, "Server is not running.\n", ""},
+      {{"printers"}, "", "quivan-printer-app: Server is not running.\n"},
+      {{"modify", "-d", "lx300", "-o", "quivan-body-lines=60"},
+       "",
+       "quivan-printer-app: Server is not running.\n"},
+      {{"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + dir.file("out")},
+       "",
+       "quivan-printer-app: Server is not running.\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    const run_result r = app_in(dir.path, row.args);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, row.err);
+    if (exists(socket)) {
+      ADD_FAILURE() << "a server was started";
+      app_in(dir.path, {"shutdown"});
+    }
+  }
+  EXPECT_FALSE(exists(dir.file("quivan-printer-app.state")));
+}
+
+// A second server where one runs would take its socket and share its state
+// file: it is refused, and the first goes on answering.
+TEST_F(SubCommands, ASecondServerOnTheSameStateIsRefused) {
+  const run_result second = server_->app({"server", "-o", "device-discovery=local"});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.err,
+            "quivan-printer-app: A server is running already (" + server_->socket_path() + ").\n");
+  add("lx300", "quivan_epson");
+  EXPECT_EQ(server_->app({"printers"}).out, "lx300\n");
+}
+
+// The server's TLS certificate is made in its state folder, never in
+// CUPS's /etc/cups/ssl (which the service may not write).
+TEST_F(SubCommands, TheTlsCertificateIsKeptInTheStateFolder) {
+  http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
+                              HTTP_ENCRYPTION_ALWAYS, 1, 10000, nullptr);
+  ASSERT_NE(http, nullptr) << cupsLastErrorString() << server_->log();
+  httpClose(http);
+  std::vector<std::string> made;
+  if (DIR* d = opendir(dir_.file("ssl").c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".crt") == 0) made.push_back(name);
+    }
+    closedir(d);
+  }
+  EXPECT_EQ(made.size(), 1u) << server_->log();
+}
+
+}  // namespace
