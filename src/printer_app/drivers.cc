@@ -57,6 +57,12 @@ bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
       if (write_output(out, buffer, static_cast<size_t>(bytes)) < 0) return false;
     }
   }
+  // The application's own test page has sheets it knows; a client's
+  // stream is passed on unread, its pages uncounted.
+  if (is_test_page_file(papplJobGetFilename(job))) {
+    papplJobSetImpressions(job, copies * test_page_sheets);
+    papplJobSetImpressionsCompleted(job, copies * test_page_sheets);
+  }
   return true;
 }
 
