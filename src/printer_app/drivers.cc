@@ -14,6 +14,7 @@
 #include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 #include "printer_app/parallel_device.h"
+#include "printer_app/printer_icons.h"
 #include "printer_app/raster_driver.h"
 #include "printer_app/test_page.h"
 
@@ -182,6 +183,7 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
       family->panel_display ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = data->identify_supported;
   data->testpage_cb = test_page_file;
+  set_printer_icons(data);
 
   data->format = native_format(*family);
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s",

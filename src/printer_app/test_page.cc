@@ -31,8 +31,7 @@ const char* test_page_file(pappl_printer_t* printer, char* buffer, size_t size) 
   const printer_family* family = family_of_driver(papplPrinterGetDriverName(printer));
   if (!family) return nullptr;
   const std::string page = alignment_page(*family, papplPrinterGetName(printer));
-  const int n =
-      std::snprintf(buffer, size, "%s/%sXXXXXX", papplGetTempDir(), test_page_prefix);
+  const int n = std::snprintf(buffer, size, "%s/%sXXXXXX", papplGetTempDir(), test_page_prefix);
   if (n < 0 || static_cast<size_t>(n) >= size) return nullptr;
   const int fd = mkstemp(buffer);
   if (fd < 0) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_fixture.h"
@@ -144,6 +145,43 @@ TEST_F(SubCommands, TheTlsCertificateIsKeptInTheStateFolder) {
     closedir(d);
   }
   EXPECT_EQ(made.size(), 1u) << server_->log();
+}
+
+// The width and height a PNG's header gives, or 0 x 0 for no PNG.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto be32 = [&](size_t at) {
+    unsigned v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+// Each printer shows the application's own icon in PAPPL's three sizes,
+// not PAPPL's stock one (which the system's own pages still show).
+TEST_F(SubCommands, PrintersHaveTheApplicationsOwnIcon) {
+  add("lx300", "quivan_epson");
+  const std::string stock_small = qvtest::web_page(*server_, "/navicon.png");
+  const std::string stock_medium = qvtest::web_page(*server_, "/favicon.png");
+  ASSERT_FALSE(stock_small.empty());
+  const struct {
+    const char* file;
+    unsigned size;
+    const std::string& stock;
+  } rows[] = {{"icon-sm.png", 48, stock_small},
+              {"icon-md.png", 128, stock_medium},
+              {"icon-lg.png", 512, stock_medium}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string icon = qvtest::web_page(*server_, std::string("/lx300/") + row.file);
+    EXPECT_EQ(png_size(icon), std::make_pair(row.size, row.size));
+    EXPECT_NE(icon, row.stock);
+  }
+  const std::string icons = qvtest::printer_attribute(*server_, "lx300", "printer-icons");
+  EXPECT_NE(icons.find("/lx300/icon-md.png"), std::string::npos) << icons;
 }
 
 }  // namespace
