@@ -59,6 +59,33 @@ TEST_F(SubCommands, OptionsListTheDriversOwnOptionsAndTheCopiesOptionTaken) {
   EXPECT_LT(r.out.find("quivan-input-text=bytes"), r.out.find("Printer options:")) << r.out;
 }
 
+// submit checks the drivers' options as the printer would, before it sends
+// anything: the value is refused and no job is made (a job that another
+// client sends with it is accepted and aborted, app_end_to_end_test.cc).
+TEST_F(SubCommands, SubmitRefusesAnUnsupportedValueBeforeSending) {
+  add("lx300", "quivan_epson");
+  qvtest::write_file(dir_.file("notes.txt"), "one\n");
+  const struct {
+    const char* option;
+    const char* err;
+  } rows[] = {
+      {"quivan-body-lines=5",
+       "quivan-printer-app: Unsupported value '5' for 'quivan-body-lines'.\n"},
+      {"quivan-left-margin=100x",
+       "quivan-printer-app: Unsupported value '100x' for 'quivan-left-margin'.\n"},
+      {"quivan-input-text=latin-1",
+       "quivan-printer-app: Unsupported value 'latin-1' for 'quivan-input-text'.\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    const run_result r =
+        server_->app({"submit", "-d", "lx300", "-o", row.option, dir_.file("notes.txt")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, row.err);
+  }
+  EXPECT_TRUE(qvtest::job_states(*server_, "lx300").empty());
+}
+
 TEST(SubCommandsHelp, NamesTheDeviceSchemesAndTheServersOwnOptions) {
   temp_dir dir;
   const run_result r = app_in(dir.path, {"--help"});
