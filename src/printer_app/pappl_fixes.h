@@ -95,8 +95,11 @@
 //   their ranges and the printer's defaults (PAPPL 1.3 listed none).
 // - _papplMainloopShowStatus (sub_command_listings.cc): `status` of a
 //   server without printers says it has been idle since it started
-//   (PAPPL 1.3: "idle since Thu, 01 Jan 1970"), and of a server that is
-//   not running exits 1 (PAPPL 1.3: 0).
+//   (PAPPL 1.3: "idle since Thu, 01 Jan 1970"), of a server that is not
+//   running exits 1 (PAPPL 1.3: 0), of a printer that does not exist says
+//   so and exits 1 (PAPPL 1.3: idle since 1970), puts ", " between the
+//   date and the reasons (PAPPL 1.3 ran them together) and closes its
+//   connection (PAPPL 1.3 left it open).
 // - _papplMainloopConnect, _papplMainloopGetServerPath (server_socket.cc):
 //   a sub-command that finds no server starts none where that server would
 //   stand beside the service (server_place.h) and says the server is not

@@ -3,8 +3,10 @@
 // shows them (pappl_fixes.h): PAPPL 1.3's `options` names its copies
 // option -c, which the command line does not take (it is -n, as --help
 // says), and lists none of the drivers' own options; its `status` of a
-// server without printers says "idle since Thu, 01 Jan 1970", and of a
-// server that is not running says so and exits 0.
+// server without printers says "idle since Thu, 01 Jan 1970", of a server
+// that is not running says so and exits 0, of a printer that does not
+// exist gives the same 1970, runs the reasons into the date
+// ("...GMTmedia-empty.") and leaves its connection open.
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 
@@ -129,23 +131,61 @@ int _papplMainloopShowOptions(const char* base_name, int num_options, cups_optio
 }
 
 int _papplMainloopShowStatus(const char* base_name, int num_options, cups_option_t* options) {
-  static const listing_fn real = real_listing("_papplMainloopShowStatus");
-  if (!cupsGetOption("printer-uri", num_options, options)) {
-    http_t* http = _papplMainloopConnect(base_name, false);
-    if (!http) {
-      std::puts("Server is not running.");
-      return 1;
-    }
-    httpClose(http);
+  char resource[1024] = "/ipp/system";
+  const char* uri = cupsGetOption("printer-uri", num_options, options);
+  http_t* http = uri ? _papplMainloopConnectURI(base_name, uri, resource, sizeof resource)
+                     : _papplMainloopConnect(base_name, false);
+  if (!http) {
+    if (!uri) std::puts("Server is not running.");
+    return 1;
   }
-  int status = 1;
-  std::string listing =
-      qv::papp::stdout_of([&] { return real(base_name, num_options, options); }, &status);
-  // A server without printers has no time of a change: PAPPL shows the
-  // clock's beginning.
-  replace_first(&listing, " since Thu, 01 Jan 1970 00:00:00 GMT",
-                " since the server started (no printers)");
-  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  const char* name = cupsGetOption("printer-name", num_options, options);
+  const bool printer = uri || name;
+  const char* prefix = printer ? "printer" : "system";
+  const std::string state_name = std::string(prefix) + "-state";
+  const std::string time_name = std::string(prefix) + "-state-change-date-time";
+  const std::string reasons_name = std::string(prefix) + "-state-reasons";
+  const char* requested[] = {state_name.c_str(), time_name.c_str(), reasons_name.c_str()};
+  ipp_t* request =
+      ippNewRequest(printer ? IPP_OP_GET_PRINTER_ATTRIBUTES : IPP_OP_GET_SYSTEM_ATTRIBUTES);
+  if (uri)
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  else if (name)
+    _papplMainloopAddPrinterURI(request, name, resource, sizeof resource);
+  else
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "system-uri", nullptr,
+                 "ipp://localhost/ipp/system");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                requested);
+  ipp_t* response = cupsDoRequest(http, request, resource);
+  int status = 0;
+  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    std::fprintf(stderr, "%s: Unable to get the status: %s\n", base_name, cupsLastErrorString());
+    status = 1;
+  } else {
+    int state = ippGetInteger(ippFindAttribute(response, state_name.c_str(), IPP_TAG_ENUM), 0);
+    if (state < IPP_PSTATE_IDLE) state = IPP_PSTATE_IDLE;
+    if (state > IPP_PSTATE_STOPPED) state = IPP_PSTATE_STOPPED;
+    static const char* const states[] = {"idle", "processing jobs", "stopped"};
+    const time_t changed =
+        ippDateToTime(ippGetDate(ippFindAttribute(response, time_name.c_str(), IPP_TAG_DATE), 0));
+    // A system without printers has no time of a change (PAPPL gives the
+    // clock's beginning).
+    char when[256] = "the server started (no printers)";
+    if (changed > 0) httpGetDateString2(changed, when, sizeof when);
+    std::string reasons;
+    ipp_attribute_t* attr = ippFindAttribute(response, reasons_name.c_str(), IPP_TAG_KEYWORD);
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+      const char* reason = ippGetString(attr, i, nullptr);
+      if (reason && std::strcmp(reason, "none")) reasons += std::string(", ") + reason;
+    }
+    std::printf("Running, %s since %s%s.\n", states[state - IPP_PSTATE_IDLE], when,
+                reasons.c_str());
+  }
+  ippDelete(response);
+  httpClose(http);
   return status;
 }
 

@@ -30,7 +30,10 @@ run_result app_in(const std::string& dir, const std::vector<std::string>& args) 
   o.args = {"30", QV_PRINTER_APP};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.env = {"SNAP_COMMON=" + dir, "TMPDIR=" + dir, "XDG_CONFIG_HOME=" + dir, "HOME=" + dir, "TZ=UTC",
-           "PATH=/usr/bin:/bin", "LANG=C"};
+           "PATH=/usr/bin:/bin", "LANG=C",
+           // Leaks of PAPPL 1.3 itself, each named with its reason in the file.
+           "LSAN_OPTIONS=print_suppressions=0:suppressions=" QV_SOURCE_DIR
+           "/tests/printer_app/lsan.supp"};
   o.cwd = dir;
   return run_program(o);
 }
@@ -100,7 +103,7 @@ TEST(SubCommandsHelp, NamesTheDeviceSchemesAndTheServersOwnOptions) {
   EXPECT_FALSE(exists(dir.file("quivan-printer-app.sock"))) << "--help started a server";
 }
 
-TEST_F(SubCommands, StatusOfAServerWithoutPrintersAndWithOne) {
+TEST_F(SubCommands, StatusOfAServerWithoutPrintersAndOfItsPrinters) {
   const run_result empty = server_->app({"status"});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;
   EXPECT_EQ(empty.out, "Running, idle since the server started (no printers).\n");
@@ -109,6 +112,18 @@ TEST_F(SubCommands, StatusOfAServerWithoutPrintersAndWithOne) {
   EXPECT_EQ(one.exit_code, 0);
   EXPECT_EQ(one.out.rfind("Running, idle since ", 0), 0u) << one.out;
   EXPECT_EQ(one.out.find("1970"), std::string::npos) << one.out;
+  // A printer's reasons follow its date, and a printer that is not there
+  // is an error (PAPPL 1.3 ran the reasons into the date, and showed an
+  // unknown printer idle since 1970).
+  ASSERT_EQ(server_->app({"pause", "-d", "lx300"}).exit_code, 0);
+  const run_result paused = server_->app({"status", "-d", "lx300"});
+  EXPECT_EQ(paused.exit_code, 0);
+  EXPECT_EQ(paused.out.rfind("Running, stopped since ", 0), 0u) << paused.out;
+  EXPECT_NE(paused.out.find(" GMT, paused.\n"), std::string::npos) << paused.out;
+  const run_result unknown = server_->app({"status", "-d", "nosuch"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("Unable to get the status"), std::string::npos) << unknown.err;
 }
 
 // With no server up, a sub-command says so and fails; none starts a server
