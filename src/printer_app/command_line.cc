@@ -78,9 +78,10 @@ std::string sub_command(const std::vector<std::string>& args) {
       continue;
     }
     if (a.size() > 1 && a[0] == '-') {
-      // As the main loop reads it, the letter after the dash decides: -d,
-      // -h, -j, -m, -n, -o, -t, -u and -v take the next argument.
-      if (a[1] != '-' && std::strchr("dhjmnotuv", a[1])) ++i;
+      // As the main loop reads it, the letter after the dash decides, once
+      // for each letter of the word: -d, -h, -j, -m, -n, -o, -t, -u and -v
+      // take the next argument ("-dx" the next two).
+      if (a[1] != '-' && std::strchr("dhjmnotuv", a[1])) i += a.size() - 1;
       continue;
     }
     for (const char* name : names)

@@ -168,9 +168,9 @@ TEST(CommandLine, TheSubCommandIsFoundAsTheMainLoopFindsIt) {
       {{"app", "-o", "server-port=8000", "server"}, "server"},
       {{"app", "delete", "-d", "server"}, "delete"},
       {{"app", "-d", "server", "status"}, "status"},
-      // The main loop takes the word after -d as the printer even when a
-      // name is joined to it.
-      {{"app", "-dlx300", "status"}, ""},
+      // The main loop takes the words after -d as the printer even when a
+      // name is joined to it, once for each letter.
+      {{"app", "-dx", "status", "lx300", "jobs"}, "jobs"},
       {{"app", "submit", "--", "server"}, "submit"},
       {{"app", "--", "server"}, ""},
       {{"app", "notes.txt"}, ""},
