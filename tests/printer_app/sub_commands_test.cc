@@ -160,6 +160,54 @@ TEST(SubCommandsWithoutServer, SayTheServerIsNotRunningAndStartNone) {
   EXPECT_FALSE(exists(dir.file("quivan-printer-app.state")));
 }
 
+// A server that root starts by hand keeps its printers, jobs, socket and
+// certificate where the system service keeps them, and root's clients find
+// it there (PAPPL 1.3 kept them in /var/lib/quivan-printer-app.state,
+// /var/spool and /run, apart from the service's). In a mount namespace of
+// its own, with /var/lib, /var/spool and /run empty file systems, so that
+// nothing of the machine's is touched.
+TEST(SubCommandsAsRoot, AServerStartedByHandKeepsItsStateWhereTheServiceDoes) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root";
+  temp_dir dir;
+  const std::string app = QV_PRINTER_APP;
+  const std::string script =
+      "for d in /var/lib /var/spool /run; do mount -t tmpfs tmpfs $d || exit 77; done\n"
+      "\"$0\" server -o listen-hostname=127.0.0.1 -o device-discovery=local"
+      " -o log-file=\"$1/server.log\" &\n"
+      "for i in $(seq 100); do \"$0\" status >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      "\"$0\" add -d lx300 -m quivan_epson -v socket://127.0.0.1:9 || exit 3\n"
+      "\"$0\" printers\n"
+      "\"$0\" shutdown\n"
+      "wait $! || exit 4\n"
+      "find /run /var/spool -mindepth 1\n"
+      "cd /var/lib && find . | sort\n"
+      "grep -q lx300 quivan-printer-app/quivan-printer-app.state && echo kept\n";
+  run_options o;
+  o.program = "/usr/bin/unshare";
+  o.args = {"-m", "--propagation", "private", "/bin/sh", "-c", script, app, dir.path};
+  o.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+           "TZ=UTC",
+           "LANG=C",
+           "HOME=" + dir.path,
+           "TMPDIR=" + dir.path,
+           "LSAN_OPTIONS=print_suppressions=0:suppressions=" QV_SOURCE_DIR
+           "/tests/printer_app/lsan.supp"};
+  o.hang_guard_ms = 60000;
+  const run_result r = run_program(o);
+  if (r.exit_code == 77) GTEST_SKIP() << "no mount namespace here: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err << qvtest::read_file(dir.file("server.log"));
+  EXPECT_EQ(r.out,
+            "lx300\n"
+            ".\n"
+            "./quivan-printer-app\n"
+            "./quivan-printer-app/quivan-printer-app.d\n"
+            "./quivan-printer-app/quivan-printer-app.sock\n"
+            "./quivan-printer-app/quivan-printer-app.state\n"
+            "./quivan-printer-app/ssl\n"
+            "kept\n")
+      << r.err;
+}
+
 // A second server where one runs would take its socket and share its state
 // file: it is refused, and the first goes on answering.
 TEST_F(SubCommands, ASecondServerOnTheSameStateIsRefused) {
