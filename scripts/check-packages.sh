@@ -74,7 +74,7 @@ done
 echo "== the printer application, by its unit's command lines, on a loopback port"
 unit=/lib/systemd/system/quivan-printer-app.service
 # The files its comments point at are installed.
-for doc in $(grep -o '/usr/share/doc/[^ ,;]*' "$unit"); do
+for doc in $(grep -o '/usr/share/doc/[A-Za-z0-9._/-]*[A-Za-z0-9]' "$unit"); do
   [ -e "$doc" ] || { echo "$unit names $doc, which is not installed"; exit 1; }
 done
 setting() { sed -n "s/^$1=//p" "$unit"; }
