@@ -31,8 +31,12 @@ files() {
 }
 
 echo "== lintian"
+# The build's .changes, which names the packages and the .buildinfo beside
+# them, when build-packages.sh left one; else the packages.
+changes=("$dir"/*.changes)
+if [ -e "${changes[0]}" ]; then lint=("${changes[@]}"); else lint=("${debs[@]}"); fi
 status=0
-lintian --fail-on error "${debs[@]}" >"$scratch/lintian" 2>&1 || status=$?
+lintian --fail-on error "${lint[@]}" >"$scratch/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$scratch/lintian" || true
 [ "$status" = 0 ]
 
@@ -69,6 +73,10 @@ done
 
 echo "== the printer application, by its unit's command lines, on a loopback port"
 unit=/lib/systemd/system/quivan-printer-app.service
+# The files its comments point at are installed.
+for doc in $(grep -o '/usr/share/doc/[A-Za-z0-9._/-]*[A-Za-z0-9]' "$unit"); do
+  [ -e "$doc" ] || { echo "$unit names $doc, which is not installed"; exit 1; }
+done
 setting() { sed -n "s/^$1=//p" "$unit"; }
 port=""
 for p in $(seq 18631 18731); do
@@ -115,8 +123,15 @@ status_line=${answer%%$'\n'*}
 echo "$status_line"
 [[ $status_line == "HTTP/1.1 200"* ]] || { cat "$scratch/server.log"; exit 1; }
 [[ $answer == *QUIVAN* ]] || { echo "the web page does not name QUIVAN"; exit 1; }
-# Root's clients find the server through /run/quivan-printer-app.sock; the
-# printer they add is kept in the state folder.
+# The TLS certificate, made at the first secure connection, is kept in the
+# state folder (the unit lets it write nowhere else).
+if command -v openssl >/dev/null; then
+  openssl s_client -connect "127.0.0.1:$port" </dev/null >/dev/null 2>&1 || true
+  ls /var/lib/quivan-printer-app/ssl/*.crt >/dev/null ||
+    { echo "no TLS certificate in /var/lib/quivan-printer-app/ssl"; cat "$scratch/server.log"; exit 1; }
+fi
+# Root's clients find the server's socket in the state folder; the printer
+# they add is kept there.
 # (The server saves its state when it next wakes up: the second status.)
 (unset SNAP_COMMON TMPDIR; quivan-printer-app status &&
   quivan-printer-app add -d ci -m quivan_epson -v socket://127.0.0.1:9 &&

@@ -57,7 +57,11 @@ TEST(CommandLine, HelpAndVersionAsTheOnlyArgument) {
   const std::string usage = run_program(o).out;
   for (const char* word :
        {"QV_PRINTER", "QV_LINES", "QV_OFFSET", "QV_SPOOL", "QV_DPRINT", "QV_INPUT", "QV_PRN",
-        "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  255 ", "quivan(1)"}) {
+        "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  255 ", "quivan(1)",
+        // The formatter reads bytes by default, where the CUPS filter and
+        // the printer application read UTF-8: the usage says how to print
+        // a UTF-8 file.
+        "QV_INPUT=utf-8 quivan FILE"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

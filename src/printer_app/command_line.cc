@@ -2,6 +2,7 @@
 #include "printer_app/command_line.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "printer_app/job_options.h"
 
@@ -63,6 +64,30 @@ std::optional<std::string> command_line_option(const std::vector<std::string>& a
     }
   }
   return found;
+}
+
+std::string sub_command(const std::vector<std::string>& args) {
+  static const char* const names[] = {"add",     "autoadd",  "cancel", "default", "delete",
+                                      "devices", "drivers",  "jobs",   "modify",  "options",
+                                      "pause",   "printers", "resume", "server",  "shutdown",
+                                      "status",  "submit"};
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      ++i;  // a file name follows
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      // As the main loop reads it, the letter after the dash decides, once
+      // for each letter of the word: -d, -h, -j, -m, -n, -o, -t, -u and -v
+      // take the next argument ("-dx" the next two).
+      if (a[1] != '-' && std::strchr("dhjmnotuv", a[1])) i += a.size() - 1;
+      continue;
+    }
+    for (const char* name : names)
+      if (a == name) return a;
+  }
+  return "";
 }
 
 bool started_by_sub_command(const std::vector<std::string>& args) {

@@ -25,6 +25,11 @@ bool command_line_values_supported(const std::vector<std::string>& args, char* w
 std::optional<std::string> command_line_option(const std::vector<std::string>& args,
                                                const std::string& name);
 
+// The sub-command the main loop runs: the first of its sub-commands' names
+// among the arguments that are neither options nor their values; "" when
+// there is none (the main loop then submits the files named).
+std::string sub_command(const std::vector<std::string>& args);
+
 // True for the server that PAPPL's main loop starts when a sub-command
 // finds none: "server -o private-server=true".
 bool started_by_sub_command(const std::vector<std::string>& args);

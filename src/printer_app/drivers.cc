@@ -14,6 +14,7 @@
 #include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 #include "printer_app/parallel_device.h"
+#include "printer_app/printer_icons.h"
 #include "printer_app/raster_driver.h"
 #include "printer_app/test_page.h"
 
@@ -56,6 +57,12 @@ bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {
       }
       if (write_output(out, buffer, static_cast<size_t>(bytes)) < 0) return false;
     }
+  }
+  // The application's own test page has sheets it knows; a client's
+  // stream is passed on unread, its pages uncounted.
+  if (is_test_page_file(papplJobGetFilename(job))) {
+    papplJobSetImpressions(job, copies * test_page_sheets);
+    papplJobSetImpressionsCompleted(job, copies * test_page_sheets);
   }
   return true;
 }
@@ -176,6 +183,7 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
       family->panel_display ? PAPPL_IDENTIFY_ACTIONS_DISPLAY : PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = data->identify_supported;
   data->testpage_cb = test_page_file;
+  set_printer_icons(data);
 
   data->format = native_format(*family);
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s",

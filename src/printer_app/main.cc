@@ -5,20 +5,25 @@
 // interface.
 #include <fcntl.h>
 #include <pappl/pappl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "printer_app/app_state.h"
+#include "printer_app/app_usage.h"
 #include "printer_app/command_line.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
 #include "printer_app/pappl_fixes.h"
 #include "printer_app/parallel_device.h"
+#include "printer_app/server_place.h"
 #include "printer_app/system.h"
 
 int main(int argc, char* argv[]) {
@@ -44,6 +49,25 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: Bad 'device-discovery' value.\n", qv::papp::app_name);
     return 1;
   }
+  if (qv::papp::sub_command(args) == "server") {
+    // Root's server keeps its printers, jobs and socket where the system
+    // service keeps them, however it was started (PAPPL's main loop puts
+    // them in SNAP_COMMON when that is set, as the service's unit sets it).
+    if (getuid() == 0 && !std::getenv("SNAP_COMMON")) {
+      if (mkdir(qv::papp::service_state_dir, 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "%s: Unable to make %s: %s\n", qv::papp::app_name,
+                     qv::papp::service_state_dir, std::strerror(errno));
+        return 1;
+      }
+      setenv("SNAP_COMMON", qv::papp::service_state_dir, 1);
+    }
+    const std::string socket = qv::papp::own_server_socket();
+    if (qv::papp::server_answers_at(socket)) {
+      std::fprintf(stderr, "%s: A server is running already (%s).\n", qv::papp::app_name,
+                   socket.c_str());
+      return 1;
+    }
+  }
   if (qv::papp::started_by_sub_command(args)) {
     // The server a sub-command starts for itself must not keep the
     // sub-command's output open (a pipe's reader would wait for it).
@@ -66,5 +90,5 @@ int main(int argc, char* argv[]) {
   return papplMainloop(static_cast<int>(args.size()), new_argv.data(), QV_APP_VERSION,
                        "QUIVAN " QV_APP_VERSION, qv::family_count, qv::papp::drivers,
                        qv::papp::autoadd_callback, qv::papp::driver_callback, nullptr, nullptr,
-                       qv::papp::make_system, nullptr, &app);
+                       qv::papp::make_system, qv::papp::show_usage, &app);
 }

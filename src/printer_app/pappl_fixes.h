@@ -112,6 +112,26 @@
 //   refused at its entry, by name (client_text.h); PAPPL 1.3 wrote such
 //   text into its state file as it was, where it became directives at the
 //   next start.
+// - _papplMainloopShowOptions (sub_command_listings.cc): the `options`
+//   sub-command shows the copies option as -n, which the command line
+//   takes (PAPPL 1.3 showed -c), and lists the drivers' own options with
+//   their ranges and the printer's defaults (PAPPL 1.3 listed none).
+// - _papplMainloopShowStatus (sub_command_listings.cc): `status` of a
+//   server without printers says it has been idle since it started
+//   (PAPPL 1.3: "idle since Thu, 01 Jan 1970"), of a server that is not
+//   running exits 1 (PAPPL 1.3: 0), of a printer that does not exist says
+//   so and exits 1 (PAPPL 1.3: idle since 1970), puts ", " between the
+//   date and the reasons (PAPPL 1.3 ran them together) and closes its
+//   connection (PAPPL 1.3 left it open).
+// - _papplMainloopConnect, _papplMainloopGetServerPath (server_socket.cc):
+//   a sub-command that finds no server starts none where that server would
+//   stand beside the service (server_place.h) and says the server is not
+//   running (PAPPL 1.3 started one that ran on, as root on the service's
+//   socket path); root's server is looked for in the service's state
+//   folder.
+// - cupsSetServerCredentials (server_credentials.cc): the TLS certificate
+//   is made and kept in the server's state folder (PAPPL 1.3 left it to
+//   libcups, which keeps root's in CUPS's /etc/cups/ssl).
 //
 // wrapped_functions.h names them all. They are written for PAPPL 1.3: the
 // build takes PAPPL 1.3 alone.

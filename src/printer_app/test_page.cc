@@ -14,11 +14,24 @@
 
 namespace qv::papp {
 
+namespace {
+
+constexpr const char* test_page_prefix = "quivan-test-page-";
+
+}  // namespace
+
+bool is_test_page_file(const char* filename) {
+  if (!filename) return false;
+  const std::string dir = std::string(papplGetTempDir()) + "/" + test_page_prefix;
+  return std::strncmp(filename, dir.c_str(), dir.size()) == 0 &&
+         !std::strchr(filename + dir.size(), '/');
+}
+
 const char* test_page_file(pappl_printer_t* printer, char* buffer, size_t size) {
   const printer_family* family = family_of_driver(papplPrinterGetDriverName(printer));
   if (!family) return nullptr;
   const std::string page = alignment_page(*family, papplPrinterGetName(printer));
-  const int n = std::snprintf(buffer, size, "%s/quivan-test-page-XXXXXX", papplGetTempDir());
+  const int n = std::snprintf(buffer, size, "%s/%sXXXXXX", papplGetTempDir(), test_page_prefix);
   if (n < 0 || static_cast<size_t>(n) >= size) return nullptr;
   const int fd = mkstemp(buffer);
   if (fd < 0) {

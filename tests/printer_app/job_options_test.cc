@@ -155,3 +155,29 @@ TEST(CommandLine, AServerOptionIsFoundWhereverAnOGivesIt) {
 }
 
 }  // namespace
+
+// Which sub-command runs, as PAPPL's main loop finds it: a word that is an
+// option's value or a file after "--" is none, whatever it spells (a
+// printer named "server" must not make `delete` a server's start).
+TEST(CommandLine, TheSubCommandIsFoundAsTheMainLoopFindsIt) {
+  const struct {
+    std::vector<std::string> args;
+    const char* sub_command;
+  } rows[] = {
+      {{"app", "server", "-o", "log-level=debug"}, "server"},
+      {{"app", "-o", "server-port=8000", "server"}, "server"},
+      {{"app", "delete", "-d", "server"}, "delete"},
+      {{"app", "-d", "server", "status"}, "status"},
+      // The main loop takes the words after -d as the printer even when a
+      // name is joined to it, once for each letter.
+      {{"app", "-dx", "status", "lx300", "jobs"}, "jobs"},
+      {{"app", "submit", "--", "server"}, "submit"},
+      {{"app", "--", "server"}, ""},
+      {{"app", "notes.txt"}, ""},
+      {{"app", "-t", "server", "notes.txt"}, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    EXPECT_EQ(qv::papp::sub_command(r.args), r.sub_command);
+  }
+}

@@ -20,6 +20,7 @@ is not installed (the test is then skipped).
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -447,6 +448,18 @@ def test_pages(browser, server):
         check(page.endswith(b"\f"), "%s: the alignment page ends with its form feed" % printer)
         check(page.startswith(b"\x1bE") == (driver == "quivan_hp"),
               "%s: the page is in the printer's own language" % printer)
+        # The finished job shows the sheet it printed (PAPPL counts none for
+        # a stream in the printer's language).
+        pages = None
+        for _ in range(50):
+            with urllib.request.urlopen(server.url("/%s/" % printer), timeout=20) as answer:
+                row = re.search(r"<td>Test Page</td><td>[^<]*</td><td>(\d+)</td>",
+                                answer.read().decode("utf-8"))
+            pages = row.group(1) if row else None
+            if pages == "1":
+                break
+            time.sleep(0.1)
+        check(pages == "1", "%s: the test page job shows 1 page, not %r" % (printer, pages))
 
 
 def main():
