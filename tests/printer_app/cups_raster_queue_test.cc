@@ -148,7 +148,8 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
       ASSERT_TRUE(
           cups.add_queue_with_ppd(queue, "qvcopy:" + output, std::string(QV_PPD_DIR) + "/" + f.ppd))
           << cups.log();
-      const auto printed = cups.run_client(lp, {"-d", queue, document});
+      // On A4, as the pages are read back (the queues' default is Letter).
+      const auto printed = cups.run_client(lp, {"-d", queue, "-o", "media=A4", document});
       ASSERT_EQ(printed.exit_code, 0) << printed.err;
       jobs.push_back({&f, document, output, request_id(printed.out)});
     }
