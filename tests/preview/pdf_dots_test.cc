@@ -106,6 +106,27 @@ TEST(PageDots, AGridTooWideToGatherLeavesItsImagesAlone) {
   ASSERT_EQ(g.unchanged.size(), 2u);
 }
 
+TEST(PageDots, TheSheetsGatheredImagesTogetherStayWithinTheBound) {
+  std::mt19937 rng(10);
+  const double dot = 1.0 / 300;
+  // Three grids (corners a quarter of a dot apart), each with two blocks
+  // whose span takes 30 MB: two of them fit the bound, the third does not.
+  const double far = 15e6 * dot;  // 15 million rows of two bytes
+  std::vector<dot_image> images;
+  for (int k = 0; k < 3; ++k) {
+    images.push_back(random_image(k * dot / 4, 0, dot, 16, 2, rng));
+    images.push_back(random_image(k * dot / 4, far, dot, 16, 2, rng));
+  }
+  const gathered_dots g = gather_dots(images);
+  EXPECT_EQ(g.gathered.size(), 2u);
+  ASSERT_EQ(g.unchanged.size(), 2u);
+  EXPECT_EQ(g.unchanged[0], &images[4]);
+  EXPECT_EQ(g.unchanged[1], &images[5]);
+  std::size_t bytes = 0;
+  for (const dot_image& im : g.gathered) bytes += im.bits.size();
+  EXPECT_LE(bytes, max_gathered_bytes);
+}
+
 // The black pixels of the first `pages` pages of the PDF at 300 dpi, as
 // pdftoppm draws them (one bit a pixel, no smoothing): page, column, row.
 std::set<std::tuple<int, long, long>> pdf_pixels(const std::string& pdf, const std::string& stem,
