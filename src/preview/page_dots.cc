@@ -117,7 +117,8 @@ gathered_dots gather_dots(const std::vector<dot_image>& images) {
     const long bottom = std::max(g.bottom, row + static_cast<long>(im.rows));
     const double bytes =
         static_cast<double>((right - left + 7) / 8) * static_cast<double>(bottom - top);
-    if (!on_grid || used + bytes - g.bytes > static_cast<double>(max_gathered_bytes)) {
+    if (!on_grid || right - left > max_gathered_side || bottom - top > max_gathered_side ||
+        used + bytes - g.bytes > static_cast<double>(max_gathered_bytes)) {
       start(i);  // alone
       continue;
     }
