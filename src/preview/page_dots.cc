@@ -98,7 +98,11 @@ gathered_dots gather_dots(const std::vector<dot_image>& images) {
   };
   for (std::size_t i = 0; i < images.size(); ++i) {
     const dot_image& im = images[i];
-    if (im.rows == 0 || im.width == 0 || !(im.dot_width > 0) || !(im.dot_height > 0)) continue;
+    if (im.rows == 0 || im.width == 0) continue;  // nothing to draw
+    if (!(im.dot_width > 0) || !(im.dot_height > 0)) {
+      start(i);  // on no grid: alone
+      continue;
+    }
     const grid_key key{std::llround(im.dot_width * 1e9), std::llround(im.dot_height * 1e9),
                        phase(im.x, im.dot_width), phase(im.top, im.dot_height)};
     const auto found = by_key.find(key);
