@@ -2,12 +2,17 @@
 // Any bytes through the preview's interpreters, each family in turn, on
 // both papers. The stream must never throw the model out of its sheets, and
 // fed in pieces (their sizes taken from the bytes themselves) it must give
-// the sheets it gives when fed whole.
+// the sheets it gives when fed whole. A sheet's images gathered for the PDF
+// (page_dots.h) must hold the same black dots as the sheet's own.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string_view>
+#include <tuple>
 
 #include "preview/interpret.h"
+#include "preview/page_dots.h"
 #include "support/whole_stream.h"
 
 namespace {
@@ -35,6 +40,29 @@ bool same_runs(const sheet& a, const sheet& b) {
   return true;
 }
 
+// The black dots of an image: corners in millionths of an inch and size.
+void add_dots(const dot_image& im, std::set<std::tuple<long, long, long, long>>& out) {
+  const std::size_t n = im.row_bytes();
+  for (std::size_t r = 0; r < im.rows; ++r)
+    for (std::size_t b = 0; b < n; ++b) {
+      if (!im.bits[r * n + b]) continue;
+      for (std::size_t c = 8 * b; c < 8 * b + 8 && c < im.width; ++c)
+        if (im.dot(c, r))
+          out.insert({std::lround((im.x + static_cast<double>(c) * im.dot_width) * 1e6),
+                      std::lround((im.top + static_cast<double>(r) * im.dot_height) * 1e6),
+                      std::lround(im.dot_width * 1e6), std::lround(im.dot_height * 1e6)});
+    }
+}
+
+bool same_dots_gathered(const sheet& s) {
+  std::set<std::tuple<long, long, long, long>> own, gathered;
+  for (const dot_image& im : s.images) add_dots(im, own);
+  const gathered_dots g = gather_dots(s.images);
+  for (const dot_image& im : g.gathered) add_dots(im, gathered);
+  for (const dot_image* im : g.unchanged) add_dots(*im, gathered);
+  return own == gathered;
+}
+
 layout in_pieces(std::string_view stream, family fam) {
   layout l;
   layout_sink sink(l);
@@ -58,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto pieces = in_pieces(stream, fam);
     if (pieces.sheets.size() != l.sheets.size()) std::abort();
     for (std::size_t i = 0; i < l.sheets.size(); ++i)
-      if (!same_runs(l.sheets[i], pieces.sheets[i])) std::abort();
+      if (!same_runs(l.sheets[i], pieces.sheets[i]) || !same_dots_gathered(l.sheets[i]))
+        std::abort();
   }
   (void)interpret(stream, std::nullopt, a4_paper);
   return 0;

@@ -16,8 +16,9 @@
 //                                              a photograph-like gray page at 300 dpi
 //                                              (a pale sky, gradients, shapes and GRAIN levels of
 //                                              noise, 0 to 15, inside white margins of
-//                                              a quarter inch), and the
-//                                              same pixels as a PDF page's one image
+//                                              a quarter inch), and the PNG's own
+//                                              compressed rows as a PDF page's one
+//                                              image (Flate with the PNG predictors)
 // The dither matrix is the 16 x 16 Bayer matrix; the sheet is Letter. The
 // printing modes end by writing to standard error the CPU time spent in the
 // graphics' calls ("graphics: N ms"), the rest being the reading of the
@@ -330,11 +331,27 @@ int make_picture(const char* png_path, const char* pdf_path, int grain) {
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
 
-  uLongf packed_size = compressBound(static_cast<uLong>(pic.pixels.size()));
-  std::vector<Bytef> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, pic.pixels.data(),
-                static_cast<uLong>(pic.pixels.size()), 6) != Z_OK)
-    fail("not compressed");
+  // The PDF's image is the PNG's own compressed data, its rows filtered as
+  // the PNG's are (Flate with the PNG predictors): a reader inflates and
+  // unfilters it as a PNG decoder does.
+  std::string png_bytes;
+  {
+    std::FILE* in = std::fopen(png_path, "rb");
+    if (!in) fail("cannot read the PNG back");
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) png_bytes.append(buf, n);
+    std::fclose(in);
+  }
+  std::string idat;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(png_bytes[i]));
+  };
+  for (std::size_t at = 8; at + 12 <= png_bytes.size();) {
+    const std::size_t length =
+        byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (png_bytes.compare(at + 4, 4, "IDAT") == 0) idat.append(png_bytes, at + 8, length);
+    at += 12 + length;
+  }
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> at;
   const auto object = [&](const std::string& body) {
@@ -350,9 +367,10 @@ int make_picture(const char* png_path, const char* pdf_path, int grain) {
   object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   object("<< /Type /XObject /Subtype /Image /Width " + std::to_string(pic.width) + " /Height " +
          std::to_string(pic.height) +
-         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
-         std::to_string(packed_size) + " >>\nstream\n" +
-         std::string(reinterpret_cast<const char*>(packed.data()), packed_size) + "\nendstream");
+         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << "
+         "/Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
+         std::to_string(pic.width) + " >> /Length " + std::to_string(idat.size()) +
+         " >>\nstream\n" + idat + "\nendstream");
   const std::size_t xref = pdf.size();
   pdf += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
   for (std::size_t o : at) {

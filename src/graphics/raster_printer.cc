@@ -176,9 +176,7 @@ constexpr std::array<std::uint8_t, 256> reversed_bits = [] {
   return t;
 }();
 
-// A row of 8-bit pixels on the printer's grid, dithered: with `lighter` a
-// dot is black where the pixel is at most bound at its place (gray, 0
-// black), else where it is at least bound (0 white).
+// A row's limits as bytes, for lines of 8-bit pixels.
 struct row_bounds {
   std::uint8_t at[16];
 };
@@ -190,6 +188,9 @@ row_bounds bounds_of(const row_limits& l) {
   return b;
 }
 
+// A row of 8-bit pixels on the printer's grid, dithered: with `lighter` a
+// dot is black where the pixel is at most the bound at its place (gray, 0
+// black), else where it is at least the bound (0 white).
 void dither_bytes(std::uint8_t* dots, std::size_t width, const std::uint8_t* line,
                   const row_bounds& bounds, bool lighter) {
   const std::uint8_t* bound = bounds.at;

@@ -22,6 +22,7 @@ struct grid {
   long left = 0, top_row = 0, right = 0, bottom = 0;     // the dots its images span
   std::vector<std::size_t> members;                      // images on it
   std::vector<std::pair<long, long>> at;                 // each one's column and row
+  double bytes = 0;                                      // of the span, once it has two
 };
 
 // The whole number of dots from `origin` to `v`, if it is one.
@@ -80,6 +81,7 @@ long long phase(double v, double dot) {
 gathered_dots gather_dots(const std::vector<dot_image>& images) {
   std::vector<grid> grids;
   std::unordered_map<grid_key, std::size_t, grid_key_hash> by_key;
+  double used = 0;  // bytes of the images gathered so far
   const auto start = [&](std::size_t i) {
     const dot_image& im = images[i];
     grid g;
@@ -96,7 +98,11 @@ gathered_dots gather_dots(const std::vector<dot_image>& images) {
   };
   for (std::size_t i = 0; i < images.size(); ++i) {
     const dot_image& im = images[i];
-    if (im.rows == 0 || im.width == 0 || !(im.dot_width > 0) || !(im.dot_height > 0)) continue;
+    if (im.rows == 0 || im.width == 0) continue;  // nothing to draw
+    if (!(im.dot_width > 0) || !(im.dot_height > 0)) {
+      start(i);  // on no grid: alone
+      continue;
+    }
     const grid_key key{std::llround(im.dot_width * 1e9), std::llround(im.dot_height * 1e9),
                        phase(im.x, im.dot_width), phase(im.top, im.dot_height)};
     const auto found = by_key.find(key);
@@ -114,11 +120,14 @@ gathered_dots gather_dots(const std::vector<dot_image>& images) {
     const long right = std::max(g.right, col + static_cast<long>(im.width));
     const long bottom = std::max(g.bottom, row + static_cast<long>(im.rows));
     const double bytes =
-        (static_cast<double>(right - left) + 7) / 8 * static_cast<double>(bottom - top);
-    if (!on_grid || bytes > static_cast<double>(max_gathered_bytes)) {
+        static_cast<double>((right - left + 7) / 8) * static_cast<double>(bottom - top);
+    if (!on_grid || right - left > max_gathered_side || bottom - top > max_gathered_side ||
+        used + bytes - g.bytes > static_cast<double>(max_gathered_bytes)) {
       start(i);  // alone
       continue;
     }
+    used += bytes - g.bytes;
+    g.bytes = bytes;
     g.left = left;
     g.top_row = top;
     g.right = right;

@@ -100,9 +100,11 @@ struct job_threads {
   std::set<job_key> started;  // jobs that have had a thread; the oldest dropped
 };
 
+// Never destroyed: a job's or a client's thread may still end while the
+// process exits, after the statics' destructors have run.
 job_threads& threads() {
-  static job_threads t;
-  return t;
+  static job_threads* t = new job_threads;
+  return *t;
 }
 
 constexpr size_t kept_jobs = 65536;
@@ -158,8 +160,8 @@ struct client_threads {
 };
 
 client_threads& clients() {
-  static client_threads c;
-  return c;
+  static client_threads* c = new client_threads;  // never destroyed, as above
+  return *c;
 }
 
 constexpr auto client_end_wait = std::chrono::seconds(5);

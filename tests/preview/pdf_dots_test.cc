@@ -97,13 +97,48 @@ TEST(PageDots, ImagesOnOneGridBecomeOneWithTheSameDots) {
 TEST(PageDots, AGridTooWideToGatherLeavesItsImagesAlone) {
   std::mt19937 rng(8);
   const double dot = 1.0 / 600;
-  // Two blocks 100,000 inches apart across and down: their span would take
-  // far more than max_gathered_bytes.
-  std::vector<dot_image> images{random_image(0, 0, dot, 16, 2, rng),
-                                random_image(1e5, 1e5, dot, 16, 2, rng)};
+  struct row {
+    const char* name;
+    double across, down;  // dots from the first block, 16 by 2 dots, to the second
+    std::size_t gathered;
+  };
+  const row rows[] = {
+      {"60 million dots apart: far more than max_gathered_bytes", 6e7, 6e7, 0},
+      {"as wide as a cairo image may be", max_gathered_side - 16, 0, 1},
+      {"a dot wider", max_gathered_side - 15, 0, 0},
+      {"as tall as a cairo image may be", 0, max_gathered_side - 2, 1},
+      {"a dot taller", 0, max_gathered_side - 1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::vector<dot_image> images{
+        random_image(0, 0, dot, 16, 2, rng),
+        random_image(r.across * dot, r.down * dot, dot, 16, 2, rng)};
+    const gathered_dots g = gather_dots(images);
+    EXPECT_EQ(g.gathered.size(), r.gathered);
+    EXPECT_EQ(g.unchanged.size(), 2 - 2 * r.gathered);
+  }
+}
+
+TEST(PageDots, TheSheetsGatheredImagesTogetherStayWithinTheBound) {
+  std::mt19937 rng(10);
+  const double dot = 1.0 / 300;
+  // Three grids (corners a quarter of a dot apart), each with two blocks
+  // whose span, 32,000 dots by 7,500, takes 30 MB: two of them fit the
+  // bound, the third does not.
+  std::vector<dot_image> images;
+  for (int k = 0; k < 3; ++k) {
+    images.push_back(random_image(k * dot / 4, 0, dot, 16, 2, rng));
+    images.push_back(random_image((k / 4.0 + 31984) * dot, 7498 * dot, dot, 16, 2, rng));
+  }
   const gathered_dots g = gather_dots(images);
-  EXPECT_TRUE(g.gathered.empty());
+  EXPECT_EQ(g.gathered.size(), 2u);
   ASSERT_EQ(g.unchanged.size(), 2u);
+  EXPECT_EQ(g.unchanged[0], &images[4]);
+  EXPECT_EQ(g.unchanged[1], &images[5]);
+  std::size_t bytes = 0;
+  for (const dot_image& im : g.gathered) bytes += im.bits.size();
+  EXPECT_LE(bytes, max_gathered_bytes);
 }
 
 // The black pixels of the first `pages` pages of the PDF at 300 dpi, as

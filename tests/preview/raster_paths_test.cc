@@ -3,7 +3,8 @@
 // printer's, spans of pixels worked out once a page) print the bytes of the
 // plain rules, a pixel and a division at a time
 // (support/reference_raster_printer.h), in every pixel format, on every
-// family, for grids finer, coarser and at odd ratios to the printer's.
+// family, for grids finer, coarser and at odd ratios to the printer's, and
+// page after page of one job.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,6 +93,47 @@ TEST(RasterPaths, EveryGridAndFormatPrintsThePlainRulesBytes) {
         EXPECT_GT(fast.size(), 40u);
       }
     }
+  }
+}
+
+TEST(RasterPaths, EachPageOfAJobStartsFromItsOwnGrid) {
+  // One job, one printer record: pages at twice the printer's resolution,
+  // at its own, at two thirds and at a third down, in turn, so that what one
+  // page works out for its grid must not reach the next.
+  std::mt19937 rng(20270105);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (family_id fam : {family_id::epson, family_id::hp}) {
+    SCOPED_TRACE(qv::preview::family_name(fam));
+    const raster_language& lang = raster_language_of(fam);
+    const struct {
+      pixel_format format;
+      int num_x, den_x, num_y, den_y;
+      std::size_t width, height;
+    } grids[] = {{pixel_format::gray_8, 2, 1, 2, 1, 400, 50},
+                 {pixel_format::gray_8, 1, 1, 1, 1, 190, 30},
+                 {pixel_format::black_1, 1, 1, 1, 1, 180, 20},
+                 {pixel_format::rgb_24, 2, 3, 2, 3, 130, 40},
+                 {pixel_format::black_8, 1, 1, 1, 3, 170, 25}};
+    std::vector<qv::test::reference_page> pages;
+    for (const auto& g : grids) {
+      qv::test::reference_page page;
+      page.image = {g.format, g.width, g.height, lang.dpi_x * g.num_x / g.den_x,
+                    lang.dpi_y * g.num_y / g.den_y};
+      page.lines = random_lines(page.image, rng);
+      for (auto& r : page.dither)
+        for (auto& v : r) v = static_cast<std::uint8_t>(byte(rng));
+      pages.push_back(std::move(page));
+    }
+    raster_printer p;
+    std::string out;
+    raster_job_start(p, fam, {8.5, 11}, out);
+    for (const auto& page : pages) {
+      raster_page_start(p, page.image, page.dither, out);
+      for (const auto& l : page.lines) raster_page_line(p, l.data(), out);
+      raster_page_end(p, out);
+    }
+    raster_job_end(p, out);
+    EXPECT_EQ(out, qv::test::reference_raster_job(fam, {8.5, 11}, pages));
   }
 }
 

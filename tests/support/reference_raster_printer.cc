@@ -2,6 +2,7 @@
 #include "support/reference_raster_printer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::test {
 
@@ -32,16 +33,11 @@ std::uint32_t darkness_at(const page_image& im, const std::uint8_t* line, std::s
   return 0;
 }
 
-}  // namespace
-
-std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
-                                 const page_image& image,
-                                 const std::vector<std::vector<std::uint8_t>>& lines,
-                                 const graphics::dither_matrix& dither) {
-  const graphics::raster_language& lang = graphics::raster_language_of(family);
-  graphics::raster_state state;
-  std::string out;
-  lang.job_start(state, sheet, out);
+// One page's bytes.
+void reference_page_bytes(const graphics::raster_language& lang, graphics::raster_state& state,
+                          const page_image& image,
+                          const std::vector<std::vector<std::uint8_t>>& lines,
+                          const graphics::dither_matrix& dither, std::string& out) {
   const std::size_t width = std::min(lang.max_width, image.width * lang.dpi_x / image.dpi_x);
   const std::size_t height = image.height * lang.dpi_y / image.dpi_y;
   lang.page_start(state, width, out);
@@ -78,8 +74,29 @@ std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
     }
   }
   lang.page_end(state, out);
+}
+
+}  // namespace
+
+std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
+                                 const std::vector<reference_page>& pages) {
+  const graphics::raster_language& lang = graphics::raster_language_of(family);
+  graphics::raster_state state;
+  std::string out;
+  lang.job_start(state, sheet, out);
+  for (const reference_page& p : pages)
+    reference_page_bytes(lang, state, p.image, p.lines, p.dither, out);
   lang.job_end(state, out);
   return out;
+}
+
+std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
+                                 const page_image& image,
+                                 const std::vector<std::vector<std::uint8_t>>& lines,
+                                 const graphics::dither_matrix& dither) {
+  reference_page p{image, lines, {}};
+  std::memcpy(p.dither, dither, sizeof p.dither);
+  return reference_raster_job(family, sheet, std::vector<reference_page>{p});
 }
 
 }  // namespace qv::test

@@ -13,8 +13,17 @@
 
 namespace qv::test {
 
-// One page of these lines (line_bytes(image) each) on a sheet of `sheet`,
-// the whole job's bytes.
+struct reference_page {
+  graphics::page_image image;
+  std::vector<std::vector<std::uint8_t>> lines;  // line_bytes(image) each
+  graphics::dither_matrix dither;
+};
+
+// These pages on sheets of `sheet`, the whole job's bytes.
+std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
+                                 const std::vector<reference_page>& pages);
+
+// One page of these lines.
 std::string reference_raster_job(family_id family, graphics::sheet_size sheet,
                                  const graphics::page_image& image,
                                  const std::vector<std::vector<std::uint8_t>>& lines,
