@@ -21,9 +21,11 @@ struct device_table {
   std::map<pappl_device_t*, open_device> open;
 };
 
+// Never destroyed: a job's thread may still use it while the process
+// exits, after the statics' destructors have run.
 device_table& table() {
-  static device_table t;
-  return t;
+  static device_table* t = new device_table;
+  return *t;
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ namespace qv::papp {
 
 namespace {
 
+// Written once at start, before any thread; never destroyed, since a
+// job's thread may still read it while the process exits.
 std::string& rules_dir() {
-  static std::string dir;  // written once at start, before any thread
-  return dir;
+  static std::string* dir = new std::string;
+  return *dir;
 }
 
 bool& local_only() {

@@ -42,9 +42,10 @@ F next_definition(const char* name) {
 }
 
 // Every search of a message in the process (message_search.h).
+// Never destroyed: every thread searches, also while the process exits.
 qv::papp::message_searches& searches() {
-  static qv::papp::message_searches s;
-  return s;
+  static qv::papp::message_searches* s = new qv::papp::message_searches;
+  return *s;
 }
 
 bool is_mime_type(ipp_tag_t value_tag) {
@@ -621,8 +622,8 @@ void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* a
 thread_local int printer_id_to_be = 0;
 
 std::mutex& creating() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;  // never destroyed, as searches()
+  return *m;
 }
 
 pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printer_id,

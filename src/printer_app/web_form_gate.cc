@@ -33,9 +33,11 @@ struct gated_pages {
   std::map<std::pair<pappl_resource_cb_t, void*>, gated_page> pages;
 };
 
+// Never destroyed: a client's thread may still be shown a page while the
+// process exits, after the statics' destructors have run.
 gated_pages& registered() {
-  static gated_pages g;
-  return g;
+  static gated_pages* g = new gated_pages;
+  return *g;
 }
 
 gated_page* gate_for(pappl_resource_cb_t page, void* data) {
