@@ -154,9 +154,11 @@ std::string png_image(const qv::test::gray_image& g, int dpi, png_pixels pixels)
   return out;
 }
 
-std::string jpeg_picture(int dpi) { return jpeg_image(picture(dpi, dpi), dpi); }
+std::string jpeg_picture(int dpi, bool progressive) {
+  return jpeg_image(picture(dpi, dpi), dpi, progressive);
+}
 
-std::string jpeg_image(const qv::test::gray_image& g, int dpi) {
+std::string jpeg_image(const qv::test::gray_image& g, int dpi, bool progressive) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -172,6 +174,7 @@ std::string jpeg_image(const qv::test::gray_image& g, int dpi) {
   jpeg_set_quality(&c, 95, TRUE);
   c.density_unit = dpi > 0 ? 1 : 0;  // dots an inch, or only an aspect ratio
   c.X_density = c.Y_density = static_cast<UINT16>(dpi > 0 ? dpi : 1);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&g.pixels[c.next_scanline * g.width]);

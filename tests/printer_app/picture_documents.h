@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The known picture (support/frame_picture.h), gray patches included, as
 // the documents clients send: PWG raster and Apple raster in 8-bit gray,
-// PNG and JPEG in gray, each one page of 8.5 by 11 inches.
+// PNG and JPEG in gray (the JPEG baseline or progressive), each one page
+// of 8.5 by 11 inches.
 #pragma once
 
 #include <cups/raster.h>
@@ -29,7 +30,7 @@ std::string urf_picture(int dpi);
 // A PNG and a JPEG (quality 95) of dpi pixels an inch, saying so; the PNG
 // in gray, or in colour with the black in navy blue (0, 0, 96).
 std::string png_picture(int dpi, bool colour = false);
-std::string jpeg_picture(int dpi);
+std::string jpeg_picture(int dpi, bool progressive = false);
 
 // Any gray image as a PNG or JPEG recording `dpi` pixels an inch, or no
 // resolution when dpi is 0. The PNG as 8-bit gray, as RGB (black in navy
@@ -37,7 +38,7 @@ std::string jpeg_picture(int dpi);
 // at most half light).
 enum class png_pixels { gray_8, rgb, gray_1 };
 std::string png_image(const qv::test::gray_image& image, int dpi, png_pixels pixels);
-std::string jpeg_image(const qv::test::gray_image& image, int dpi);
+std::string jpeg_image(const qv::test::gray_image& image, int dpi, bool progressive = false);
 
 // A PNG of width x height RGBA pixels, all transparent (the rows compress
 // to almost nothing: 16384 square takes a megabyte); an interlaced one

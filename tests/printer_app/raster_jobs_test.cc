@@ -268,6 +268,8 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         // More pixels than the page has dots: reduced as they are decoded.
         {"png-600", "image/png", qvtest::png_picture(600)},
         {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600)},
+        // Decoded whole by libjpeg, within the image memory.
+        {"jpeg-progressive", "image/jpeg", qvtest::jpeg_picture(300, true)},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
