@@ -195,9 +195,27 @@ run_options as_other_user(run_options o) {
                                    reachable(o.program.empty() ? QV_BINARY : o.program)};
   for (const std::string& a : o.args) args.push_back(reachable(a));
   o.args = std::move(args);
+  // A value that is a file, or a list of NAME=VALUE options separated by
+  // ':' (as the sanitizers read theirs: suppressions=FILE).
   for (std::string& e : o.env) {
-    if (const size_t eq = e.find('='); eq != std::string::npos)
-      e = e.substr(0, eq + 1) + reachable(e.substr(eq + 1));
+    const size_t eq = e.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = e.substr(eq + 1);
+    if (value.empty() || value[0] == '/') {
+      e = e.substr(0, eq + 1) + reachable(value);
+      continue;
+    }
+    std::string options;
+    for (size_t at = 0; at <= value.size();) {
+      size_t end = value.find(':', at);
+      if (end == std::string::npos) end = value.size();
+      std::string option = value.substr(at, end - at);
+      if (const size_t inner = option.find('='); inner != std::string::npos)
+        option = option.substr(0, inner + 1) + reachable(option.substr(inner + 1));
+      options += (at == 0 ? "" : ":") + option;
+      at = end + 1;
+    }
+    e = e.substr(0, eq + 1) + options;
   }
   o.program = "/usr/bin/setpriv";
   return o;

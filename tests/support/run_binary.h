@@ -31,10 +31,11 @@ run_result run_program(const run_options& o);
 std::string other_user_unavailable();
 // `o` changed to run as the unprivileged user nobody (uid and gid 65534, no
 // supplementary groups), through setpriv. The program, and every argument
-// and environment value that names a file, are used where they are when that user can reach
-// them, else as copies in a folder that user can enter (made here, removed
-// when the test process ends): the build may stand in a private folder,
-// such as root's home.
+// and environment value that names a file (also within a list of options,
+// as LSAN_OPTIONS=suppressions=FILE), are used where they are when that
+// user can reach them, else as copies in a folder that user can enter (made
+// here, removed when the test process ends): the build may stand in a
+// private folder, such as root's home.
 run_options as_other_user(run_options o);
 inline constexpr unsigned other_uid = 65534;
 
