@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "printer_app/admin_access.h"
+#include "printer_app/attribute_fidelity.h"
 #include "printer_app/device_claims.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
@@ -526,7 +527,7 @@ bool papplClientRespond(pappl_client_t* client, http_status_t code, const char* 
 // An untyped document that PAPPL types by its first bytes as a format the
 // printer does not print (PDF, PostScript) keeps no type, so that it goes
 // to the printer as it is, as every other untyped document does.
-bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+static bool document_attributes_valid(pappl_client_t* client) {
   using fn = bool (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("_papplJobValidateDocumentAttributes");
   if (!real(client)) return false;
@@ -558,6 +559,12 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   ipp_attribute_t* unsupported = ippCopyAttribute(papplClientGetResponse(client), attr, 0);
   ippSetGroupTag(papplClientGetResponse(client), &unsupported, IPP_TAG_UNSUPPORTED_GROUP);
   return false;
+}
+
+// The document's checks above, then the job template's
+// (attribute_fidelity.h), which PAPPL's own follow.
+bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+  return qv::papp::check_job_template(client, document_attributes_valid(client));
 }
 
 // The reason the last device URI checked on this thread was refused.

@@ -87,6 +87,13 @@
 //   from a copy (message_search.h), so that searches from many threads of
 //   one printer's or job's attributes find what is there and a saved job
 //   holds its attributes once each.
+// - _papplJobValidateDocumentAttributes, ippGetOperation: Print-Job,
+//   Validate-Job and Create-Job answer a value the printer cannot honour
+//   alike (attribute_fidelity.h): substituted without ipp-attribute-
+//   fidelity, refused with it. PAPPL 1.3 refused every such value in a
+//   Validate-Job and substituted it in the others, whatever the fidelity (a
+//   true one made any request valid, a refused format included), and took
+//   finishings, output-bin and number-up unchecked.
 #pragma once
 
 namespace qv::papp {
