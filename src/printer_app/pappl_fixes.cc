@@ -31,6 +31,7 @@
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
+#include "printer_app/unoffered_attributes.h"
 
 namespace {
 
@@ -349,7 +350,8 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
 // exported by PAPPL 1.3 though private). Mended: the languages go to the
 // answer (ippAddStrings above); printer-up-time, which PAPPL counts from 0
 // in the printer's first second, is at least 1, as its range requires;
-// uri-security-supported pairs with the URIs given.
+// uri-security-supported pairs with the URIs given; nothing the printer
+// does not offer (unoffered_attributes.h).
 void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
                                        cups_array_t* ra, const char* format) {
   using fn = void (*)(pappl_printer_t*, pappl_client_t*, cups_array_t*, const char*);
@@ -362,6 +364,7 @@ void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t*
   ipp_attribute_t* up = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER);
   if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
   pair_security_with_uris(response);
+  qv::papp::leave_out_unoffered(response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and

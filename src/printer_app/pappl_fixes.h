@@ -30,7 +30,9 @@
 //   them. The web interface's languages go to the answer, not to the
 //   printer's own attributes (PAPPL 1.3 added another copy of them there
 //   at each request); printer-up-time is at least 1; uri-security-supported
-//   has a value for each printer-uri-supported value.
+//   has a value for each printer-uri-supported value; mopria-certified and
+//   printer-supply-info-uri (a page that does not exist) are left out
+//   (unoffered_attributes.h).
 // - ippAddStrings: a job held until it is released has the reason
 //   job-hold-until-specified (PAPPL 1.3 lists no reason past
 //   warnings-detected, and gave such a job no job-state-reasons).
@@ -94,6 +96,9 @@
 //   Validate-Job and substituted it in the others, whatever the fidelity (a
 //   true one made any request valid, a refused format included), and took
 //   finishings, output-bin and number-up unchecked.
+// - ippAddCollections: media-size-supported holds each size once (PAPPL
+//   1.3 gave one for each media name, Letter's twice with the 8.5 x 11 in
+//   continuous form's); media_sizes.cc.
 #pragma once
 
 namespace qv::papp {
