@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app_fixture.h"
@@ -232,6 +233,16 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
     const std::string ppd = queue_ppd(cups, queue, dir.path);
     EXPECT_NE(ppd.find("*Manufacturer: \"" + make + "\"\n"), std::string::npos)
         << ppd.substr(0, 400);
+    // Each size once among the page sizes the queue offers.
+    std::vector<std::string> dimensions;
+    for (size_t at = ppd.find("\n*PaperDimension "); at != std::string::npos;
+         at = ppd.find("\n*PaperDimension ", at + 1)) {
+      const size_t quote = ppd.find('"', at);
+      dimensions.push_back(ppd.substr(quote, ppd.find('\n', quote) - quote));
+    }
+    EXPECT_GE(dimensions.size(), 2u) << ppd;
+    EXPECT_EQ(std::set<std::string>(dimensions.begin(), dimensions.end()).size(), dimensions.size())
+        << ppd;
     EXPECT_EQ(qvtest::job_states(server, p.printer),
               std::vector<ipp_jstate_t>(ids.size(), IPP_JSTATE_COMPLETED))
         << server.log();
