@@ -24,6 +24,7 @@
 #include "printer_app/admin_access.h"
 #include "printer_app/attribute_fidelity.h"
 #include "printer_app/device_claims.h"
+#include "printer_app/device_reach.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
 #include "printer_app/file_device.h"
@@ -32,6 +33,10 @@
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
 #include "printer_app/unoffered_attributes.h"
+
+// PAPPL 1.3's own, exported though private: starts the printer's next
+// pending job, if any and the printer is free.
+extern "C" void _papplPrinterCheckJobs(pappl_printer_t* printer);
 
 namespace {
 
@@ -121,18 +126,30 @@ thread_start take_start(void* data) {
   return start;
 }
 
+// A job cancelled (or otherwise ended) before its thread ran.
+bool ended_while_waiting(pappl_job_t* job) { return papplJobGetState(job) >= IPP_JSTATE_CANCELED; }
+
 void* run_job_thread(void* data) {
   const thread_start start = take_start(data);
   auto* job = static_cast<pappl_job_t*>(start.arg);
   const job_key key{papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job)};
   job_threads& t = threads();
+  bool ended = false;
   {
     std::unique_lock<std::mutex> hold(t.lock);
     t.ended.wait(hold, [&] { return t.started.count(key) || !t.busy.count(key.printer); });
     if (t.started.count(key)) return nullptr;  // the job has its thread
-    t.busy.insert(key.printer);
     t.started.insert(key);
     while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
+    ended = ended_while_waiting(job);
+    if (!ended) t.busy.insert(key.printer);
+  }
+  if (ended) {
+    // PAPPL 1.3 would process it all the same: a job cancelled while
+    // pending then read aborted ("the job has no file") and was listed
+    // twice among the ended. The next one is looked for, as its end would.
+    _papplPrinterCheckJobs(papplJobGetPrinter(job));
+    return nullptr;
   }
   void* result = start.routine(start.arg);
   {
@@ -255,6 +272,7 @@ pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
   static const fn real = next_definition<fn>("papplDeviceOpen");
   pappl_device_t* device = real(device_uri, name, err_cb, err_data);
   qv::papp::note_device_opened(device, device_uri, name);
+  qv::papp::note_device_reach(device_uri, device != nullptr);
   return device;
 }
 
@@ -351,7 +369,8 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
 // answer (ippAddStrings above); printer-up-time, which PAPPL counts from 0
 // in the printer's first second, is at least 1, as its range requires;
 // uri-security-supported pairs with the URIs given; nothing the printer
-// does not offer (unoffered_attributes.h).
+// does not offer (unoffered_attributes.h); a printer whose device does not
+// answer is connecting to it, not paused (device_reach.h).
 void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
                                        cups_array_t* ra, const char* format) {
   using fn = void (*)(pappl_printer_t*, pappl_client_t*, cups_array_t*, const char*);
@@ -365,6 +384,7 @@ void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t*
   if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
   pair_security_with_uris(response);
   qv::papp::leave_out_unoffered(response);
+  qv::papp::show_device_reach(printer, response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and
@@ -467,8 +487,7 @@ pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* u
   // socket belongs to the socket's peer: PAPPL 1.3 takes the name the
   // request claims.
   std::string peer;
-  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer))
-    username = peer.c_str();
+  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer)) username = peer.c_str();
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
   if (!job && printer) {
     const int most = papplPrinterGetMaxActiveJobs(printer);

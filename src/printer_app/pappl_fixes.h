@@ -33,6 +33,9 @@
 //   has a value for each printer-uri-supported value; mopria-certified and
 //   printer-supply-info-uri (a page that does not exist) are left out
 //   (unoffered_attributes.h).
+// - papplDeviceOpen, _papplPrinterCopyAttributesNoLock: a printer whose
+//   device did not open for its job is connecting to it (device_reach.h);
+//   PAPPL 1.3 told clients it was paused ("Stopped.").
 // - ippAddStrings: a job held until it is released has the reason
 //   job-hold-until-specified (PAPPL 1.3 lists no reason past
 //   warnings-detected, and gave such a job no job-state-reasons).
@@ -52,7 +55,10 @@
 //   the name is free again at once.
 // - papplLogPrinter, pthread_create: one job thread at a time for each
 //   printer, one thread for each job (PAPPL 1.3 can start two for one job,
-//   or two jobs at once, when clients queue jobs at the same moment).
+//   or two jobs at once, when clients queue jobs at the same moment); a
+//   job that was cancelled before its thread ran is not processed (PAPPL
+//   1.3 started it all the same, and it then read aborted) and the next
+//   pending job is started in its place.
 // - papplClientRespond: a cache check's "304 Not Modified" goes out with
 //   no body (PAPPL 1.3 writes an error text after it, which a browser
 //   reads as the start of the connection's next answer).
