@@ -487,7 +487,8 @@ pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* u
   // socket belongs to the socket's peer: PAPPL 1.3 takes the name the
   // request claims.
   std::string peer;
-  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer)) username = peer.c_str();
+  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer))
+    username = peer.c_str();
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
   if (!job && printer) {
     const int most = papplPrinterGetMaxActiveJobs(printer);
