@@ -59,7 +59,10 @@ void show_device_reach(pappl_printer_t* printer, ipp_t* response) {
   if (!uri || !recently_unreached(uri)) return;
   if (state) ippSetInteger(response, &state, 0, IPP_PSTATE_PROCESSING);
   if (message) {
-    ippSetStringf(response, &message, 0,
+    // PAPPL's value is a constant of its own, which ippSetString would
+    // point at the text given: a new attribute holds a copy.
+    ippDeleteAttribute(response, message);
+    ippAddStringf(response, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr,
                   "The printer does not answer at %s; trying again every 5 seconds.", uri);
   }
   if (reasons) {
