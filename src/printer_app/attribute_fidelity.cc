@@ -99,6 +99,19 @@ void check_number_up(template_check* c) {
   if (!(supported ? ippContainsInteger(supported, value) : value == 1)) not_honoured(c, attr);
 }
 
+// Pages of a document are printed whole: page-ranges only where the printer
+// says it takes them (page-ranges-supported). Another syntax PAPPL refuses
+// itself.
+void check_page_ranges(template_check* c) {
+  ipp_attribute_t* attr = ippFindAttribute(c->request, "page-ranges", IPP_TAG_ZERO);
+  if (!attr || ippGetValueTag(attr) != IPP_TAG_RANGE) return;
+  int upper = 0;
+  const int lower = ippGetRange(attr, 0, &upper);
+  if (ippGetCount(attr) != 1 || lower < 1 || upper < lower) return;
+  if (!ippGetBoolean(ippFindAttribute(c->printer, "page-ranges-supported", IPP_TAG_BOOLEAN), 0))
+    not_honoured(c, attr);
+}
+
 }  // namespace
 
 namespace qv::papp {
@@ -124,6 +137,7 @@ bool check_job_template(pappl_client_t* client, bool valid) {
   check_finishings(&c);
   check_output_bin(&c);
   check_number_up(&c);
+  check_page_ranges(&c);
   ippDelete(c.printer);
   ruled_request = request;
   ruled_operation = c.fidelity ? IPP_OP_VALIDATE_JOB : IPP_OP_PRINT_JOB;

@@ -100,8 +100,9 @@
 //   alike (attribute_fidelity.h): substituted without ipp-attribute-
 //   fidelity, refused with it. PAPPL 1.3 refused every such value in a
 //   Validate-Job and substituted it in the others, whatever the fidelity (a
-//   true one made any request valid, a refused format included), and took
-//   finishings, output-bin and number-up unchecked.
+//   true one made any request valid, a refused format included), took
+//   finishings, output-bin and number-up unchecked, and refused page-ranges
+//   and more than 999 copies whatever the fidelity.
 // - ippAddCollections: media-size-supported holds each size once (PAPPL
 //   1.3 gave one for each media name, Letter's twice with the 8.5 x 11 in
 //   continuous form's); media_sizes.cc.

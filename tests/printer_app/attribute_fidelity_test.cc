@@ -49,6 +49,7 @@ std::vector<value_row> unhonoured_values() {
       {"number-up",
        [](ipp_t* r) { ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-up", 4); }},
       {"copies", [](ipp_t* r) { ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", 1000); }},
+      {"page-ranges", [](ipp_t* r) { ippAddRange(r, IPP_TAG_JOB, "page-ranges", 1, 2); }},
   };
 }
 
