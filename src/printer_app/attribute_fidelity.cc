@@ -21,7 +21,10 @@ namespace {
 // checks, which check_job_template follows: that one read of that request
 // on this thread is answered by the client's fidelity (Validate-Job for
 // true, Print-Job otherwise).
+// The request is known by its address and its request-id, so that a later
+// message at the same address is never taken for it.
 thread_local ipp_t* ruled_request = nullptr;
+thread_local int ruled_request_id = 0;
 thread_local ipp_op_t ruled_operation = IPP_OP_PRINT_JOB;
 
 bool makes_a_job(ipp_op_t op) {
@@ -140,6 +143,7 @@ bool check_job_template(pappl_client_t* client, bool valid) {
   check_page_ranges(&c);
   ippDelete(c.printer);
   ruled_request = request;
+  ruled_request_id = ippGetRequestId(request);
   ruled_operation = c.fidelity ? IPP_OP_VALIDATE_JOB : IPP_OP_PRINT_JOB;
   return c.valid;
 }
@@ -153,7 +157,7 @@ ipp_op_t ippGetOperation(ipp_t* ipp) {
   static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "ippGetOperation"));
   if (ipp && ipp == ruled_request) {
     ruled_request = nullptr;
-    return ruled_operation;
+    if (ippGetRequestId(ipp) == ruled_request_id) return ruled_operation;
   }
   return real(ipp);
 }
