@@ -29,6 +29,7 @@
 #include "printer_app/drivers.h"
 #include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
+#include "printer_app/job_start_gate.h"
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
@@ -126,9 +127,6 @@ thread_start take_start(void* data) {
   return start;
 }
 
-// A job cancelled (or otherwise ended) before its thread ran.
-bool ended_while_waiting(pappl_job_t* job) { return papplJobGetState(job) >= IPP_JSTATE_CANCELED; }
-
 void* run_job_thread(void* data) {
   const thread_start start = take_start(data);
   auto* job = static_cast<pappl_job_t*>(start.arg);
@@ -141,7 +139,7 @@ void* run_job_thread(void* data) {
     if (t.started.count(key)) return nullptr;  // the job has its thread
     t.started.insert(key);
     while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
-    ended = ended_while_waiting(job);
+    ended = !qv::papp::begin_job_start(job);  // job_start_gate.h
     if (!ended) t.busy.insert(key.printer);
   }
   if (ended) {
@@ -152,6 +150,7 @@ void* run_job_thread(void* data) {
     return nullptr;
   }
   void* result = start.routine(start.arg);
+  qv::papp::end_job_start(job);
   {
     std::lock_guard<std::mutex> hold(t.lock);
     t.busy.erase(key.printer);

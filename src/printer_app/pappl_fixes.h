@@ -55,10 +55,13 @@
 //   the name is free again at once.
 // - papplLogPrinter, pthread_create: one job thread at a time for each
 //   printer, one thread for each job (PAPPL 1.3 can start two for one job,
-//   or two jobs at once, when clients queue jobs at the same moment); a
-//   job that was cancelled before its thread ran is not processed (PAPPL
-//   1.3 started it all the same, and it then read aborted) and the next
-//   pending job is started in its place.
+//   or two jobs at once, when clients queue jobs at the same moment).
+// - papplLogJob, papplJobCancel, papplPrinterCancelAllJobs: a job is
+//   cancelled before its thread starts it or once it is processing, never
+//   in between (job_start_gate.h); a job cancelled before its thread ran
+//   is not processed, and the next pending job starts in its place. PAPPL
+//   1.3 made such a job processing all the same: it read aborted ("the job
+//   has no file") and was listed twice among the ended jobs.
 // - papplClientRespond: a cache check's "304 Not Modified" goes out with
 //   no body (PAPPL 1.3 writes an error text after it, which a browser
 //   reads as the start of the connection's next answer).

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// States a client can trust: a job cancelled while it waits stays
-// cancelled and the next one prints; a network printer that does not
+// States a client can trust: a job cancelled while it waits, or while its
+// thread starts, stays cancelled and the next one prints; a network printer that does not
 // answer reads as connecting to its device, not as paused, and prints once
 // it answers.
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,70 @@ TEST_F(PrinterApp, AJobCancelledWhileItWaitsStaysCancelledAndTheNextPrints) {
   std::sort(states.begin(), states.end());
   EXPECT_EQ(states, (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED,
                                                IPP_JSTATE_COMPLETED}));
+}
+
+// One client queues jobs while another cancels each as soon as it is
+// queued, so that cancels land while the jobs' threads start: every job
+// ends cancelled or completed, none aborted for want of its file, and
+// each is listed once. (Without the gate a run of 150 had 1 to 4 aborted.)
+TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce) {
+  network_printer reading(true);
+  ASSERT_NE(reading.port(), 0);
+  add_on("lx300", "quivan_epson", reading.uri());
+  constexpr int jobs = 150;
+  std::mutex lock;
+  std::vector<int> ids;
+  std::atomic<bool> queued{false};
+  std::thread queuing([&] {
+    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
+                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    for (int i = 0; http && i < jobs; ++i) {
+      const job_outcome job = qvtest::print_job_on(
+          http, *server_, "lx300", lines(2000 + (i % 7) * 3000), qvtest::text_format, "soon", {});
+      std::lock_guard<std::mutex> hold(lock);
+      ids.push_back(job.id);
+    }
+    if (http) httpClose(http);
+    queued = true;
+  });
+  std::vector<int> cancelled;
+  std::thread cancelling([&] {
+    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
+                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    for (size_t next = 0; http;) {
+      int id = 0;
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (next < ids.size())
+          id = ids[next++];
+        else if (queued)
+          break;
+      }
+      if (!id) {
+        std::this_thread::yield();
+        continue;
+      }
+      if (qvtest::job_request_on(http, *server_, "lx300", id, IPP_OP_CANCEL_JOB, "tester") ==
+          IPP_STATUS_OK)
+        cancelled.push_back(id);
+    }
+    if (http) httpClose(http);
+  });
+  queuing.join();
+  cancelling.join();
+  ASSERT_EQ(ids.size(), static_cast<size_t>(jobs));
+  EXPECT_FALSE(cancelled.empty());
+  std::this_thread::sleep_for(2500ms);
+  for (int id : cancelled) {
+    SCOPED_TRACE(id);
+    job_outcome job;
+    job.id = id;
+    qvtest::job_state_now(*server_, "lx300", &job);
+    EXPECT_EQ(job.state, IPP_JSTATE_CANCELED) << job.message;
+  }
+  const std::vector<ipp_jstate_t> states = qvtest::job_states(*server_, "lx300");
+  EXPECT_EQ(states.size(), ids.size());
+  EXPECT_EQ(std::count(states.begin(), states.end(), IPP_JSTATE_ABORTED), 0);
 }
 
 TEST_F(PrinterApp, ANetworkPrinterThatDoesNotAnswerIsConnectingAndPrintsOnceItAnswers) {
