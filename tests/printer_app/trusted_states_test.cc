@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,27 @@ void poll_job(const qvtest::app_server& server, const std::string& printer, job_
   }
 }
 
+// The ids of the printer's ended jobs, as Get-Jobs lists them.
+std::vector<int> ended_job_ids(const qvtest::app_server& server, const std::string& printer) {
+  std::vector<int> ids;
+  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
+                              1, 10000, nullptr);
+  if (!http) return ids;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               server.printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "job-id");
+  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
+  for (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER); a;
+       a = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER))
+    ids.push_back(ippGetInteger(a, 0));
+  ippDelete(response);
+  httpClose(http);
+  return ids;
+}
+
 TEST_F(PrinterApp, AJobCancelledWhileItWaitsStaysCancelledAndTheNextPrints) {
   network_printer silent(false);
   ASSERT_NE(silent.port(), 0);
@@ -131,7 +153,8 @@ TEST_F(PrinterApp, AJobCancelledWhileItWaitsStaysCancelledAndTheNextPrints) {
 // One client queues jobs while another cancels each as soon as it is
 // queued, so that cancels land while the jobs' threads start: every job
 // ends cancelled or completed, none aborted for want of its file, and
-// each is listed once. (Without the gate a run of 150 had 1 to 4 aborted.)
+// each is listed once among the ended. (Without the gate a run of 150 had
+// 1 to 4 aborted, and listed about 205 ended jobs.)
 TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce) {
   network_printer reading(true);
   ASSERT_NE(reading.port(), 0);
@@ -189,6 +212,8 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   }
   const std::vector<ipp_jstate_t> states = qvtest::job_states(*server_, "lx300");
   EXPECT_EQ(states.size(), ids.size());
+  const std::vector<int> ended = ended_job_ids(*server_, "lx300");
+  EXPECT_EQ(std::set<int>(ended.begin(), ended.end()).size(), ended.size()) << "a job listed twice";
   EXPECT_EQ(std::count(states.begin(), states.end(), IPP_JSTATE_ABORTED), 0);
 }
 
