@@ -34,6 +34,9 @@ job_start_gate& gate() {
   return g;
 }
 
+// The cancel that runs on this thread, if any.
+thread_local bool cancelling = false;
+
 // A cancel's wait is bounded: a job thread that never logs its start (it
 // always does) holds no cancel for ever.
 constexpr auto longest_wait = std::chrono::seconds(5);
@@ -97,7 +100,9 @@ void papplJobCancel(pappl_job_t* job) {
   if (!job) return real(job);
   std::unique_lock<std::mutex> hold(gate().lock);
   wait_for_printer(&hold, papplJobGetPrinter(job));
+  cancelling = true;
   real(job);
+  cancelling = false;
 }
 
 void papplPrinterCancelAllJobs(pappl_printer_t* printer) {
@@ -106,7 +111,21 @@ void papplPrinterCancelAllJobs(pappl_printer_t* printer) {
   if (!printer) return real(printer);
   std::unique_lock<std::mutex> hold(gate().lock);
   wait_for_printer(&hold, printer);
+  cancelling = true;
   real(printer);
+  cancelling = false;
+}
+
+// A cancel lists the job among the printer's ended jobs. PAPPL 1.3's
+// client reads the job's state before it cancels, without the job's lock:
+// a job that ended in between was cancelled again and listed a second
+// time (the list's entries are freed one by one). The second listing is
+// left out.
+int cupsArrayAdd(cups_array_t* a, void* e) {
+  using fn = int (*)(cups_array_t*, void*);
+  static const fn real = next_definition<fn>("cupsArrayAdd");
+  if (cancelling && a && e && cupsArrayFind(a, e) == e) return 1;
+  return real(a, e);
 }
 
 }  // extern "C"

@@ -8,6 +8,8 @@
 // starts the job, and leaves it when PAPPL logs "Starting print job.",
 // which PAPPL does under the printer's lock just before it makes the job
 // processing; a cancel waits until no job of its printer is in between.
+// A cancel that comes as the job ends (its client read the state before)
+// lists it among the ended jobs once, not a second time.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -56,12 +56,14 @@
 // - papplLogPrinter, pthread_create: one job thread at a time for each
 //   printer, one thread for each job (PAPPL 1.3 can start two for one job,
 //   or two jobs at once, when clients queue jobs at the same moment).
-// - papplLogJob, papplJobCancel, papplPrinterCancelAllJobs: a job is
+// - papplLogJob, papplJobCancel, papplPrinterCancelAllJobs, cupsArrayAdd:
+//   a job is
 //   cancelled before its thread starts it or once it is processing, never
 //   in between (job_start_gate.h); a job cancelled before its thread ran
 //   is not processed, and the next pending job starts in its place. PAPPL
 //   1.3 made such a job processing all the same: it read aborted ("the job
-//   has no file") and was listed twice among the ended jobs.
+//   has no file") and was listed twice among the ended jobs; a cancel that
+//   comes as a job ends no longer lists it a second time.
 // - papplClientRespond: a cache check's "304 Not Modified" goes out with
 //   no body (PAPPL 1.3 writes an error text after it, which a browser
 //   reads as the start of the connection's next answer).
