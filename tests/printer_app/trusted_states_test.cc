@@ -5,6 +5,7 @@
 // it answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,15 +58,29 @@ class network_printer {
   size_t bytes_read() const { return read_; }
 
  private:
+  // Every connection at once (the printer may hold one open between jobs
+  // while a job opens another), until the printer is destroyed.
   void read_all() {
+    std::vector<pollfd> fds = {{listener_, POLLIN, 0}};
     while (!stop_) {
-      const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(c, buffer, sizeof buffer)) > 0) read_ += static_cast<size_t>(n);
-      close(c);
+      if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+      for (size_t i = fds.size(); i-- > 1;) {
+        if (!fds[i].revents) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          read_ += static_cast<size_t>(n);
+        } else {
+          close(fds[i].fd);
+          fds.erase(fds.begin() + static_cast<long>(i));
+        }
+      }
+      if (fds[0].revents & POLLIN) {
+        const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) fds.push_back({c, POLLIN, 0});
+      }
     }
+    for (size_t i = 1; i < fds.size(); ++i) close(fds[i].fd);
   }
 
   int listener_ = -1;
