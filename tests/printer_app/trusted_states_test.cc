@@ -230,6 +230,11 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   const std::vector<int> ended = ended_job_ids(*server_, "lx300");
   EXPECT_EQ(std::set<int>(ended.begin(), ended.end()).size(), ended.size()) << "a job listed twice";
   EXPECT_EQ(std::count(states.begin(), states.end(), IPP_JSTATE_ABORTED), 0);
+  // The printer prints on. (Its end, with no job left, also closes the
+  // connection that PAPPL keeps open after a job while others wait, and
+  // does not close when those are cancelled before they start.)
+  const job_outcome last = print("lx300", "last\n", "last");
+  EXPECT_EQ(last.state, IPP_JSTATE_COMPLETED) << last.message;
 }
 
 TEST_F(PrinterApp, ANetworkPrinterThatDoesNotAnswerIsConnectingAndPrintsOnceItAnswers) {
