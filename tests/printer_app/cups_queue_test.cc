@@ -203,6 +203,14 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
     const auto made = cups.run_client(
         lpadmin, {"-p", queue, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err << cups.log();
+    // CUPS makes the queue's PPD from the printer's attributes after
+    // lpadmin has returned; a job queued before it is aborted.
+    std::string ppd;
+    for (int i = 0; i < 100 && ppd.find("*PPD-Adobe") == std::string::npos; ++i) {
+      if (i > 0) usleep(100000);
+      ppd = queue_ppd(cups, queue, dir.path);
+    }
+    ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << cups.log();
     std::vector<std::string> ids;
     for (const char* option :
          {"sides=two-sided-long-edge", "media=Legal", "print-color-mode=color"}) {
@@ -230,7 +238,6 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
         << id;
     EXPECT_EQ(qvtest::printer_attribute(server, p.printer, "printer-make-and-model"),
               family.driver_description);
-    const std::string ppd = queue_ppd(cups, queue, dir.path);
     EXPECT_NE(ppd.find("*Manufacturer: \"" + make + "\"\n"), std::string::npos)
         << ppd.substr(0, 400);
     // Each size once among the page sizes the queue offers.
