@@ -2,6 +2,7 @@
 // Which pages start with a form feed: a page on a fresh sheet (one nothing
 // has been printed on) needs none where the family says so, and a job of a
 // print system starts on one.
+#include <algorithm>
 #include <string>
 
 #include "run/outcome.h"
@@ -30,7 +31,7 @@ class FreshSheet : public qvtest::scripted_run {
 
   // Prints A (a page break inside it), a file that cannot be opened, the
   // empty E and C, one run.
-  std::string run_files(const char* printer, bool first_sheet_fresh) {
+  std::string run_files(const char* printer, bool first_sheet_fresh, bool files_follow_on = false) {
     os.env["QV_PRINTER"] = printer;
     os.statuses = {0x90};
     os.files["A"].bytes = "one\ftwo\n";
@@ -38,6 +39,7 @@ class FreshSheet : public qvtest::scripted_run {
     os.files["C"].bytes = "three\n";
     qv::run_settings s = settings();
     s.first_sheet_fresh = first_sheet_fresh;
+    s.files_follow_on = files_follow_on;
     std::vector<std::string> args = {"a", "missing", "e", "c"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -45,6 +47,21 @@ class FreshSheet : public qvtest::scripted_run {
               qv::exit_input_failed)
         << "the missing file";
     return page_starts(os.printer);
+  }
+
+  // One digit per page of the last run_files: the form feeds since the
+  // last page's header (the run's start for the first), each one a sheet
+  // brought up.
+  std::string feeds_before_pages() {
+    std::string feeds;
+    size_t from = 0;
+    for (size_t at = os.printer.find("print dtg"); at != std::string::npos;
+         from = at, at = os.printer.find("print dtg", at + 1)) {
+      feeds +=
+          static_cast<char>('0' + std::count(os.printer.begin() + static_cast<long>(from),
+                                             os.printer.begin() + static_cast<long>(at), '\f'));
+    }
+    return feeds;
   }
 };
 
@@ -71,6 +88,37 @@ TEST_F(FreshSheet, PagesThatStartWithAFormFeed) {
     qv::reset_run_state(rs.get());
     rs->os = &platform();
     EXPECT_EQ(run_files(r.printer, r.first_sheet_fresh), r.starts);
+  }
+}
+
+// A job's files are copies of one document: each starts on the sheet the
+// last one's closing form feed brought up, so no blank form stands between
+// them on any family. The formatter's own run of several files keeps one
+// between them on continuous paper.
+TEST_F(FreshSheet, FilesThatFollowOnLeaveNoBlankSheet) {
+  struct row {
+    const char* name;
+    const char* printer;
+    bool first_sheet_fresh;
+    bool files_follow_on;
+    const char* feeds;  // before A's two pages, E's, C's
+  } rows[] = {
+      {"Epson, the formatter's run", "epson", false, false, "1122"},
+      {"Epson, a job", "epson", true, false, "0122"},
+      {"Epson, a job's copies", "epson", true, true, "0111"},
+      {"IBM Proprinter, a job's copies", "pro", true, true, "0111"},
+      {"IBM Proprinter, following on from a form feed", "pro", false, true, "1111"},
+      {"HP LaserJet, a job's copies", "hp", true, true, "0111"},
+      {"HP LaserJet, the formatter's run", "hp", false, false, "0111"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os = {};
+    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    qv::reset_run_state(rs.get());
+    rs->os = &platform();
+    run_files(r.printer, r.first_sheet_fresh, r.files_follow_on);
+    EXPECT_EQ(feeds_before_pages(), r.feeds);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <regex>
@@ -52,7 +53,9 @@ class JobRun : public qvtest::scripted_run {
     std::vector<std::string> args(static_cast<size_t>(r.copies), r.document_name);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(qv::run(platform(), rs.get(), r.settings, r.copies, argv.data()), 0);
+    qv::run_settings settings = r.settings;
+    settings.files_follow_on = true;  // as a job's copies do
+    EXPECT_EQ(qv::run(platform(), rs.get(), settings, r.copies, argv.data()), 0);
     *pages = 0;
     const std::regex summary("  ([0-9]+) Pages");
     for (std::sregex_iterator it(os.console.begin(), os.console.end(), summary), end; it != end;
@@ -99,18 +102,39 @@ TEST_F(JobRun, StreamIsTheFormattersRunOfTheDocument) {
   }
 }
 
-TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowAsFiles) {
-  memory_job job;
-  job.input = "text\n";
-  const qv::job_request r = request_for("epson", 75, 0, qv::input_encoding::bytes, 2, "n");
-  ASSERT_EQ(run_print_job(r, job.io()).code, 0);
-  const size_t first = job.output.find("print dtg");
-  const size_t second = job.output.find("print dtg", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(job.output.substr(0, first).find('\f'), std::string::npos)
-      << qvtest::visible(job.output.substr(0, first));
-  // The first copy ends with its FF; the second starts with its own.
-  EXPECT_NE(job.output.substr(first, second - first).find("\f\f"), std::string::npos);
+// N copies are N sets of sheets: the first page starts on the job's fresh
+// sheet, each copy ends with its form feed, and the next copy starts on the
+// sheet that brought up (today's formatter run of several files keeps a
+// blank form between them on continuous paper; a job's copies do not).
+TEST_F(JobRun, FirstPageStartsWithoutAFormFeedAndCopiesFollowWithoutABlankSheet) {
+  const std::string document = "one\ftwo\n";  // two pages a copy
+  for (const char* family : {"epson", "ibm", "hp"}) {
+    SCOPED_TRACE(family);
+    memory_job one, three;
+    one.input = three.input = document;
+    const qv::job_result r1 =
+        run_print_job(request_for(family, 75, 0, qv::input_encoding::bytes, 1, "n"), one.io());
+    const qv::job_result r3 =
+        run_print_job(request_for(family, 75, 0, qv::input_encoding::bytes, 3, "n"), three.io());
+    ASSERT_EQ(r1.code, 0) << r1.message;
+    ASSERT_EQ(r3.code, 0) << r3.message;
+    ASSERT_EQ(r1.pages, 2);
+    ASSERT_EQ(r3.pages, 6);
+    const size_t first = one.output.find("print dtg");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(one.output.substr(0, first).find('\f'), std::string::npos)
+        << qvtest::visible(one.output.substr(0, first));
+    // One sheet fed a page: as many form feeds as pages, none doubled.
+    EXPECT_EQ(std::count(three.output.begin(), three.output.end(), '\f'), r3.pages);
+    EXPECT_EQ(three.output.find("\f\f"), std::string::npos) << qvtest::visible(three.output);
+    // The set-up once, then the one copy's pages three times over.
+    qv::family_bytes bytes{};
+    qv::family_by_name(family)->build(75, &bytes);
+    const std::string setup(bytes.setup, bytes.setup_length);
+    ASSERT_EQ(one.output.compare(0, setup.size(), setup), 0);
+    const std::string pages = one.output.substr(setup.size());
+    EXPECT_EQ(qvtest::visible(three.output), qvtest::visible(setup + pages + pages + pages));
+  }
 }
 
 // The header's name carries no printer command and is never a control file

@@ -68,6 +68,7 @@ job_result run_print_job(const job_request& request, const job_io& io) {
   run_settings settings = request.settings;
   settings.spool_dir = nullptr;  // printer mode: the stream goes to the job's output
   settings.queue_program = nullptr;
+  settings.files_follow_on = true;  // the copies follow one another, no blank form between
 
   auto rs = std::make_unique<run_state>();
   reset_run_state(rs.get());

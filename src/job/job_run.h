@@ -2,8 +2,10 @@
 // Runs one print job through the formatter's own run: the same set-up, page
 // strings, header, layout, tabs and UTF-8 conversion, with the document as
 // the one file printed `copies` times and the printer stream going to the
-// job's output. No readiness check, key wait, spool file, hand-off or
-// console: the job's own services (job_services.h) answer for the system.
+// job's output. Each copy after the first starts on the sheet the last
+// one's closing form feed brought up: N copies are N sets of sheets, with
+// no blank form between them on continuous paper. No readiness check, key wait, spool file,
+// hand-off or console: the job's own services (job_services.h) answer for the system.
 //
 // Jobs may run at once on different threads: each runs over its own record
 // of services and its own run record, and shares nothing else with another

@@ -284,7 +284,7 @@ void print_file(const services& os, printed_file* f) {
 
   page_footer(pl);
   out_raw(pl->out, "\f", 1);
-  pl->fresh_sheet = pl->printer.family->fresh_sheet_skips_ff;
+  pl->fresh_sheet = pl->printer.family->fresh_sheet_skips_ff || pl->files_follow_on;
   in_close(&f->input);
   char summary[48];
   const size_t k = format_percentage(summary, percentage);

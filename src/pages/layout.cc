@@ -107,6 +107,7 @@ void reset_page_layout(page_layout* pl, out_stream* out) {
   pl->page_number = 0;
   pl->line_count = 0;
   pl->fresh_sheet = false;
+  pl->files_follow_on = false;
   pl->print_dtg[0] = pl->date_text[0] = pl->time_text[0] = '\0';
   pl->shown_name[0] = '\0';
   pl->utf8_blocks = widest_utf8_block();

@@ -32,6 +32,7 @@ struct page_layout {
   int64_t page_number;      // page of the current file, from 1
   int32_t line_count;       // LFs of text on the current page
   bool fresh_sheet;         // the next page starts on a sheet nothing has touched
+  bool files_follow_on;     // a file's closing form feed leaves a fresh sheet
   // The header's texts.
   char print_dtg[30];           // "MM/DD/YY HH:MM:SS" of the run's start
   char date_text[20];           // MM/DD/YY of the file's stamp

@@ -13,6 +13,7 @@
 #include "printer_app/device_rules.h"
 #include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
+#include "printer_app/media_names.h"
 #include "printer_app/parallel_device.h"
 #include "printer_app/printer_icons.h"
 #include "printer_app/raster_driver.h"
@@ -36,9 +37,9 @@ namespace {
 constexpr const char* letter = "na_letter_8.5x11in";
 constexpr const char* a4 = "iso_a4_210x297mm";
 // Fanfold paper on the tractor, the dot-matrix printers' usual feed, in
-// its two usual lengths.
+// its two usual lengths; the 12 in form has a standard name (media_names.h).
 constexpr const char* continuous = "custom_continuous_8.5x11in";
-constexpr const char* continuous_12 = "custom_continuous_8.5x12in";
+constexpr const char* continuous_12 = fanfold_12;
 
 // The job's document, copied to the device `copies` times.
 bool copy_document(pappl_job_t* job, int fd, job_output* out, const void*) {

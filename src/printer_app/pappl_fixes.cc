@@ -22,17 +22,25 @@
 #include <vector>
 
 #include "printer_app/admin_access.h"
+#include "printer_app/attribute_fidelity.h"
 #include "printer_app/device_claims.h"
+#include "printer_app/device_reach.h"
 #include "printer_app/device_rules.h"
 #include "printer_app/drivers.h"
 #include "printer_app/file_device.h"
 #include "printer_app/job_options.h"
+#include "printer_app/job_start_gate.h"
 #include "printer_app/lock_order.h"
 #include "printer_app/message_search.h"
 #include "printer_app/spool_room.h"
 #include "printer_app/system.h"
+#include "printer_app/unoffered_attributes.h"
 #include "printer_app/whole_state.h"
 #include "printer_app/wrapped_functions.h"
+
+// PAPPL 1.3's own, exported though private: starts the printer's next
+// pending job, if any and the printer is free.
+extern "C" void _papplPrinterCheckJobs(pappl_printer_t* printer);
 
 namespace {
 
@@ -130,15 +138,25 @@ void* run_job_thread(void* data) {
   auto* job = static_cast<pappl_job_t*>(start.arg);
   const job_key key{papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job)};
   job_threads& t = threads();
+  bool ended = false;
   {
     std::unique_lock<std::mutex> hold(t.lock);
     t.ended.wait(hold, [&] { return t.started.count(key) || !t.busy.count(key.printer); });
     if (t.started.count(key)) return nullptr;  // the job has its thread
-    t.busy.insert(key.printer);
     t.started.insert(key);
     while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
+    ended = !qv::papp::begin_job_start(job);  // job_start_gate.h
+    if (!ended) t.busy.insert(key.printer);
+  }
+  if (ended) {
+    // PAPPL 1.3 would process it all the same: a job cancelled while
+    // pending then read aborted ("the job has no file") and was listed
+    // twice among the ended. The next one is looked for, as its end would.
+    _papplPrinterCheckJobs(papplJobGetPrinter(job));
+    return nullptr;
   }
   void* result = start.routine(start.arg);
+  qv::papp::end_job_start(job);
   {
     std::lock_guard<std::mutex> hold(t.lock);
     t.busy.erase(key.printer);
@@ -254,6 +272,7 @@ pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
   static const fn real = next_definition<fn>("papplDeviceOpen");
   pappl_device_t* device = real(device_uri, name, err_cb, err_data);
   qv::papp::note_device_opened(device, device_uri, name);
+  qv::papp::note_device_reach(device_uri, device != nullptr);
   return device;
 }
 
@@ -349,7 +368,9 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
 // exported by PAPPL 1.3 though private). Mended: the languages go to the
 // answer (ippAddStrings above); printer-up-time, which PAPPL counts from 0
 // in the printer's first second, is at least 1, as its range requires;
-// uri-security-supported pairs with the URIs given.
+// uri-security-supported pairs with the URIs given; nothing the printer
+// does not offer (unoffered_attributes.h); a printer whose device does not
+// answer is connecting to it, not paused (device_reach.h).
 void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
                                        cups_array_t* ra, const char* format) {
   using fn = void (*)(pappl_printer_t*, pappl_client_t*, cups_array_t*, const char*);
@@ -362,6 +383,8 @@ void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t*
   ipp_attribute_t* up = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER);
   if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
   pair_security_with_uris(response);
+  qv::papp::leave_out_unoffered(response);
+  qv::papp::show_device_reach(printer, response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and
@@ -536,7 +559,7 @@ bool papplClientRespond(pappl_client_t* client, http_status_t code, const char* 
 // An untyped document that PAPPL types by its first bytes as a format the
 // printer does not print (PDF, PostScript) keeps no type, so that it goes
 // to the printer as it is, as every other untyped document does.
-bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+static bool document_attributes_valid(pappl_client_t* client) {
   using fn = bool (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("_papplJobValidateDocumentAttributes");
   if (!real(client)) return false;
@@ -568,6 +591,12 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   ipp_attribute_t* unsupported = ippCopyAttribute(papplClientGetResponse(client), attr, 0);
   ippSetGroupTag(papplClientGetResponse(client), &unsupported, IPP_TAG_UNSUPPORTED_GROUP);
   return false;
+}
+
+// The document's checks above, then the job template's
+// (attribute_fidelity.h), which PAPPL's own follow.
+bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+  return qv::papp::check_job_template(client, document_attributes_valid(client));
 }
 
 // The reason the last device URI checked on this thread was refused.

@@ -30,7 +30,12 @@
 //   them. The web interface's languages go to the answer, not to the
 //   printer's own attributes (PAPPL 1.3 added another copy of them there
 //   at each request); printer-up-time is at least 1; uri-security-supported
-//   has a value for each printer-uri-supported value.
+//   has a value for each printer-uri-supported value; mopria-certified and
+//   printer-supply-info-uri (a page that does not exist) are left out
+//   (unoffered_attributes.h).
+// - papplDeviceOpen, _papplPrinterCopyAttributesNoLock: a printer whose
+//   device did not open for its job is connecting to it (device_reach.h);
+//   PAPPL 1.3 told clients it was paused ("Stopped.").
 // - ippAddStrings: a job held until it is released has the reason
 //   job-hold-until-specified (PAPPL 1.3 lists no reason past
 //   warnings-detected, and gave such a job no job-state-reasons).
@@ -51,6 +56,14 @@
 // - papplLogPrinter, pthread_create: one job thread at a time for each
 //   printer, one thread for each job (PAPPL 1.3 can start two for one job,
 //   or two jobs at once, when clients queue jobs at the same moment).
+// - papplLogJob, papplJobCancel, papplPrinterCancelAllJobs, cupsArrayAdd:
+//   a job is
+//   cancelled before its thread starts it or once it is processing, never
+//   in between (job_start_gate.h); a job cancelled before its thread ran
+//   is not processed, and the next pending job starts in its place. PAPPL
+//   1.3 made such a job processing all the same: it read aborted ("the job
+//   has no file") and was listed twice among the ended jobs; a cancel that
+//   comes as a job ends no longer lists it a second time.
 // - papplClientRespond: a cache check's "304 Not Modified" goes out with
 //   no body (PAPPL 1.3 writes an error text after it, which a browser
 //   reads as the start of the connection's next answer).
@@ -132,6 +145,17 @@
 // - cupsSetServerCredentials (server_credentials.cc): the TLS certificate
 //   is made and kept in the server's state folder (PAPPL 1.3 left it to
 //   libcups, which keeps root's in CUPS's /etc/cups/ssl).
+// - _papplJobValidateDocumentAttributes, ippGetOperation: Print-Job,
+//   Validate-Job and Create-Job answer a value the printer cannot honour
+//   alike (attribute_fidelity.h): substituted without ipp-attribute-
+//   fidelity, refused with it. PAPPL 1.3 refused every such value in a
+//   Validate-Job and substituted it in the others, whatever the fidelity (a
+//   true one made any request valid, a refused format included), took
+//   finishings, output-bin and number-up unchecked, and refused page-ranges
+//   and more than 999 copies whatever the fidelity.
+// - ippAddCollections: media-size-supported holds each size once (PAPPL
+//   1.3 gave one for each media name, Letter's twice with the 8.5 x 11 in
+//   continuous form's); media_sizes.cc.
 //
 // wrapped_functions.h names them all. They are written for PAPPL 1.3: the
 // build takes PAPPL 1.3 alone.

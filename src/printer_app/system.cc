@@ -17,6 +17,7 @@
 #include "printer_app/drivers.h"
 #include "printer_app/image_filter.h"
 #include "printer_app/job_options.h"
+#include "printer_app/media_names.h"
 #include "printer_app/raster_file.h"
 #include "printer_app/text_filter.h"
 #include "printer_app/web_labels.h"
@@ -143,6 +144,9 @@ bool settle_defaults(pappl_system_t* system, void*) {
   // A state file stores each printer's limit, 0 (none) from earlier
   // versions, and it is read after the printer is made.
   papplSystemIteratePrinters(system, limit_waiting_jobs, nullptr);
+  // Media names of earlier versions (media_names.h).
+  papplSystemIteratePrinters(
+      system, [](pappl_printer_t* p, void*) { rename_stored_media(p); }, nullptr);
   return false;
 }
 

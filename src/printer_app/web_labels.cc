@@ -12,7 +12,6 @@ const char web_labels[] =
     "\"quivan-input-text.utf-8\" = \"UTF-8, printed in the printer's character set\";\n"
     "\"quivan-input-text.bytes\" = \"Bytes as they are\";\n"
     "\"media.custom_continuous_8.5x11in\" = \"Continuous form 8.5 × 11 in\";\n"
-    "\"media.custom_continuous_8.5x12in\" = \"Continuous form 8.5 × 12 in\";\n"
     "\"media-source.tractor\" = \"Tractor\";\n";
 
 namespace {
@@ -30,7 +29,6 @@ const translated_labels translations[] = {
      "\"quivan-input-text.utf-8\" = \"UTF-8, im Zeichensatz des Druckers gedruckt\";\n"
      "\"quivan-input-text.bytes\" = \"Bytes unverändert\";\n"
      "\"media.custom_continuous_8.5x11in\" = \"Endlospapier 8,5 × 11 Zoll\";\n"
-     "\"media.custom_continuous_8.5x12in\" = \"Endlospapier 8,5 × 12 Zoll\";\n"
      "\"media-source.tractor\" = \"Traktor\";\n"},
     {"es",
      "\"quivan-body-lines\" = \"Líneas de texto por página\";\n"
@@ -40,7 +38,6 @@ const translated_labels translations[] = {
      "impresora\";\n"
      "\"quivan-input-text.bytes\" = \"Bytes tal cual\";\n"
      "\"media.custom_continuous_8.5x11in\" = \"Papel continuo de 8,5 × 11 pulg.\";\n"
-     "\"media.custom_continuous_8.5x12in\" = \"Papel continuo de 8,5 × 12 pulg.\";\n"
      "\"media-source.tractor\" = \"Tractor\";\n"},
     {"fr",
      "\"quivan-body-lines\" = \"Lignes de texte par page\";\n"
@@ -50,7 +47,6 @@ const translated_labels translations[] = {
      "l’imprimante\";\n"
      "\"quivan-input-text.bytes\" = \"Octets tels quels\";\n"
      "\"media.custom_continuous_8.5x11in\" = \"Papier continu 8,5 × 11 po\";\n"
-     "\"media.custom_continuous_8.5x12in\" = \"Papier continu 8,5 × 12 po\";\n"
      "\"media-source.tractor\" = \"Tracteur\";\n"},
     {"it",
      "\"quivan-body-lines\" = \"Righe di testo per pagina\";\n"
@@ -60,7 +56,6 @@ const translated_labels translations[] = {
      "stampante\";\n"
      "\"quivan-input-text.bytes\" = \"Byte così come sono\";\n"
      "\"media.custom_continuous_8.5x11in\" = \"Modulo continuo 8,5 × 11 pollici\";\n"
-     "\"media.custom_continuous_8.5x12in\" = \"Modulo continuo 8,5 × 12 pollici\";\n"
      "\"media-source.tractor\" = \"Trattore\";\n"},
 };
 

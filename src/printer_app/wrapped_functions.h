@@ -54,6 +54,12 @@ inline constexpr const char* wrapped_functions[] = {
     "_papplMainloopConnect",
     "_papplMainloopGetServerPath",
     "cupsSetServerCredentials",
+    "ippGetOperation",
+    "ippAddCollections",
+    "papplLogJob",
+    "papplJobCancel",
+    "papplPrinterCancelAllJobs",
+    "cupsArrayAdd",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];

@@ -325,6 +325,7 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
 
   select_printer(&layout->printer, console, *settings.family);
   layout->left_offset = settings.left_offset;
+  layout->files_follow_on = settings.files_follow_on;
   rs->file.encoding = settings.input;
   layout->utf8_blocks = utf8_blocks_for(settings.simd);
   read_spool_settings(&rs->spool, settings.spool_dir, settings.queue_program, layout->print_dtg);

@@ -48,6 +48,7 @@ void read_settings(const services& os, run_settings* s) {
   s->queue_program = os_get_env(os, "QV_DPRINT");
   s->simd = os_get_env(os, "QV_SIMD");
   s->first_sheet_fresh = false;
+  s->files_follow_on = false;
 }
 
 }  // namespace qv

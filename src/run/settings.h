@@ -25,6 +25,11 @@ struct run_settings {
   // (a job of a print system always does); otherwise only the families whose
   // fresh sheets skip it leave it out.
   bool first_sheet_fresh;
+  // Each file after the first starts on the sheet the last one's closing
+  // form feed brought up, without a form feed of its own (the files of a
+  // print system's job are copies of one document); otherwise files on
+  // continuous paper stand a blank form apart.
+  bool files_follow_on = false;
 };
 
 // A number as the settings give it: leading white space, an optional sign,

@@ -7,14 +7,17 @@
 // the application and reaching the printer's device; a queue with QUIVAN's
 // own PPD on the same URI keeps text as the formatter's pages and prints a
 // PDF as bit images.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "printer_app/alignment_page.h"
 #include "support/host_scheduler.h"
@@ -63,6 +66,20 @@ std::string request_id(const std::string& lp_output) {
   if (at == std::string::npos) return "";
   const size_t start = at + mark.size();
   return lp_output.substr(start, lp_output.find(' ', start) - start);
+}
+
+// The PPD CUPS made for `queue`, "" when it has none.
+std::string queue_ppd(const private_scheduler& cups, const std::string& queue,
+                      const std::string& dir) {
+  http_t* http = httpConnect2(cups.socket().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
+                              10000, nullptr);
+  if (!http) return "";
+  const std::string file = dir + "/" + queue + ".ppd";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const http_status_t got = cupsGetFd(http, ("/printers/" + queue + ".ppd").c_str(), fd);
+  close(fd);
+  httpClose(http);
+  return got == HTTP_STATUS_OK ? qvtest::read_file(file) : "";
 }
 
 // A private server with the Epson printer lx300 on a directory device.
@@ -159,6 +176,84 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
     EXPECT_EQ(bytes.find("\x1b*\x01") != std::string::npos, !as_text)
         << "ESC * 1, the Epson bit image";
     EXPECT_EQ(bytes.find("Quarterly notes") != std::string::npos, as_text);
+  }
+}
+
+// CUPS's IPP backend sends Validate-Job before each job and cancels the
+// job when it is refused: values a desktop's dialog sends by default
+// (two-sided), a size no printer here has loaded and colour are substituted,
+// and the job prints, on every family. The queue's make is the printer's.
+TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitutes) {
+  app_server& server = *server_;
+  qvtest::scheduler_setup setup;
+  setup.system_programs = true;
+  private_scheduler cups(setup);
+  ASSERT_TRUE(cups.ok()) << cups.log();
+  const std::string notes = dir.file("notes.txt");
+  qvtest::write_file(notes, "Quarterly notes\n");
+  for (const auto& p : qvtest::one_printer_per_family) {
+    SCOPED_TRACE(p.printer);
+    if (std::string(p.printer) != "lx300") {
+      const std::string its_device = dir.file(p.printer);
+      mkdir(its_device.c_str(), 0755);
+      const auto added =
+          server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + its_device});
+      ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
+    }
+    const std::string queue = std::string("q") + p.family;
+    const auto made = cups.run_client(
+        lpadmin, {"-p", queue, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err << cups.log();
+    // CUPS makes the queue's PPD from the printer's attributes after
+    // lpadmin has returned; a job queued before it is aborted.
+    std::string ppd;
+    for (int i = 0; i < 100 && ppd.find("*PPD-Adobe") == std::string::npos; ++i) {
+      if (i > 0) usleep(100000);
+      ppd = queue_ppd(cups, queue, dir.path);
+    }
+    ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << cups.log();
+    std::vector<std::string> ids;
+    for (const char* option :
+         {"sides=two-sided-long-edge", "media=Legal", "print-color-mode=color"}) {
+      SCOPED_TRACE(option);
+      const auto printed = cups.run_client(lp, {"-d", queue, "-o", option, notes});
+      ASSERT_EQ(printed.exit_code, 0) << printed.err;
+      ids.push_back(request_id(printed.out));
+    }
+    EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
+    for (const std::string& id : ids) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
+    }
+    // CUPS names the make by the first word of printer-make-and-model,
+    // which is the device ID's MFG, the rest its MDL. (Debian's libcups
+    // 2.4.2 then names every such queue's model "Printer", whatever the
+    // printer says: its clean-up of the text cuts it at every space.)
+    const qv::printer_family& family = *qv::family_by_name(p.family);
+    const std::string id = qvtest::printer_attribute(server, p.printer, "printer-device-id");
+    const size_t mfg = id.find("MFG:") + 4;
+    const std::string make = id.substr(mfg, id.find(';', mfg) - mfg);
+    EXPECT_NE(id.find(std::string("MFG:") + make +
+                      ";MDL:" + (family.driver_description + make.size() + 1) + ";"),
+              std::string::npos)
+        << id;
+    EXPECT_EQ(qvtest::printer_attribute(server, p.printer, "printer-make-and-model"),
+              family.driver_description);
+    EXPECT_NE(ppd.find("*Manufacturer: \"" + make + "\"\n"), std::string::npos)
+        << ppd.substr(0, 400);
+    // Each size once among the page sizes the queue offers.
+    std::vector<std::string> dimensions;
+    for (size_t at = ppd.find("\n*PaperDimension "); at != std::string::npos;
+         at = ppd.find("\n*PaperDimension ", at + 1)) {
+      const size_t quote = ppd.find('"', at);
+      dimensions.push_back(ppd.substr(quote, ppd.find('\n', quote) - quote));
+    }
+    EXPECT_GE(dimensions.size(), 2u) << ppd;
+    EXPECT_EQ(std::set<std::string>(dimensions.begin(), dimensions.end()).size(), dimensions.size())
+        << ppd;
+    EXPECT_EQ(qvtest::job_states(server, p.printer),
+              std::vector<ipp_jstate_t>(ids.size(), IPP_JSTATE_COMPLETED))
+        << server.log();
   }
 }
 

@@ -180,10 +180,10 @@ TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
   } rows[] = {
       {"lx300", "quivan_epson", "120x72dpi", "RS120",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
-       "custom_continuous_8.5x12in"},
+       "na_fanfold-eur_8.5x12in"},
       {"proprinter", "quivan_ibm", "120x72dpi", "RS120",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
-       "custom_continuous_8.5x12in"},
+       "na_fanfold-eur_8.5x12in"},
       {"laserjet", "quivan_hp", "300dpi", "RS300", "na_letter_8.5x11in,iso_a4_210x297mm"},
   };
   for (const auto& r : rows) {
@@ -216,7 +216,7 @@ TEST_F(RasterJobs, TheJobsMediaSetsTheForm) {
     const char* media;
     std::string start;  // the stream's first bytes
   } rows[] = {
-      {"lx300", "custom_continuous_8.5x12in", std::string("\x1b@\x1b\x43\x00\x0c", 6)},
+      {"lx300", "na_fanfold-eur_8.5x12in", std::string("\x1b@\x1b\x43\x00\x0c", 6)},
       {"lx300", "na_letter_8.5x11in", std::string("\x1b@\x1b\x43\x00\x0b", 6)},
       {"proprinter", "custom_continuous_8.5x11in", std::string("\x1b\x43\x00\x0b", 4)},
       {"proprinter", "iso_a4_210x297mm", std::string("\x1b\x33\x19\x1b\x43\x65", 6)},

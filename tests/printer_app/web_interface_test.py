@@ -396,7 +396,7 @@ def media_page(browser, server):
     check(value_of(browser, "ready0-size") == CONTINUOUS, "the continuous form is shown loaded")
     options = browser.run("Array.from(document.querySelectorAll('[name=\"ready0-size\"] option'))"
                           ".map(o => o.textContent).join('|')")
-    check(options == "US Letter|A4|Continuous form 8.5 × 11 in|Continuous form 8.5 × 12 in",
+    check(options == "US Letter|A4|Continuous form 8.5 × 11 in|European Fanfold",
           "every size the driver has is offered: " + str(options))
     browser.submit("document.querySelector('input[type=submit]').click()")
     check(banner(browser) == "Changes saved.", "the media page saves")
