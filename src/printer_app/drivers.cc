@@ -110,9 +110,17 @@ void set_media(pappl_pr_driver_data_t* data, const printer_family& family) {
   }
   data->num_source = 1;
   data->source[0] = dot_matrix ? "tractor" : "main";
-  data->left_right = 0;
-  data->bottom_top = 0;
+  // What the printer cannot reach (PAPPL keeps one margin for left and
+  // right and one for top and bottom, for every size): a client lays its
+  // page out inside them, and print-scaling fits a picture to them
+  // (image_scaling.h).
+  const even_margins margins = even_margins_of(family);
+  data->left_right = margins.left_right;
+  data->bottom_top = margins.bottom_top;
+  data->borderless = false;
   pappl_media_col_t& ready = data->media_ready[0];
+  ready.left_margin = ready.right_margin = margins.left_right;
+  ready.top_margin = ready.bottom_margin = margins.bottom_top;
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", default_media);
   std::snprintf(ready.source, sizeof ready.source, "%s", data->source[0]);
   std::snprintf(ready.type, sizeof ready.type, "%s", "stationery");

@@ -4,11 +4,13 @@
 // printer as PWG raster, Apple raster, PNG (gray and colour) and JPEG, the way clients send
 // them. Every job completes; its stream holds nothing but the family's
 // graphics commands (no text, no other command); read back by the preview,
-// the frame stands where the picture has it, within 1/60 inch.
+// the frame stands where the picture has it (a PNG or JPEG fitted to the
+// printable area, as print-scaling auto does), within 1/60 inch.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "preview/escp_commands.h"
 #include "preview/interpret.h"
 #include "preview/pcl_syntax.h"
+#include "printer/family.h"
 #include "support/whole_stream.h"
 
 namespace {
@@ -258,16 +261,19 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
       const char* format;
       std::string document;
       std::size_t sheets = 1;
+      // A picture (PNG, JPEG) is fitted to the printable area by the
+      // default print-scaling, auto; a raster page stands as it is.
+      bool fitted = false;
     } documents[] = {
         {"pwg", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y)},
         {"urf", "image/urf", qvtest::urf_picture(p.urf_dpi)},
-        {"png", "image/png", qvtest::png_picture(100)},
-        {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
+        {"png", "image/png", qvtest::png_picture(100), 1, true},
+        {"jpeg", "image/jpeg", qvtest::jpeg_picture(100), 1, true},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
-        {"png-colour", "image/png", qvtest::png_picture(100, true)},
+        {"png-colour", "image/png", qvtest::png_picture(100, true), 1, true},
         // More pixels than the page has dots: reduced as they are decoded.
-        {"png-600", "image/png", qvtest::png_picture(600)},
-        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600)},
+        {"png-600", "image/png", qvtest::png_picture(600), 1, true},
+        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600), 1, true},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
@@ -286,10 +292,19 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         std::printf("%s %s: %zu bytes, frame %.4f %.4f %.4f %.4f\n", p.printer, d.name,
                     stream.size(), e.left, e.top, e.right, e.bottom);
         const double near = 1.0 / 60;
-        EXPECT_NEAR(e.left, 1.0, near);
-        EXPECT_NEAR(e.top, 1.0, near);
-        EXPECT_NEAR(e.right, 7.5, near);
-        EXPECT_NEAR(e.bottom, 10.0, near);
+        double scale = 1, left = 0, top = 0;
+        if (d.fitted) {
+          const qv::even_margins m = qv::even_margins_of(qv::family_of(p.fam));
+          const double across = 8.5 - 2 * m.left_right / 2540.0;
+          const double down = 11 - 2 * m.bottom_top / 2540.0;
+          scale = std::min(across / 8.5, down / 11);
+          left = (8.5 - 8.5 * scale) / 2;
+          top = (11 - 11 * scale) / 2;
+        }
+        EXPECT_NEAR(e.left, left + 1.0 * scale, near);
+        EXPECT_NEAR(e.top, top + 1.0 * scale, near);
+        EXPECT_NEAR(e.right, left + 7.5 * scale, near);
+        EXPECT_NEAR(e.bottom, top + 10.0 * scale, near);
       }
     }
   }
@@ -409,7 +424,10 @@ TEST_F(RasterJobs, ASparseLowResolutionImagePrintsItsMarksWhereTheyAre) {
     add(p.printer, p.driver);
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
-      const job_outcome job = print(p.printer, d.document, d.format, d.name, {});
+      // The page image filling the sheet it was made for: the marks at
+      // their places (auto would fit it inside the printer's margins).
+      const job_outcome job =
+          print(p.printer, d.document, d.format, d.name, {{"print-scaling", "fill", false}});
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
       const std::string stream = output(p.printer, d.name);
       const qv::preview::layout l =
