@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_server.h"
+#include "frame_sides.h"
 #include "graphics/raster_language.h"
 #include "picture_documents.h"
 #include "preview/interpret.h"
@@ -33,48 +34,10 @@ using qvtest::job_outcome;
 
 constexpr double letter_w = 8.5, letter_h = 11, a4_w = 210 / 25.4, a4_h = 297 / 25.4;
 
-// The outermost sides of the frames a sheet's dots make, in inches: the
-// first and last columns black over half of the sheet's middle fifth of
-// height, the first and last rows black over half of its middle fifth of
-// width. -1 where none is.
-struct sides {
-  double left = -1, top = -1, right = -1, bottom = -1;
-};
-
-sides frame_sides(const qv::preview::sheet& s, const qv::preview::paper& paper, int dpi_x,
-                  int dpi_y) {
-  const int w = static_cast<int>(paper.width * dpi_x), h = static_cast<int>(paper.height * dpi_y);
-  std::vector<char> black(static_cast<std::size_t>(w) * h, 0);
-  for (const qv::preview::dot_image& im : s.images)
-    for (std::size_t r = 0; r < im.rows; ++r)
-      for (std::size_t c = 0; c < im.width; ++c) {
-        if (!im.dot(c, r)) continue;
-        const long x = std::lround((im.x + c * im.dot_width) * dpi_x);
-        const long y = std::lround((im.top + r * im.dot_height) * dpi_y);
-        if (x >= 0 && y >= 0 && x < w && y < h) black[y * w + x] = 1;
-      }
-  auto column_is_side = [&](int x) {
-    int n = 0, of = 0;
-    for (int y = h * 2 / 5; y < h * 3 / 5; ++y, ++of) n += black[y * w + x];
-    return n * 2 >= of;
-  };
-  auto row_is_side = [&](int y) {
-    int n = 0, of = 0;
-    for (int x = w * 2 / 5; x < w * 3 / 5; ++x, ++of) n += black[y * w + x];
-    return n * 2 >= of;
-  };
-  sides e;
-  for (int x = 0; x < w; ++x)
-    if (column_is_side(x)) {
-      if (e.left < 0) e.left = double(x) / dpi_x;
-      e.right = double(x + 1) / dpi_x;
-    }
-  for (int y = 0; y < h; ++y)
-    if (row_is_side(y)) {
-      if (e.top < 0) e.top = double(y) / dpi_y;
-      e.bottom = double(y + 1) / dpi_y;
-    }
-  return e;
+// The outermost sides of the frames on a sheet read back on `paper`.
+qvtest::sides frame_sides(const qv::preview::sheet& s, const qv::preview::paper& paper, int dpi_x,
+                          int dpi_y) {
+  return qvtest::outer_sides(qvtest::frame_lines_of(s, paper.width, paper.height, dpi_x, dpi_y));
 }
 
 // Where a picture `pw` by `ph` inches stands on a sheet `sw` by `sh` with
@@ -229,7 +192,12 @@ TEST_F(PrintScaling, AutoFitsEveryPictureInsideWhatThePrinterReaches) {
           const qv::preview::sheet s =
               print(p.printer, p.fam, d.document, d.format, "fit" + std::to_string(++n),
                     {{"media", sheet.media, false}}, sheet.paper);
-          const sides e = frame_sides(s, sheet.paper, lang.dpi_x, lang.dpi_y);
+          const qvtest::frame_lines lines = qvtest::frame_lines_of(
+              s, sheet.paper.width, sheet.paper.height, lang.dpi_x, lang.dpi_y);
+          // Both frames whole: each side of each frame.
+          EXPECT_EQ(lines.upright.size(), 4u);
+          EXPECT_EQ(lines.level.size(), 4u);
+          const qvtest::sides e = qvtest::outer_sides(lines);
           const double sw = sheet.paper.width, sh = sheet.paper.height;
           const placement at = place("auto", picture.width, picture.height, sw, sh,
                                      p.left_right / 2540.0, p.bottom_top / 2540.0);
@@ -270,7 +238,7 @@ TEST_F(PrintScaling, EachScalingPlacesThePictureAsItSays) {
         print("lx300", family_id::epson, png, "image/png", "scaling" + std::to_string(++n),
               {{"media", "iso_a4_210x297mm", false}, {"print-scaling", scaling, false}},
               qv::preview::a4_paper);
-    const sides e = frame_sides(s, qv::preview::a4_paper, lang.dpi_x, lang.dpi_y);
+    const qvtest::sides e = frame_sides(s, qv::preview::a4_paper, lang.dpi_x, lang.dpi_y);
     const placement at = place(scaling, letter_w, letter_h, a4_w, a4_h, 0.5, 0);
     double left = -1, top = -1;
     for (const double inset : qv::test::edge_frames) {
