@@ -171,7 +171,8 @@ class RasterJobs : public ::testing::Test {
 };
 
 // What the printers tell clients: the page-image formats and no PDF, the
-// family's one resolution of its graphics, 8-bit gray, and the media each
+// family's resolution of its graphics (the default) and 150 and 300 dpi
+// square for clients built for square dots, 8-bit gray, and the media each
 // family takes.
 TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
   const struct {
@@ -181,13 +182,14 @@ TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
     const char* urf_resolution;
     const char* media;
   } rows[] = {
-      {"lx300", "quivan_epson", "120x72dpi", "RS120",
+      {"lx300", "quivan_epson", "120x72dpi,150dpi,300dpi", "RS150-300",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
        "custom_continuous_8.5x12in"},
-      {"proprinter", "quivan_ibm", "120x72dpi", "RS120",
+      {"proprinter", "quivan_ibm", "120x72dpi,150dpi,300dpi", "RS150-300",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
        "custom_continuous_8.5x12in"},
-      {"laserjet", "quivan_hp", "300dpi", "RS300", "na_letter_8.5x11in,iso_a4_210x297mm"},
+      {"laserjet", "quivan_hp", "150dpi,300dpi", "RS150-300",
+       "na_letter_8.5x11in,iso_a4_210x297mm"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.printer);
@@ -198,6 +200,14 @@ TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
     EXPECT_EQ(formats.find("application/pdf"), std::string::npos) << formats;
     EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-resolution-supported"),
               r.resolution);
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "printer-resolution-supported"), r.resolution);
+    // The family's own grid is the default.
+    const qv::graphics::raster_language& lang =
+        qv::graphics::raster_language_of(qv::family_by_name(r.driver + 7)->id);
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "printer-resolution-default"),
+              lang.dpi_x == lang.dpi_y
+                  ? std::to_string(lang.dpi_x) + "dpi"
+                  : std::to_string(lang.dpi_x) + "x" + std::to_string(lang.dpi_y) + "dpi");
     EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-type-supported"),
               "sgray_8");
     const std::string urf = printer_attribute(*server_, r.printer, "urf-supported");
@@ -248,8 +258,8 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
     family_id fam;
     int urf_dpi;  // what the printer's urf-supported lets an Apple client send
   } printers[] = {
-      {"lx300", "quivan_epson", family_id::epson, 120},
-      {"proprinter", "quivan_ibm", family_id::ibm, 120},
+      {"lx300", "quivan_epson", family_id::epson, 150},
+      {"proprinter", "quivan_ibm", family_id::ibm, 150},
       {"laserjet", "quivan_hp", family_id::hp, 300},
   };
   for (const auto& p : printers) {
@@ -270,6 +280,9 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         {"png", "image/png", qvtest::png_picture(100), 1, true},
         {"jpeg", "image/jpeg", qvtest::jpeg_picture(100), 1, true},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
+        // The square resolutions every family advertises.
+        {"pwg-150", "image/pwg-raster", qvtest::pwg_picture(150, 150)},
+        {"pwg-300", "image/pwg-raster", qvtest::pwg_picture(300, 300)},
         {"png-colour", "image/png", qvtest::png_picture(100, true), 1, true},
         // More pixels than the page has dots: reduced as they are decoded.
         {"png-600", "image/png", qvtest::png_picture(600), 1, true},
