@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // The filter's settings: the job's options over the PPD's defaults over the
 // built-in ones, bad values refused with the option named; the family and
-// defaults taken from the made PPD files; the job's name, dates and copies.
+// defaults taken from the made PPD files, their imageable areas the
+// families' margins; the job's name, dates and copies.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cups/filter_options.h"
+#include "printer/family.h"
 #include "support/host_env.h"
 #include "support/run_binary.h"
 
@@ -176,8 +179,11 @@ TEST(CupsOptions, NameDatesAndCopiesOfTheJob) {
       {"neither: now", "time-at-creation=soon", nullptr, now, now},
       {"past the year 9999: now",
        "time-at-creation=253402300800 time-at-processing=67768036191676799", nullptr, now, now},
-      {"the last second of 9999", "time-at-processing=253402300799", nullptr,
-       {9999, 12, 31, 23, 59, 59}, now},
+      {"the last second of 9999",
+       "time-at-processing=253402300799",
+       nullptr,
+       {9999, 12, 31, 23, 59, 59},
+       now},
   };
   for (const date_row& r : dates) {
     SCOPED_TRACE(r.name);
@@ -203,3 +209,33 @@ TEST(CupsOptions, NameDatesAndCopiesOfTheJob) {
 }
 
 }  // namespace
+
+// The PPDs' imageable areas are the family records' unprinted margins,
+// which the printer application advertises: CUPS and the application lay
+// pages out on the same area.
+TEST(CupsOptions, TheMadePpdFilesImageableAreasAreTheFamiliesMargins) {
+  for (const char* name : {"epson", "ibm", "hp"}) {
+    SCOPED_TRACE(name);
+    const qv::printer_family& family = *qv::family_by_name(name);
+    const std::string ppd = qvtest::read_file(std::string(QV_PPD_DIR) + "/quivan-" + name + ".ppd");
+    const struct {
+      const char* size;
+      double width, height;  // points
+      const qv::unprinted_margins& margins;
+    } sizes[] = {{"Letter", 612, 792, family.letter_margins}, {"A4", 595, 842, family.a4_margins}};
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(s.size);
+      const std::string key = std::string("*ImageableArea ") + s.size + "/";
+      const std::size_t at = ppd.find(key);
+      ASSERT_NE(at, std::string::npos);
+      double left = -1, bottom = -1, right = -1, top = -1;
+      ASSERT_EQ(std::sscanf(ppd.c_str() + ppd.find('"', at), "\"%lf %lf %lf %lf\"", &left, &bottom,
+                            &right, &top),
+                4);
+      EXPECT_NEAR(left, s.margins.left, 0.01);
+      EXPECT_NEAR(bottom, s.margins.bottom, 0.01);
+      EXPECT_NEAR(right, s.width - s.margins.right, 0.01);
+      EXPECT_NEAR(top, s.height - s.margins.top, 0.01);
+    }
+  }
+}

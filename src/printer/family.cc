@@ -84,7 +84,9 @@ constexpr printer_family families[family_count] = {
      "custom_continuous_8.5x11in",
      true,
      false,
-     2},
+     2,
+     {0, 36, 0, 0},   // an 8-inch line on an 8.5-inch form
+     {0, 19, 0, 0}},  // and on a 8.27-inch one
     {family_id::hp,
      "hp",
      "HP LaserJet printer\n",
@@ -105,7 +107,9 @@ constexpr printer_family families[family_count] = {
      "na_letter_8.5x11in",
      false,
      true,
-     8},
+     8,
+     {18, 18, 12, 12},         // the logical page, 0.25 inch each side
+     {17.04, 16.84, 12, 12}},  // 71 dots at 300 dpi
     {family_id::ibm,
      "ibm",
      "IBM PROPRINTER\n",
@@ -126,7 +130,9 @@ constexpr printer_family families[family_count] = {
      "custom_continuous_8.5x11in",
      true,
      false,
-     2},
+     2,
+     {0, 36, 0, 0},   // an 8-inch line on an 8.5-inch form
+     {0, 19, 0, 0}},  // and on a 8.27-inch one
 };
 
 static_assert(families[0].id == family_id::epson && families[1].id == family_id::hp &&
@@ -145,6 +151,24 @@ const printer_family* family_by_name(const char* name) {
     if (std::strcmp(f.name, name) == 0) return &f;
   }
   return nullptr;
+}
+
+even_margins even_margins_of(const printer_family& family) {
+  const unprinted_margins& l = family.letter_margins;
+  const unprinted_margins& a = family.a4_margins;
+  const auto most = [](double a, double b, double c, double d) {
+    double m = a > b ? a : b;
+    m = m > c ? m : c;
+    return m > d ? m : d;
+  };
+  // Points to hundredths of a millimetre, rounded up.
+  const auto hundredths = [](double points) {
+    const double h = points * 2540.0 / 72.0;
+    const int whole = static_cast<int>(h);
+    return h - whole > 1e-9 ? whole + 1 : whole;
+  };
+  return {hundredths(most(l.left, l.right, a.left, a.right)),
+          hundredths(most(l.top, l.bottom, a.top, a.bottom))};
 }
 
 uint8_t dot_matrix_spacing(int lines_per_page) {

@@ -49,6 +49,12 @@ struct page_geometry {
   double pitch;     // characters per inch
 };
 
+// What a family's printer cannot reach of a sheet, in points (1/72 inch)
+// from each edge.
+struct unprinted_margins {
+  double left, right, top, bottom;
+};
+
 struct printer_family {
   family_id id;
   const char* name;           // as the preview's command line spells it
@@ -80,6 +86,11 @@ struct printer_family {
   bool tractor_feed;          // fanfold paper on a tractor, else sheets from a tray
   bool panel_display;         // identifies by a message on its panel, else by its bell
   int pages_per_minute;
+  // The sheet's unprinted edges on Letter and on A4 (the dot-matrix
+  // carriage's 8-inch line; the LaserJet's logical page and the top and
+  // bottom it cannot reach). cups/quivan.drv's HWMargins repeat them.
+  unprinted_margins letter_margins;
+  unprinted_margins a4_margins;
 };
 
 extern const printer_family families[family_count];
@@ -93,6 +104,14 @@ const printer_family& family_for_choice(const char* value);
 
 // The family named `name` ("epson", "ibm", "hp"), or nullptr.
 const printer_family* family_by_name(const char* name);
+
+// The margins of the larger of Letter and A4 on each side, as one value
+// for left and right and one for top and bottom, in hundredths of a
+// millimetre rounded up: what the family reaches on either sheet.
+struct even_margins {
+  int left_right, bottom_top;
+};
+even_margins even_margins_of(const printer_family& family);
 
 // The ESC 3 parameter for `lines_per_page` (>= 8): 2106 / lines, held within
 // the one usable byte 1..255.

@@ -118,9 +118,17 @@ void set_media(pappl_pr_driver_data_t* data, const printer_family& family) {
   }
   data->num_source = 1;
   data->source[0] = dot_matrix ? "tractor" : "main";
-  data->left_right = 0;
-  data->bottom_top = 0;
+  // What the printer cannot reach (PAPPL keeps one margin for left and
+  // right and one for top and bottom, for every size): a client lays its
+  // page out inside them, and print-scaling fits a picture to them
+  // (image_scaling.h).
+  const even_margins margins = even_margins_of(family);
+  data->left_right = margins.left_right;
+  data->bottom_top = margins.bottom_top;
+  data->borderless = false;
   pappl_media_col_t& ready = data->media_ready[0];
+  ready.left_margin = ready.right_margin = margins.left_right;
+  ready.top_margin = ready.bottom_margin = margins.bottom_top;
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", default_media);
   std::snprintf(ready.source, sizeof ready.source, "%s", data->source[0]);
   std::snprintf(ready.type, sizeof ready.type, "%s", "stationery");
@@ -200,15 +208,26 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
   data->sides_default = PAPPL_SIDES_ONE_SIDED;
   // Page images come as 8-bit gray, which the raster callbacks dither;
   // clients' rasters at the resolution of the family's graphics (120 x 72
-  // dpi on the dot-matrix printers, 300 dpi on the LaserJet), JPEG and PNG
-  // laid out on square dots (image_filter.h).
+  // dpi on the dot-matrix printers, 300 dpi on the LaserJet), the default,
+  // or at 150 or 300 dpi square, which clients built for square dots ask
+  // for, averaged or repeated onto the family's grid (raster_printer.h);
+  // JPEG and PNG laid out on square dots (image_filter.h).
   // 8-bit gray is what they ask for; a client's 1-bit or 8-bit black or
   // gray prints as well (raster_file.h reads each page's own header).
   data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   const graphics::raster_language& graphics = graphics::raster_language_of(family->id);
-  data->num_resolution = 1;
-  data->x_resolution[0] = data->x_default = graphics.dpi_x;
-  data->y_resolution[0] = data->y_default = graphics.dpi_y;
+  // In rising order: PAPPL's urf-supported names the last two.
+  data->num_resolution = 0;
+  if (graphics.dpi_x != graphics.dpi_y) {
+    data->x_resolution[data->num_resolution] = graphics.dpi_x;
+    data->y_resolution[data->num_resolution++] = graphics.dpi_y;
+  }
+  for (const int square : {150, 300}) {
+    data->x_resolution[data->num_resolution] = square;
+    data->y_resolution[data->num_resolution++] = square;
+  }
+  data->x_default = graphics.dpi_x;
+  data->y_default = graphics.dpi_y;
 
   set_media(data, *family);
 

@@ -15,6 +15,7 @@
 
 #include "printer_app/filter_run.h"
 #include "printer_app/image_bands.h"
+#include "printer_app/image_scaling.h"
 
 namespace qv::papp {
 
@@ -65,6 +66,7 @@ bool print_gray(pappl_job_t* job, pappl_device_t* device, pappl_pr_options_t* op
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
     return fail_job(job, "%s image has non-square aspect ratio - not currently supported.", kind);
   }
+  options->print_scaling = resolved_scaling(options->print_scaling, options->media);
   return papplJobFilterImage(job, device, options, image.pixels.data(), image.width, image.height,
                              1, image.dpi_x, smoothing);
 }

@@ -157,6 +157,12 @@
 //   1.3 gave one for each media name, Letter's twice with the 8.5 x 11 in
 //   continuous form's); media_sizes.cc.
 //
+// Mended in the application's own calls, with no wrapper:
+// - papplJobFilterImage takes print-scaling `auto` as `auto-fit`: a
+//   picture smaller than the printable area printed at its size; it is
+//   fitted (or filled, on a sheet without margins) before PAPPL lays it
+//   out (image_scaling.h).
+//
 // wrapped_functions.h names them all. They are written for PAPPL 1.3: the
 // build takes PAPPL 1.3 alone.
 #pragma once

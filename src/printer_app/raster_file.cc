@@ -124,39 +124,58 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
     papplJobDeletePrintOptions(options);
     return false;
   }
+  // Every copy reads the whole document again, so that the copies of a
+  // document of several pages are collated.
+  const int copies = options->copies > 0 ? options->copies : 1;
   bool ok = true;
-  unsigned page = 0;
+  unsigned page = 0;  // of the first copy
   std::vector<unsigned char> line;
-  do {
-    if (papplJobIsCanceled(job)) break;
-    if (page_refused(header, most, why, sizeof why)) {
-      ok = format_error(job, why);
-      break;
+  for (int copy = 0; copy < copies && ok && !papplJobIsCanceled(job); ++copy) {
+    if (copy > 0) {
+      ras.reset();
+      if (lseek(document.fd, 0, SEEK_SET) != 0) {
+        ok = fail_job(job, "Unable to read the document again: %s", std::strerror(errno));
+        break;
+      }
+      ras.reset(cupsRasterOpen(document.fd, CUPS_RASTER_READ));
+      if (!ras || !cupsRasterReadHeader2(ras.get(), &header)) {
+        ok = format_error(job, "The document is not a page image that can be read.");
+        break;
+      }
     }
-    ++page;
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u raster data is %ux%ux%u.", page,
-                header.cupsWidth, header.cupsHeight, header.cupsBitsPerPixel);
-    // The page as the client made it: its pixels, size and resolution.
-    options->header = header;
-    if (!raster_start_page(job, options, device, page)) {
-      ok = false;
-      break;
-    }
-    line.resize(header.cupsBytesPerLine);
-    unsigned y = 0;
-    for (; y < header.cupsHeight && ok && !papplJobIsCanceled(job); ++y) {
-      if (cupsRasterReadPixels(ras.get(), line.data(), header.cupsBytesPerLine) == 0) break;
-      ok = raster_write_line(job, options, device, y, line.data());
-    }
-    if (!raster_end_page(job, options, device, page)) ok = false;
-    if (ok && !papplJobIsCanceled(job) && y < header.cupsHeight) {
+    unsigned pages = 0;  // of this copy
+    do {
+      if (papplJobIsCanceled(job)) break;
+      if (page_refused(header, most, why, sizeof why)) {
+        ok = format_error(job, why);
+        break;
+      }
+      ++pages;
+      papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Copy %d, page %u raster data is %ux%ux%u.", copy + 1,
+                  pages, header.cupsWidth, header.cupsHeight, header.cupsBitsPerPixel);
+      // The page as the client made it: its pixels, size and resolution.
+      options->header = header;
+      if (!raster_start_page(job, options, device, pages)) {
+        ok = false;
+        break;
+      }
+      line.resize(header.cupsBytesPerLine);
+      unsigned y = 0;
+      for (; y < header.cupsHeight && ok && !papplJobIsCanceled(job); ++y) {
+        if (cupsRasterReadPixels(ras.get(), line.data(), header.cupsBytesPerLine) == 0) break;
+        ok = raster_write_line(job, options, device, y, line.data());
+      }
+      if (!raster_end_page(job, options, device, pages)) ok = false;
+      if (ok && !papplJobIsCanceled(job) && y < header.cupsHeight) {
+        ok = format_error(job, raster_ends_early);
+        break;
+      }
+      papplJobSetImpressionsCompleted(job, 1);
+    } while (ok && cupsRasterReadHeader2(ras.get(), &header));
+    if (ok && !papplJobIsCanceled(job) && declared_pages > pages)
       ok = format_error(job, raster_ends_early);
-      break;
-    }
-    papplJobSetImpressionsCompleted(job, 1);
-  } while (ok && cupsRasterReadHeader2(ras.get(), &header));
-  if (ok && !papplJobIsCanceled(job) && declared_pages > page)
-    ok = format_error(job, raster_ends_early);
+    if (copy == 0) page = pages;
+  }
   if (!raster_end_job(job, options, device)) ok = false;
   if (ok && declared_pages == 0) papplJobSetImpressions(job, static_cast<int>(page));
   papplJobDeletePrintOptions(options);

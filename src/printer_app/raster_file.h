@@ -3,7 +3,8 @@
 // spooled first, lock_order.h): each page's header checked before a line
 // of it is read, its lines handed to the raster callbacks
 // (raster_driver.h) in the client's own pixels, 1 or 8 bits of black or
-// gray (or 24 of RGB), and a document that ends before the lines or pages
+// gray (or 24 of RGB), the whole document once for each of the job's
+// copies (collated), and a document that ends before the lines or pages
 // it declares ends aborted. A page that cannot be printed ends the job
 // aborted with document-format-error and the reason as its message.
 #pragma once

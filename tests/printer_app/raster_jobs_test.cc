@@ -4,11 +4,13 @@
 // printer as PWG raster, Apple raster, PNG (gray and colour) and JPEG, the way clients send
 // them. Every job completes; its stream holds nothing but the family's
 // graphics commands (no text, no other command); read back by the preview,
-// the frame stands where the picture has it, within 1/60 inch.
+// the frame stands where the picture has it (a PNG or JPEG fitted to the
+// printable area, as print-scaling auto does), within 1/60 inch.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "preview/escp_commands.h"
 #include "preview/interpret.h"
 #include "preview/pcl_syntax.h"
+#include "printer/family.h"
 #include "support/whole_stream.h"
 
 namespace {
@@ -168,7 +171,8 @@ class RasterJobs : public ::testing::Test {
 };
 
 // What the printers tell clients: the page-image formats and no PDF, the
-// family's one resolution of its graphics, 8-bit gray, and the media each
+// family's resolution of its graphics (the default) and 150 and 300 dpi
+// square for clients built for square dots, 8-bit gray, and the media each
 // family takes.
 TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
   const struct {
@@ -178,13 +182,14 @@ TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
     const char* urf_resolution;
     const char* media;
   } rows[] = {
-      {"lx300", "quivan_epson", "120x72dpi", "RS120",
+      {"lx300", "quivan_epson", "120x72dpi,150dpi,300dpi", "RS150-300",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
        "na_fanfold-eur_8.5x12in"},
-      {"proprinter", "quivan_ibm", "120x72dpi", "RS120",
+      {"proprinter", "quivan_ibm", "120x72dpi,150dpi,300dpi", "RS150-300",
        "na_letter_8.5x11in,iso_a4_210x297mm,custom_continuous_8.5x11in,"
        "na_fanfold-eur_8.5x12in"},
-      {"laserjet", "quivan_hp", "300dpi", "RS300", "na_letter_8.5x11in,iso_a4_210x297mm"},
+      {"laserjet", "quivan_hp", "150dpi,300dpi", "RS150-300",
+       "na_letter_8.5x11in,iso_a4_210x297mm"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.printer);
@@ -195,6 +200,14 @@ TEST_F(RasterJobs, PrintersAdvertiseTheFormatsResolutionsAndMediaTheyPrint) {
     EXPECT_EQ(formats.find("application/pdf"), std::string::npos) << formats;
     EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-resolution-supported"),
               r.resolution);
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "printer-resolution-supported"), r.resolution);
+    // The family's own grid is the default.
+    const qv::graphics::raster_language& lang =
+        qv::graphics::raster_language_of(qv::family_by_name(r.driver + 7)->id);
+    EXPECT_EQ(printer_attribute(*server_, r.printer, "printer-resolution-default"),
+              lang.dpi_x == lang.dpi_y
+                  ? std::to_string(lang.dpi_x) + "dpi"
+                  : std::to_string(lang.dpi_x) + "x" + std::to_string(lang.dpi_y) + "dpi");
     EXPECT_EQ(printer_attribute(*server_, r.printer, "pwg-raster-document-type-supported"),
               "sgray_8");
     const std::string urf = printer_attribute(*server_, r.printer, "urf-supported");
@@ -245,8 +258,8 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
     family_id fam;
     int urf_dpi;  // what the printer's urf-supported lets an Apple client send
   } printers[] = {
-      {"lx300", "quivan_epson", family_id::epson, 120},
-      {"proprinter", "quivan_ibm", family_id::ibm, 120},
+      {"lx300", "quivan_epson", family_id::epson, 150},
+      {"proprinter", "quivan_ibm", family_id::ibm, 150},
       {"laserjet", "quivan_hp", family_id::hp, 300},
   };
   for (const auto& p : printers) {
@@ -258,18 +271,24 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
       const char* format;
       std::string document;
       std::size_t sheets = 1;
+      // A picture (PNG, JPEG) is fitted to the printable area by the
+      // default print-scaling, auto; a raster page stands as it is.
+      bool fitted = false;
     } documents[] = {
         {"pwg", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y)},
         {"urf", "image/urf", qvtest::urf_picture(p.urf_dpi)},
-        {"png", "image/png", qvtest::png_picture(100)},
-        {"jpeg", "image/jpeg", qvtest::jpeg_picture(100)},
+        {"png", "image/png", qvtest::png_picture(100), 1, true},
+        {"jpeg", "image/jpeg", qvtest::jpeg_picture(100), 1, true},
         {"pwg-2", "image/pwg-raster", qvtest::pwg_picture(lang.dpi_x, lang.dpi_y, 2), 2},
-        {"png-colour", "image/png", qvtest::png_picture(100, true)},
+        // The square resolutions every family advertises.
+        {"pwg-150", "image/pwg-raster", qvtest::pwg_picture(150, 150)},
+        {"pwg-300", "image/pwg-raster", qvtest::pwg_picture(300, 300)},
+        {"png-colour", "image/png", qvtest::png_picture(100, true), 1, true},
         // More pixels than the page has dots: reduced as they are decoded.
-        {"png-600", "image/png", qvtest::png_picture(600)},
-        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600)},
+        {"png-600", "image/png", qvtest::png_picture(600), 1, true},
+        {"jpeg-600", "image/jpeg", qvtest::jpeg_picture(600), 1, true},
         // Decoded whole by libjpeg, within the image memory.
-        {"jpeg-progressive", "image/jpeg", qvtest::jpeg_picture(300, true)},
+        {"jpeg-progressive", "image/jpeg", qvtest::jpeg_picture(300, true), 1, true},
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
@@ -288,10 +307,19 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
         std::printf("%s %s: %zu bytes, frame %.4f %.4f %.4f %.4f\n", p.printer, d.name,
                     stream.size(), e.left, e.top, e.right, e.bottom);
         const double near = 1.0 / 60;
-        EXPECT_NEAR(e.left, 1.0, near);
-        EXPECT_NEAR(e.top, 1.0, near);
-        EXPECT_NEAR(e.right, 7.5, near);
-        EXPECT_NEAR(e.bottom, 10.0, near);
+        double scale = 1, left = 0, top = 0;
+        if (d.fitted) {
+          const qv::even_margins m = qv::even_margins_of(qv::family_of(p.fam));
+          const double across = 8.5 - 2 * m.left_right / 2540.0;
+          const double down = 11 - 2 * m.bottom_top / 2540.0;
+          scale = std::min(across / 8.5, down / 11);
+          left = (8.5 - 8.5 * scale) / 2;
+          top = (11 - 11 * scale) / 2;
+        }
+        EXPECT_NEAR(e.left, left + 1.0 * scale, near);
+        EXPECT_NEAR(e.top, top + 1.0 * scale, near);
+        EXPECT_NEAR(e.right, left + 7.5 * scale, near);
+        EXPECT_NEAR(e.bottom, top + 10.0 * scale, near);
       }
     }
   }
@@ -411,7 +439,10 @@ TEST_F(RasterJobs, ASparseLowResolutionImagePrintsItsMarksWhereTheyAre) {
     add(p.printer, p.driver);
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
-      const job_outcome job = print(p.printer, d.document, d.format, d.name, {});
+      // The page image filling the sheet it was made for: the marks at
+      // their places (auto would fit it inside the printer's margins).
+      const job_outcome job =
+          print(p.printer, d.document, d.format, d.name, {{"print-scaling", "fill", false}});
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
       const std::string stream = output(p.printer, d.name);
       const qv::preview::layout l =

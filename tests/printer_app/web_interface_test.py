@@ -352,8 +352,17 @@ def defaults_page(browser, server, shots):
               "the defaults offer no %s" % name)
     inputs = browser.run("Array.from(document.querySelectorAll('.form [name]'))"
                          ".map(e => e.name).sort().join(',')")
-    check(inputs == "quivan-body-lines,quivan-input-text,quivan-left-margin",
-          "the form holds the printer's three options only, not " + str(inputs))
+    check(inputs == "printer-resolution,quivan-body-lines,quivan-input-text,quivan-left-margin",
+          "the form holds the resolution and the printer's three options only, not "
+          + str(inputs))
+    # The family's own grid is the default, the square ones for clients
+    # built for square dots beside it.
+    resolutions = browser.run("Array.from(document.querySelectorAll("
+                              "'[name=\"printer-resolution\"] option'))"
+                              ".map(o => o.value + (o.selected ? '*' : '')).join(',')")
+    check(resolutions == "120x72dpi*,150dpi,300dpi",
+          "the resolutions offered are 120x72dpi (chosen), 150dpi and 300dpi, not "
+          + str(resolutions))
     text = browser.run("document.body.innerText")
     check("Continuous form 8.5 × 11 in" in text, "the loaded continuous form is shown")
     check("UTF-8, printed in the printer's character set" in text,

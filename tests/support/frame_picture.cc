@@ -45,6 +45,24 @@ gray_image gray_picture(double width, double height, int dpi_x, int dpi_y, bool 
   return g;
 }
 
+gray_image edge_frames_picture(double width, double height, int dpi) {
+  gray_image g;
+  g.width = static_cast<std::size_t>(std::lround(width * dpi));
+  g.height = static_cast<std::size_t>(std::lround(height * dpi));
+  g.pixels.assign(g.width * g.height, 255);
+  for (std::size_t r = 0; r < g.height; ++r)
+    for (std::size_t c = 0; c < g.width; ++c) {
+      const double x = (c + 0.5) / dpi, y = (r + 0.5) / dpi;
+      for (const double inset : edge_frames) {
+        const bool inside = x >= inset && x < width - inset && y >= inset && y < height - inset;
+        const bool stroke = x < inset + frame_stroke || x >= width - inset - frame_stroke ||
+                            y < inset + frame_stroke || y >= height - inset - frame_stroke;
+        if (inside && stroke) g.pixels[r * g.width + c] = 0;
+      }
+    }
+  return g;
+}
+
 std::vector<std::vector<std::uint8_t>> dot_lines(const gray_image& image) {
   std::vector<std::vector<std::uint8_t>> lines(image.height,
                                                std::vector<std::uint8_t>((image.width + 7) / 8));

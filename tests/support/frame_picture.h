@@ -31,6 +31,13 @@ struct gray_image {
 };
 gray_image gray_picture(double width, double height, int dpi_x, int dpi_y, bool gray_patches);
 
+// The edge picture of the scaling tests: two black frames, their outer
+// edges edge_frames[0] and edge_frames[1] inches in from every edge of a
+// sheet `width` by `height` inches, each frame_stroke wide, at `dpi`
+// pixels an inch both ways; nothing else is black.
+inline constexpr double edge_frames[2] = {0.125, 0.5};
+gray_image edge_frames_picture(double width, double height, int dpi);
+
 // Lines of dots as the printer languages take them (packed eight a byte,
 // the high bit first, a set bit black): the pixels of at most half their
 // lightness.
