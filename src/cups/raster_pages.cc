@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cups_pixels.h"
 #include "graphics/raster_printer.h"
 
 namespace qv::cups_raster {
@@ -25,22 +26,6 @@ constexpr std::size_t send_at = 64 * 1024;  // bytes held before they are writte
 constexpr unsigned most_points = 7200;
 constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
 
-bool pixel_format_of(const cups_page_header2_t& h, graphics::pixel_format* format) {
-  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
-  const bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
-  const bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
-                   h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
-  if (h.cupsBitsPerPixel == 1 && (black || gray))
-    *format = black ? graphics::pixel_format::black_1 : graphics::pixel_format::white_1;
-  else if (h.cupsBitsPerPixel == 8 && (black || gray))
-    *format = black ? graphics::pixel_format::black_8 : graphics::pixel_format::gray_8;
-  else if (h.cupsBitsPerPixel == 24 && rgb)
-    *format = graphics::pixel_format::rgb_24;
-  else
-    return false;
-  return true;
-}
 
 struct job {
   stream_writer write;
@@ -67,7 +52,7 @@ bool fail(job& j, const char* what, unsigned a, unsigned b) {
 
 // The image of a page from its header, or false with the reason.
 bool page_image_of(job& j, const cups_page_header2_t& h, graphics::page_image* image) {
-  if (!pixel_format_of(h, &image->format))
+  if (!graphics::pixel_format_of(h, &image->format))
     return fail(j, "page %ld: unsupported page image of %u bits a pixel in color space %u",
                 h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace));
   if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0 || h.HWResolution[0] > INT_MAX ||

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/cups_pixels.h"
 #include "graphics/raster_printer.h"
 #include "printer_app/drivers.h"
 #include "printer_app/filter_run.h"
@@ -35,21 +36,6 @@ bool send(pappl_job_t* job, raster_job& r, pappl_device_t*) {
   return !r.failed;
 }
 
-bool pixel_format_of(const cups_page_header2_t& h, graphics::pixel_format* format) {
-  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
-  const bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
-  const bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
-                   h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
-  if (h.cupsBitsPerPixel == 1 && (black || gray))
-    *format = black ? graphics::pixel_format::black_1 : graphics::pixel_format::white_1;
-  else if (h.cupsBitsPerPixel == 8 && (black || gray))
-    *format = black ? graphics::pixel_format::black_8 : graphics::pixel_format::gray_8;
-  else if (h.cupsBitsPerPixel == 24 && rgb)
-    *format = graphics::pixel_format::rgb_24;
-  else
-    return false;
-  return true;
-}
 
 }  // namespace
 
@@ -88,7 +74,7 @@ bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
     papplJobSetMessage(job, "The page image's resolution is 0 dots an inch.");
     return false;
   }
-  if (!pixel_format_of(h, &image.format)) {
+  if (!graphics::pixel_format_of(h, &image.format)) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
                 "Unsupported page image: %u bits a pixel, color space %d.", h.cupsBitsPerPixel,
                 static_cast<int>(h.cupsColorSpace));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/cups_pixels.h"
 #include "printer_app/filter_run.h"
 #include "printer_app/raster_driver.h"
 
@@ -65,16 +66,8 @@ bool page_refused(const cups_page_header2_t& h, form_limits most, char* why, std
   if (h.cupsWidth == 0 || h.cupsHeight == 0) return refuse(why, size, "The page image is empty.");
   if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0)
     return refuse(why, size, "The page image's resolution is 0 dots an inch.");
-  const bool black_or_gray = h.cupsColorSpace == CUPS_CSPACE_K ||
-                             h.cupsColorSpace == CUPS_CSPACE_W ||
-                             h.cupsColorSpace == CUPS_CSPACE_SW;
-  const bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
-                   h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
-  const bool printed = (black_or_gray && h.cupsNumColors <= 1 &&
-                        (h.cupsBitsPerPixel == 1 || h.cupsBitsPerPixel == 8) &&
-                        h.cupsBitsPerColor == h.cupsBitsPerPixel) ||
-                       (rgb && h.cupsBitsPerPixel == 24 && h.cupsBitsPerColor == 8);
-  if (!printed || h.cupsColorOrder != CUPS_ORDER_CHUNKED) {
+  graphics::pixel_format format;
+  if (!graphics::pixel_format_of(h, &format)) {
     std::snprintf(why, size,
                   "The page image's pixels cannot be printed: %u bits a pixel, color space %d "
                   "(1 or 8 bits of black or gray, or 24 of RGB, are printed).",
