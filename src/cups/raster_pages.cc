@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,10 @@ constexpr std::size_t send_at = 64 * 1024;  // bytes held before they are writte
 // the machine.
 constexpr unsigned most_points = 7200;
 constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
+// The most pixels a page may have with the white before its imageable
+// area: a Letter sheet at 2400 dots an inch. A box placed far into a large
+// sheet at a fine resolution would otherwise ask for hours of work.
+constexpr std::uint64_t most_pixels = std::uint64_t{600} << 20;
 
 
 struct job {
@@ -170,6 +175,11 @@ raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_wr
     if (h.cupsBytesPerLine > most_line_bytes || graphics::line_bytes(image) > most_line_bytes) {
       fail(j, "page %ld: a line of %u pixels (%u bytes) is more than this filter takes",
            h.cupsWidth, h.cupsBytesPerLine);
+      return j.result;
+    }
+    if (std::uint64_t{image.width} * image.height > most_pixels) {
+      fail(j, "page %ld: %u by %u pixels, placed on the sheet, are more than this filter takes",
+           static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
       return j.result;
     }
     if (!started) {

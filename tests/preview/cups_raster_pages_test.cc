@@ -279,6 +279,11 @@ TEST(CupsRasterPages, AJobEndsWithTheReasonAtWhatItCannotPrint) {
   too_wide.header.cupsWidth = too_wide.header.cupsBytesPerLine = 20000000;
   page too_long = good;
   too_long.header.PageSize[1] = 14400;  // 200 inches
+  // A small image at 2400 dpi whose box lies in the far corner of a
+  // 100-inch sheet: placed there, some 56 billion pixels of white.
+  page far_box = box_page(1, 240, 240, 2400, 2400, 7200, 7200, 0, 0, 240, 240);
+  const float far[4] = {7000, 0, 7007.2f, 7.2f};
+  for (int i = 0; i < 4; ++i) far_box.header.cupsImagingBBox[i] = far[i];
 
   struct row {
     const char* name;
@@ -305,6 +310,12 @@ TEST(CupsRasterPages, AJobEndsWithTheReasonAtWhatItCannotPrint) {
        into_string,
        0,
        "page 1: unsupported page size of 612x14400 points"},
+      {"a box far into a large sheet at a fine resolution",
+       {good, far_box},
+       -1,
+       into_string,
+       1,
+       "page 2: 233573 by 240000 pixels, placed on the sheet, are more than"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
