@@ -27,9 +27,10 @@ constexpr std::size_t send_at = 64 * 1024;  // bytes held before they are writte
 constexpr unsigned most_points = 7200;
 constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
 // The most pixels a page may have with the white before its imageable
-// area: a Letter sheet at 2400 dots an inch. A box placed far into a large
-// sheet at a fine resolution would otherwise ask for hours of work.
-constexpr std::uint64_t most_pixels = std::uint64_t{600} << 20;
+// area: a Legal sheet at 600 dots an inch, twice the finest the printers
+// take. A box placed far into a large sheet at a fine resolution would
+// otherwise ask for hours of work.
+constexpr std::uint64_t most_pixels = std::uint64_t{64} << 20;
 
 
 struct job {
@@ -98,9 +99,10 @@ placement placement_of(const cups_page_header2_t& h) {
   if (box[2] > box[0] && box[0] >= 0 && box[2] <= h.PageSize[0] + pixel_x &&
       std::fabs(box[2] - box[0] - width) <= pixel_x + 1)
     at.left = static_cast<std::size_t>(std::lround(box[0] / pixel_x));
+  // (A box that ends within a pixel above the sheet's top starts at it.)
   if (box[3] > box[1] && box[1] >= 0 && box[3] <= h.PageSize[1] + pixel_y &&
       std::fabs(box[3] - box[1] - height) <= pixel_y + 1)
-    at.top = static_cast<std::size_t>(std::lround((h.PageSize[1] - box[3]) / pixel_y));
+    at.top = static_cast<std::size_t>(std::max(0L, std::lround((h.PageSize[1] - box[3]) / pixel_y)));
   return at;
 }
 
