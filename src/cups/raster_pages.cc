@@ -32,7 +32,6 @@ constexpr std::size_t most_line_bytes = std::size_t{16} << 20;
 // otherwise ask for hours of work.
 constexpr std::uint64_t most_pixels = std::uint64_t{64} << 20;
 
-
 struct job {
   stream_writer write;
   void* ctx;
@@ -102,7 +101,8 @@ placement placement_of(const cups_page_header2_t& h) {
   // (A box that ends within a pixel above the sheet's top starts at it.)
   if (box[3] > box[1] && box[1] >= 0 && box[3] <= h.PageSize[1] + pixel_y &&
       std::fabs(box[3] - box[1] - height) <= pixel_y + 1)
-    at.top = static_cast<std::size_t>(std::max(0L, std::lround((h.PageSize[1] - box[3]) / pixel_y)));
+    at.top =
+        static_cast<std::size_t>(std::max(0L, std::lround((h.PageSize[1] - box[3]) / pixel_y)));
   return at;
 }
 

@@ -244,6 +244,20 @@ TEST(CupsRasterPages, AnImageOfTheImageableAreaIsPlacedAtItsBox) {
   }
 }
 
+// A box that reaches above the sheet's top (a sheet of no size given)
+// starts at the top: the white before it is never less than none (it was
+// read as some 2^64 lines).
+TEST(CupsRasterPages, ABoxAboveTheSheetStartsAtItsTop) {
+  page p = box_page(8, 42, 1, 72, 72, 0, 0, 0, 0, 42, 1);
+  const float box[4] = {0, 0, 42, 65.5f};
+  for (int i = 0; i < 4; ++i) p.header.cupsImagingBBox[i] = box[i];
+  p.header.cupsHeight = 1;
+  p.header.HWResolution[1] = 1;
+  const printed out = print(family_id::epson, {p});
+  EXPECT_TRUE(out.outcome.ok) << out.outcome.message;
+  EXPECT_EQ(out.outcome.pages, 1);
+}
+
 TEST(CupsRasterPages, TheFirstPagesSheetSetsTheLaserJetsPageSize) {
   // A4 (595 x 842 points) gives PCL's page size 26, Letter 2.
   for (const auto& [points_w, points_h, code] :
