@@ -72,14 +72,18 @@ ipp_op_t operation_of_request(pappl_client_t* client);
 // For every request PAPPL hands a page of the web interface (a resource
 // callback): true for a page read, and for a web form posted by a client
 // that may change printers (the rules above); otherwise the client has
-// been answered (403 with `change_refusal` or `local_refusal`, or PAPPL's
-// own answer of its authentication) and its connection ended, and false.
+// been answered (403 with `change_refusal` or `local_refusal`, or the
+// answer of PAPPL's authentication with `login_refusal`) and its
+// connection ended, and false.
 bool may_post_form(pappl_client_t* client);
 
 // Answers a refused request and ends the connection, so that the answer
 // PAPPL sends after a refusal never reaches the client: an IPP request
 // with `status` and `text` (none when null), anything else with
-// `page_status` and a page that says `text`.
+// `page_status` and a page in the web interface's own style (PAPPL's
+// header, stylesheet and footer) that says what was refused, `text` (why,
+// and how to get the right), with a link back and, over TCP with an
+// auth-service, one to log in.
 void answer_and_hang_up(pappl_client_t* client, const char* text,
                         ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN,
                         http_status_t page_status = HTTP_STATUS_FORBIDDEN);
@@ -112,6 +116,21 @@ bool local_peer_may_change(pappl_client_t* client);
 // makes whatever requesting-user-name says. False on TCP, or when the
 // credentials or the name cannot be found.
 bool local_peer_name(pappl_client_t* client, std::string* name);
+
+// The refusal of a change over TCP with an auth-service, for the answer
+// `code` of PAPPL's authentication (401: no login, 403: a user outside the
+// admin group, 426: a login from another machine unencrypted): what to do
+// to get the right.
+std::string login_refusal(pappl_client_t* client, http_status_t code);
+// Answers the client with that refusal (a page in the web interface's
+// style, with PAPPL's request for a login on 401) and ends the connection.
+void refuse_login(pappl_client_t* client, http_status_t code);
+
+// Whether the client may change printers, by the rules above, asked
+// without answering it: the local socket's peer; over TCP a client that
+// sends a login PAPPL takes for an admin's (with an auth-service), else
+// none.
+bool may_change_printers(pappl_client_t* client);
 
 // Installs the TCP guard on a system not yet running.
 void guard_changes(pappl_system_t* system, const char* auth_service);

@@ -111,6 +111,23 @@
 //   refused at its entry, by name (client_text.h); PAPPL 1.3 wrote such
 //   text into its state file as it was, where it became directives at the
 //   next start.
+// - papplClientHTMLPrintf, papplClientHTMLPuts (web_buttons.cc): a page is
+//   written for who reads it: a visitor who may not change printers is
+//   offered no button for a change (Add Printer, Delete, Change, Cancel All
+//   Jobs, every form's submit button), an admin no Log In button; PAPPL 1.3
+//   offered every change to everyone, and each then ended on a refusal.
+// - papplClientHTMLAuthorize (web_login.cc): a page that needs an admin's
+//   login is refused, with an auth-service, with the web interface's page
+//   of why and how to get the right (admin_access.h); PAPPL 1.3 answered a
+//   bare status text.
+// - cupsSetServerCredentials (server_credentials.cc): the server's TLS
+//   certificate and key are kept in the application's own state folder and
+//   made there at start; PAPPL 1.3 had libcups keep root's in
+//   /etc/cups/ssl, which belongs to CUPS.
+// - getgrouplist (group_list.cc): a login's groups are found (0 is the
+//   answer on success, as PAPPL 1.3 expects); PAPPL 1.3 read the GNU C
+//   library's count of them as a failure and so let in only a user whose
+//   primary group is the admin group.
 //
 // wrapped_functions.h names them all. They are written for PAPPL 1.3: the
 // build takes PAPPL 1.3 alone.

@@ -49,6 +49,11 @@ inline constexpr const char* wrapped_functions[] = {
     "papplSystemAddResourceCallback",
     "_papplClientProcessIPP",
     "papplClientGetForm",
+    "papplClientHTMLPrintf",
+    "papplClientHTMLPuts",
+    "papplClientHTMLAuthorize",
+    "cupsSetServerCredentials",
+    "getgrouplist",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];
