@@ -584,6 +584,8 @@ def visitor_pages(browser, server, shots):
     browser.open(server.tcp_url("/proprinter/"))
     browser.submit("Array.from(document.forms).find(f => f.querySelector("
                    "'[name=action][value=set-as-default]')).submit()")
+    check_screenshot(browser.screenshot(os.path.join(shots, "refusal.png")),
+                     "the refusal's screenshot")
     check_refusal_page(browser, "The change sent from /proprinter/ was not made.",
                        ["needs authentication: start the server with -o auth-service=SERVICE",
                         "or use the sub-commands as root"], "/proprinter/")
