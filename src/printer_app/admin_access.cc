@@ -105,6 +105,12 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   return false;
 }
 
+// Whether the request carries a login (HTTP's Authorization field).
+bool sends_login(pappl_client_t* client) {
+  const char* login = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_AUTHORIZATION);
+  return login && *login;
+}
+
 bool is_local(pappl_client_t* client) {
   return httpAddrFamily(httpGetAddress(papplClientGetHTTP(client))) == AF_LOCAL;
 }
@@ -311,8 +317,7 @@ bool may_change_printers(pappl_client_t* client) {
   if (!papplSystemGetAuthService(papplClientGetSystem(client))) return false;
   // Asked only of a client that sends a login: without one PAPPL's answer
   // is a request for it.
-  const char* login = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_AUTHORIZATION);
-  return login && *login && papplClientIsAuthorized(client) == HTTP_STATUS_CONTINUE;
+  return sends_login(client) && papplClientIsAuthorized(client) == HTTP_STATUS_CONTINUE;
 }
 
 bool cancel_own_jobs(pappl_client_t* client) {
@@ -366,8 +371,24 @@ bool may_make_request(pappl_client_t* client) {
     if (is_job_change(op)) return may_change_job(client);
     return !is_change(op) || local_peer_may_change(client);
   }
-  if (papplSystemGetAuthService(papplClientGetSystem(client))) return true;
+  // With an auth-service, PAPPL's own check of a login, and of the login
+  // a change of a printer asks for; a client that sends none prints and
+  // changes its own jobs as without one (prints_without_login).
+  if (papplSystemGetAuthService(papplClientGetSystem(client)) &&
+      (sends_login(client) || is_change(op)))
+    return true;
   return !is_job_change(op) || may_change_job(client);
+}
+
+bool prints_without_login(pappl_client_t* client, const char* group) {
+  pappl_system_t* system = papplClientGetSystem(client);
+  if (is_local(client) || !papplSystemGetAuthService(system) || sends_login(client)) return false;
+  const ipp_op_t op = operation_of_request(client);
+  if (op == IPP_OP_CUPS_NONE || is_change(op)) return false;
+  // A printer's own group of users who may print keeps PAPPL's check.
+  char admin[256] = "";
+  papplSystemGetAdminGroup(system, admin, sizeof admin);
+  return !group || std::strcmp(group, admin) == 0;
 }
 
 bool is_job_change(ipp_op_t op) {

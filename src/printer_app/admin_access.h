@@ -36,7 +36,10 @@
 // (requesting-user-name, as IPP clients name their user). Anyone else is
 // refused with `job_refusal`. PAPPL 1.3 let every client change every
 // job, and cancel them all (Cancel-My-Jobs). With an auth-service, PAPPL's
-// own check of the authenticated user.
+// own check of the authenticated user when the request carries a login;
+// a TCP client that sends none prints, reads and changes its own jobs as
+// without an auth-service (PAPPL 1.3 asked it to log in for a print job
+// too), and a change of a printer asks it for an admin's login.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -105,6 +108,14 @@ bool cancel_own_jobs(pappl_client_t* client);
 // a change the client may not make (the rules above); the client has then
 // been answered and its connection ended.
 bool may_make_request(pappl_client_t* client);
+
+// For PAPPL's check of a client's right to print (a printer's print group,
+// and the admin group for another user's job): true when the client is
+// on TCP to a server with an auth-service, sends no login, and the
+// request is no change of a printer (its job changes were judged by
+// may_make_request), and `group` is none or the admin group; PAPPL's own
+// check (which asks for a login) is then left out.
+bool prints_without_login(pappl_client_t* client, const char* group);
 
 // For a client of the local socket: true when its peer may change the
 // printers; else the client has been answered with `local_refusal` and

@@ -16,7 +16,9 @@
 //   by its owner (admin_access.h), and a change asked for through the local
 //   socket by another path than papplClientIsAuthorized (Cancel-Current-
 //   Job) is checked as the others are; PAPPL 1.3 let every client change
-//   every job.
+//   every job. With an auth-service, a TCP client that sends no login
+//   prints, reads and changes its own jobs as without one (PAPPL 1.3
+//   asked it to log in for a print job too).
 // - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
 //   Attributes, `modify -o`, the web interface's form) are checked by
 //   check_option_value (job_options.h); a value outside the supported ones
