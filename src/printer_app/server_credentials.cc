@@ -37,8 +37,8 @@ std::string credentials_folder() {
   }
   const std::string folder = base + "/ssl";
   for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1)) {
-    const std::string part = folder.substr(0, folder.find('/', at + 1));
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    const std::string above = folder.substr(0, folder.find('/', at + 1));
+    if (mkdir(above.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   }
   return folder;
 }

@@ -88,45 +88,45 @@ std::string html_format(const char* format, va_list ap) {
       out += *format++;
       continue;
     }
-    std::string spec(1, *format++);
+    std::string conversion(1, *format++);
     if (*format == '%') {
       out += '%';
       ++format;
       continue;
     }
-    if (*format && std::strchr(" -+#'", *format)) spec += *format++;
+    if (*format && std::strchr(" -+#'", *format)) conversion += *format++;
     int width = 0;
     if (*format == '*') {
       ++format;
       width = va_arg(ap, int);
-      spec += std::to_string(width);
+      conversion += std::to_string(width);
     } else {
       while (std::isdigit(static_cast<unsigned char>(*format))) {
         width = width * 10 + (*format - '0');
-        spec += *format++;
+        conversion += *format++;
       }
     }
     if (*format == '.') {
-      spec += *format++;
+      conversion += *format++;
       if (*format == '*') {
         ++format;
-        spec += std::to_string(va_arg(ap, int));
+        conversion += std::to_string(va_arg(ap, int));
       } else {
-        while (std::isdigit(static_cast<unsigned char>(*format))) spec += *format++;
+        while (std::isdigit(static_cast<unsigned char>(*format))) conversion += *format++;
       }
     }
     char size = 0;
     if (format[0] == 'l' && format[1] == 'l') {
       size = 'L';
-      spec += "ll";
+      conversion += "ll";
       format += 2;
     } else if (*format == 'h' || *format == 'l' || *format == 'L') {
       size = *format;
-      spec += *format++;
+      conversion += *format++;
     }
     if (!*format) break;
     const char type = *format++;
-    spec += type;
+    conversion += type;
     char temp[1024];
     const bool fits = static_cast<size_t>(width) + 2 <= sizeof temp;
     switch (type) {
@@ -137,7 +137,7 @@ std::string html_format(const char* format, va_list ap) {
       case 'g': {
         const double value = va_arg(ap, double);
         if (!fits) break;
-        std::snprintf(temp, sizeof temp, spec.c_str(), value);
+        std::snprintf(temp, sizeof temp, conversion.c_str(), value);
         out += temp;
         break;
       }
@@ -151,20 +151,20 @@ std::string html_format(const char* format, va_list ap) {
       case 'x':
         if (size == 'L') {
           const long long value = va_arg(ap, long long);
-          if (fits) std::snprintf(temp, sizeof temp, spec.c_str(), value);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
         } else if (size == 'l') {
           const long value = va_arg(ap, long);
-          if (fits) std::snprintf(temp, sizeof temp, spec.c_str(), value);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
         } else {
           const int value = va_arg(ap, int);
-          if (fits) std::snprintf(temp, sizeof temp, spec.c_str(), value);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
         }
         if (fits) out += temp;
         break;
       case 'p': {
         void* value = va_arg(ap, void*);
         if (!fits) break;
-        std::snprintf(temp, sizeof temp, spec.c_str(), value);
+        std::snprintf(temp, sizeof temp, conversion.c_str(), value);
         out += temp;
         break;
       }
