@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "printer_app/change_buttons.h"
 #include "printer_app/html_text.h"
 
 namespace qv::papp {
@@ -104,6 +105,12 @@ bool in_admin_group(pappl_system_t* system, uid_t uid, gid_t gid) {
   return false;
 }
 
+// Whether the request carries a login (HTTP's Authorization field).
+bool sends_login(pappl_client_t* client) {
+  const char* login = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_AUTHORIZATION);
+  return login && *login;
+}
+
 bool is_local(pappl_client_t* client) {
   return httpAddrFamily(httpGetAddress(papplClientGetHTTP(client))) == AF_LOCAL;
 }
@@ -168,6 +175,34 @@ void collect_owned(pappl_job_t* job, void* data) {
   if (owner && std::strcmp(owner, jobs->owner) == 0) jobs->ids.push_back(papplJobGetID(job));
 }
 
+// The page of a refusal, in the web interface's own style (PAPPL's
+// header, stylesheet and footer): what was refused, why and how to get
+// the right (`text`), a login link where a login could give it, and a
+// link back: to the form's own page after a form, else to the start.
+void answer_with_page(pappl_client_t* client, const std::string& text, http_status_t status) {
+  const char* uri = papplClientGetURI(client);
+  const bool own_path = uri && uri[0] == '/' && uri[1] != '/';
+  const bool form = kind_of_request(client) == request_kind::form;
+  const std::string path = own_path ? uri : "/";
+  const std::string what = form ? "The change sent from " + path + " was not made."
+                                : "The page " + path + " is not shown.";
+  const bool login = !is_local(client) && papplSystemGetAuthService(papplClientGetSystem(client));
+  const std::string page =
+      "    <div class=\"content\">\n      <div class=\"row\">\n        <div class=\"col-12\">\n"
+      "          <h1 class=\"title\">" +
+      html_escaped(httpStatus(status)) + "</h1>\n          <div class=\"banner\">" +
+      html_escaped(what) + "</div>\n          <p>" + html_escaped(text) +
+      "</p>\n          <p><a class=\"btn\" href=\"" + html_escaped(form ? path : "/") +
+      "\">Back</a>" +
+      (login ? std::string(" <a class=\"btn\" href=\"") + login_path + "\">Log In</a>" : "") +
+      "</p>\n        </div>\n      </div>\n    </div>\n";
+  papplClientRespond(client, status, nullptr, "text/html", 0, 0);
+  if (papplClientGetMethod(client) == HTTP_STATE_HEAD) return;
+  papplClientHTMLHeader(client, httpStatus(status), 0);
+  papplClientHTMLPuts(client, page.c_str());
+  papplClientHTMLFooter(client);
+}
+
 }  // namespace
 
 bool local_peer_name(pappl_client_t* client, std::string* name) {
@@ -196,12 +231,7 @@ void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t s
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
-    const std::string title = httpStatus(page_status);
-    const std::string page = "<!DOCTYPE html>\n<html><head><title>" + title +
-                             "</title></head><body><h1>" + title + "</h1><p>" +
-                             html_escaped(text ? text : "") + "</p></body></html>\n";
-    papplClientRespond(client, page_status, nullptr, "text/html", 0, page.size());
-    httpWrite2(http, page.data(), page.size());
+    answer_with_page(client, text ? text : "", page_status);
   }
   httpFlushWrite(http);
   shutdown(httpGetFd(http), SHUT_WR);
@@ -238,14 +268,56 @@ bool may_post_form(pappl_client_t* client) {
       // PAPPL's own authentication of an admin (HTTP Basic, PAM).
       const http_status_t code = papplClientIsAuthorized(client);
       if (code == HTTP_STATUS_CONTINUE) return true;
-      papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Web form refused: %s", httpStatus(code));
-      papplClientRespond(client, code, nullptr, nullptr, 0, 0);
+      refuse_login(client, code);
       return false;
     }
   }
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s", change_refusal);
   answer_and_hang_up(client, change_refusal);
   return false;
+}
+
+std::string login_refusal(pappl_client_t* client, http_status_t code) {
+  char group[256] = "";
+  papplSystemGetAdminGroup(papplClientGetSystem(client), group, sizeof group);
+  const std::string admins =
+      group[0] ? std::string("a member of the admin group ") + group : "a user of this machine";
+  switch (code) {
+    case HTTP_STATUS_UNAUTHORIZED:
+      return "Changing printers needs a login: log in (Log In) with the user name and password "
+             "of " +
+             admins + ", or use the sub-commands as root on this machine.";
+    case HTTP_STATUS_FORBIDDEN: {
+      const char* user = papplClientGetUsername(client);
+      const std::string name = user && *user ? user : "USER";
+      return "The user " + name + " is not " + admins +
+             (group[0] ? std::string(": root adds them with adduser ") + name + " " + group +
+                             ", and they then log in again."
+                       : ".");
+    }
+    case HTTP_STATUS_UPGRADE_REQUIRED:
+      return "A login from another machine needs an encrypted connection: open the page with "
+             "https:// in place of http://.";
+    default:
+      return std::string("The login was not taken: ") + httpStatus(code) + ".";
+  }
+}
+
+void refuse_login(pappl_client_t* client, http_status_t code) {
+  const std::string why = login_refusal(client, code);
+  papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Refused (%s): %s", httpStatus(code), why.c_str());
+  answer_and_hang_up(client, why.c_str(), IPP_STATUS_ERROR_FORBIDDEN, code);
+}
+
+bool may_change_printers(pappl_client_t* client) {
+  if (is_local(client)) {
+    ucred peer{};
+    return peer_of(client, &peer) && may_change_printers(client, peer);
+  }
+  if (!papplSystemGetAuthService(papplClientGetSystem(client))) return false;
+  // Asked only of a client that sends a login: without one PAPPL's answer
+  // is a request for it.
+  return sends_login(client) && papplClientIsAuthorized(client) == HTTP_STATUS_CONTINUE;
 }
 
 bool cancel_own_jobs(pappl_client_t* client) {
@@ -299,8 +371,24 @@ bool may_make_request(pappl_client_t* client) {
     if (is_job_change(op)) return may_change_job(client);
     return !is_change(op) || local_peer_may_change(client);
   }
-  if (papplSystemGetAuthService(papplClientGetSystem(client))) return true;
+  // With an auth-service, PAPPL's own check of a login, and of the login
+  // a change of a printer asks for; a client that sends none prints and
+  // changes its own jobs as without one (prints_without_login).
+  if (papplSystemGetAuthService(papplClientGetSystem(client)) &&
+      (sends_login(client) || is_change(op)))
+    return true;
   return !is_job_change(op) || may_change_job(client);
+}
+
+bool prints_without_login(pappl_client_t* client, const char* group) {
+  pappl_system_t* system = papplClientGetSystem(client);
+  if (is_local(client) || !papplSystemGetAuthService(system) || sends_login(client)) return false;
+  const ipp_op_t op = operation_of_request(client);
+  if (op == IPP_OP_CUPS_NONE || is_change(op)) return false;
+  // A printer's own group of users who may print keeps PAPPL's check.
+  char admin[256] = "";
+  papplSystemGetAdminGroup(system, admin, sizeof admin);
+  return !group || std::strcmp(group, admin) == 0;
 }
 
 bool is_job_change(ipp_op_t op) {

@@ -36,7 +36,10 @@
 // (requesting-user-name, as IPP clients name their user). Anyone else is
 // refused with `job_refusal`. PAPPL 1.3 let every client change every
 // job, and cancel them all (Cancel-My-Jobs). With an auth-service, PAPPL's
-// own check of the authenticated user.
+// own check of the authenticated user when the request carries a login;
+// a TCP client that sends none prints, reads and changes its own jobs as
+// without an auth-service (PAPPL 1.3 asked it to log in for a print job
+// too), and a change of a printer asks it for an admin's login.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -72,14 +75,18 @@ ipp_op_t operation_of_request(pappl_client_t* client);
 // For every request PAPPL hands a page of the web interface (a resource
 // callback): true for a page read, and for a web form posted by a client
 // that may change printers (the rules above); otherwise the client has
-// been answered (403 with `change_refusal` or `local_refusal`, or PAPPL's
-// own answer of its authentication) and its connection ended, and false.
+// been answered (403 with `change_refusal` or `local_refusal`, or the
+// answer of PAPPL's authentication with `login_refusal`) and its
+// connection ended, and false.
 bool may_post_form(pappl_client_t* client);
 
 // Answers a refused request and ends the connection, so that the answer
 // PAPPL sends after a refusal never reaches the client: an IPP request
 // with `status` and `text` (none when null), anything else with
-// `page_status` and a page that says `text`.
+// `page_status` and a page in the web interface's own style (PAPPL's
+// header, stylesheet and footer) that says what was refused, `text` (why,
+// and how to get the right), with a link back and, over TCP with an
+// auth-service, one to log in.
 void answer_and_hang_up(pappl_client_t* client, const char* text,
                         ipp_status_t status = IPP_STATUS_ERROR_FORBIDDEN,
                         http_status_t page_status = HTTP_STATUS_FORBIDDEN);
@@ -102,6 +109,14 @@ bool cancel_own_jobs(pappl_client_t* client);
 // been answered and its connection ended.
 bool may_make_request(pappl_client_t* client);
 
+// For PAPPL's check of a client's right to print (a printer's print group,
+// and the admin group for another user's job): true when the client is
+// on TCP to a server with an auth-service, sends no login, and the
+// request is no change of a printer (its job changes were judged by
+// may_make_request), and `group` is none or the admin group; PAPPL's own
+// check (which asks for a login) is then left out.
+bool prints_without_login(pappl_client_t* client, const char* group);
+
 // For a client of the local socket: true when its peer may change the
 // printers; else the client has been answered with `local_refusal` and
 // its connection ended. True for a client on TCP (decided elsewhere).
@@ -112,6 +127,21 @@ bool local_peer_may_change(pappl_client_t* client);
 // makes whatever requesting-user-name says. False on TCP, or when the
 // credentials or the name cannot be found.
 bool local_peer_name(pappl_client_t* client, std::string* name);
+
+// The refusal of a change over TCP with an auth-service, for the answer
+// `code` of PAPPL's authentication (401: no login, 403: a user outside the
+// admin group, 426: a login from another machine unencrypted): what to do
+// to get the right.
+std::string login_refusal(pappl_client_t* client, http_status_t code);
+// Answers the client with that refusal (a page in the web interface's
+// style, with PAPPL's request for a login on 401) and ends the connection.
+void refuse_login(pappl_client_t* client, http_status_t code);
+
+// Whether the client may change printers, by the rules above, asked
+// without answering it: the local socket's peer; over TCP a client that
+// sends a login PAPPL takes for an admin's (with an auth-service), else
+// none.
+bool may_change_printers(pappl_client_t* client);
 
 // Installs the TCP guard on a system not yet running.
 void guard_changes(pappl_system_t* system, const char* auth_service);

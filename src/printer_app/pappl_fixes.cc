@@ -304,6 +304,9 @@ http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client, bool allo
   using fn = http_status_t (*)(pappl_client_t*, bool, const char*, gid_t);
   static const fn real = next_definition<fn>("_papplClientIsAuthorizedForGroup");
   if (!qv::papp::may_make_request(client)) return HTTP_STATUS_FORBIDDEN;
+  // PAPPL 1.3 asks a TCP client for a login to print once there is an
+  // auth-service; printing stays open (admin_access.h).
+  if (allow_remote && qv::papp::prints_without_login(client, group)) return HTTP_STATUS_CONTINUE;
   return real(client, allow_remote, group, group_id);
 }
 
@@ -496,8 +499,7 @@ pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* u
   // socket belongs to the socket's peer: PAPPL 1.3 takes the name the
   // request claims.
   std::string peer;
-  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer))
-    username = peer.c_str();
+  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer)) username = peer.c_str();
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
   if (!job && printer) {
     const int most = papplPrinterGetMaxActiveJobs(printer);

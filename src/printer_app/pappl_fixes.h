@@ -16,7 +16,9 @@
 //   by its owner (admin_access.h), and a change asked for through the local
 //   socket by another path than papplClientIsAuthorized (Cancel-Current-
 //   Job) is checked as the others are; PAPPL 1.3 let every client change
-//   every job.
+//   every job. With an auth-service, a TCP client that sends no login
+//   prints, reads and changes its own jobs as without one (PAPPL 1.3
+//   asked it to log in for a print job too).
 // - papplPrinterSetDriverDefaults: the vendor defaults (Set-Printer-
 //   Attributes, `modify -o`, the web interface's form) are checked by
 //   check_option_value (job_options.h); a value outside the supported ones
@@ -143,8 +145,8 @@
 //   socket path); root's server is looked for in the service's state
 //   folder.
 // - cupsSetServerCredentials (server_credentials.cc): the TLS certificate
-//   is made and kept in the server's state folder (PAPPL 1.3 left it to
-//   libcups, which keeps root's in CUPS's /etc/cups/ssl).
+//   is made at start and kept in the server's state folder (PAPPL 1.3 left
+//   it to libcups, which keeps root's in CUPS's /etc/cups/ssl).
 // - _papplJobValidateDocumentAttributes, ippGetOperation: Print-Job,
 //   Validate-Job and Create-Job answer a value the printer cannot honour
 //   alike (attribute_fidelity.h): substituted without ipp-attribute-
@@ -156,6 +158,19 @@
 // - ippAddCollections: media-size-supported holds each size once (PAPPL
 //   1.3 gave one for each media name, Letter's twice with the 8.5 x 11 in
 //   continuous form's); media_sizes.cc.
+// - papplClientHTMLPrintf, papplClientHTMLPuts (web_buttons.cc): a page is
+//   written for who reads it: a visitor who may not change printers is
+//   offered no button for a change (Add Printer, Delete, Change, Cancel All
+//   Jobs, every form's submit button), an admin no Log In button; PAPPL 1.3
+//   offered every change to everyone, and each then ended on a refusal.
+// - papplClientHTMLAuthorize (web_login.cc): a page that needs an admin's
+//   login is refused, with an auth-service, with the web interface's page
+//   of why and how to get the right (admin_access.h); PAPPL 1.3 answered a
+//   bare status text.
+// - getgrouplist (group_list.cc): a login's groups are found (0 is the
+//   answer on success, as PAPPL 1.3 expects); PAPPL 1.3 read the GNU C
+//   library's count of them as a failure and so let in only a user whose
+//   primary group is the admin group.
 //
 // Mended in the application's own calls, with no wrapper:
 // - papplJobFilterImage takes print-scaling `auto` as `auto-fit`: a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/system.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer_app/admin_access.h"
 #include "printer_app/app_state.h"
@@ -17,6 +19,7 @@
 #include "printer_app/drivers.h"
 #include "printer_app/image_filter.h"
 #include "printer_app/job_options.h"
+#include "printer_app/login_page.h"
 #include "printer_app/media_names.h"
 #include "printer_app/raster_file.h"
 #include "printer_app/text_filter.h"
@@ -85,6 +88,17 @@ std::string default_spool_directory() {
     if (mkdir(config.c_str(), 0700) == 0 || errno == EEXIST) return config + "/" + app_name + ".d";
   }
   return std::string(papplGetTempDir()) + "/" + app_name + std::to_string(getuid()) + ".d";
+}
+
+// Whether the group is one of the machine's (getgrnam_r).
+bool admin_group_exists(const char* name) {
+  std::vector<char> buffer(16384);
+  group entry{};
+  group* found = nullptr;
+  while (getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr;
 }
 
 // A stored default that the option does not support (a state file may
@@ -192,7 +206,16 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
       read_log_level(option("log-level")), option("auth-service"), false);
   if (!system) return nullptr;
 
-  if (const char* group = option("admin-group")) papplSystemSetAdminGroup(system, group);
+  if (const char* group = option("admin-group")) {
+    // PAPPL 1.3 takes a group it cannot find (or "none") as no group at
+    // all: every user who logs in would be an admin.
+    if (!admin_group_exists(group)) {
+      std::fprintf(stderr, "%s: The admin group '%s' does not exist.\n", app_name, group);
+      papplSystemDelete(system);
+      return nullptr;
+    }
+    papplSystemSetAdminGroup(system, group);
+  }
 
   // No papplSystemSetHostName: as root it renames the machine itself
   // (/etc/hostname and the kernel's name), which a printer application on
@@ -211,6 +234,7 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   }
 
   guard_changes(system, option("auth-service"));
+  add_login_page(system);
 
   for (int i = 0; i < family_count; ++i) {
     const printer_family& family = families[i];

@@ -6,7 +6,8 @@
 //
 // - papplSystemAddResourceCallback: the callback registered is the gate,
 //   whose data is the page's own callback and data; PAPPL's pages and the
-//   application's alike.
+//   application's alike. The page is written for who the client is
+//   (web_buttons.h).
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "printer_app/admin_access.h"
+#include "printer_app/web_buttons.h"
 
 namespace {
 
@@ -48,10 +50,17 @@ gated_page* gate_for(pappl_resource_cb_t page, void* data) {
   return &at->second;  // a map's values stay where they are
 }
 
+// A form let through is a change the client may make; a page read is
+// written for who reads it (web_buttons.h).
 bool gate(pappl_client_t* client, void* data) {
   const auto* page = static_cast<const gated_page*>(data);
   if (!qv::papp::may_post_form(client)) return false;
-  return page->page(client, page->data);
+  const bool may_change = qv::papp::kind_of_request(client) == qv::papp::request_kind::form ||
+                          qv::papp::may_change_printers(client);
+  qv::papp::start_page_for(client, may_change);
+  const bool answered = page->page(client, page->data);
+  qv::papp::end_page_for(client);
+  return answered;
 }
 
 }  // namespace

@@ -205,6 +205,21 @@ pappl_printer_t* start_form_page(pappl_client_t* client, const char* title, save
   papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);
   if (!status.empty()) put(client, "<div class=\"banner\">" + html_escaped(status) + "</div>\n");
   papplClientHTMLStartForm(client, papplClientGetURI(client), false);
+  // On a narrow screen (a phone's 390 px) each label stands above its
+  // control, and a menu is no wider than the page: side by side, the
+  // longest menu (the input text's) and the media's text ran past the
+  // screen's edge, cut off. PAPPL's stylesheet keeps a form as wide as
+  // its widest line.
+  put(client,
+      "          <style>\n"
+      "            table.form select { max-width: 100%; }\n"
+      "            @media (max-width: 600px) {\n"
+      "              table.form, table.form tbody, table.form tr, table.form th, table.form td "
+      "{ display: block; }\n"
+      "              table.form th { text-align: left; padding-bottom: 0; }\n"
+      "              table.form td { padding-top: 0; }\n"
+      "            }\n"
+      "          </style>\n");
   put(client, "          <table class=\"form\">\n            <tbody>\n");
   return printer;
 }

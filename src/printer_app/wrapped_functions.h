@@ -60,6 +60,10 @@ inline constexpr const char* wrapped_functions[] = {
     "papplJobCancel",
     "papplPrinterCancelAllJobs",
     "cupsArrayAdd",
+    "papplClientHTMLPrintf",
+    "papplClientHTMLPuts",
+    "papplClientHTMLAuthorize",
+    "getgrouplist",
 };
 inline constexpr size_t wrapped_function_count =
     sizeof wrapped_functions / sizeof wrapped_functions[0];

@@ -180,7 +180,8 @@ TEST(SubCommandsAsRoot, AServerStartedByHandKeepsItsStateWhereTheServiceDoes) {
       "\"$0\" shutdown\n"
       "wait $! || exit 4\n"
       "find /run /var/spool -mindepth 1\n"
-      "cd /var/lib && find . | sort\n"
+      // The certificate is named for the host.
+      "cd /var/lib && find . | sed 's|/ssl/.*[.]|/ssl/HOST.|' | sort\n"
       "grep -q lx300 quivan-printer-app/quivan-printer-app.state && echo kept\n";
   run_options o;
   o.program = "/usr/bin/unshare";
@@ -204,6 +205,8 @@ TEST(SubCommandsAsRoot, AServerStartedByHandKeepsItsStateWhereTheServiceDoes) {
             "./quivan-printer-app/quivan-printer-app.sock\n"
             "./quivan-printer-app/quivan-printer-app.state\n"
             "./quivan-printer-app/ssl\n"
+            "./quivan-printer-app/ssl/HOST.crt\n"
+            "./quivan-printer-app/ssl/HOST.key\n"
             "kept\n")
       << r.err;
 }

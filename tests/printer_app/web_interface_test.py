@@ -24,12 +24,14 @@ import re
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.request
 
 SKIP = 77
@@ -63,7 +65,7 @@ def free_port():
 class Server:
     """The application as a user runs it, stopped by its process id."""
 
-    def __init__(self, program, directory):
+    def __init__(self, program, directory, options=()):
         self.program = program
         self.dir = directory
         self.port = free_port()
@@ -82,7 +84,8 @@ class Server:
             [program, "server", "-o", "server-port=%d" % self.port,
              "-o", "listen-hostname=127.0.0.1", "-o", "log-level=debug",
              "-o", "log-file=" + os.path.join(directory, "server.log"),
-             "-o", "file-device-dir=" + directory],
+             "-o", "file-device-dir=" + directory, "-o", "device-discovery=local",
+             *[word for option in options for word in ("-o", option)]],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
         for _ in range(100):
             try:
@@ -215,6 +218,7 @@ class Browser:
         self.buffer = b""
         self.next_id = 0
         self.events = []
+        self.login = None
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.send("Target.attachToTarget",
                                  {"targetId": target, "flatten": True})["sessionId"]
@@ -235,20 +239,58 @@ class Browser:
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def send(self, method, params=None, session=False, timeout=20):
+    def post(self, method, params, session=False):
+        """Sends a command without waiting for its answer; its id."""
         self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params or {}}
+        message = {"id": self.next_id, "method": method, "params": params}
         if session:
             message["sessionId"] = self.session
         os.write(self.commands, json.dumps(message).encode() + b"\0")
+        return self.next_id
+
+    def answer_event(self, event):
+        """While logins are on (log_in), every request goes on and a
+        server's request for a login is answered with the user's name and
+        password, as a person types them into the browser's login dialog."""
+        method = event.get("method")
+        if method == "Fetch.requestPaused":
+            self.post("Fetch.continueRequest", {"requestId": event["params"]["requestId"]},
+                      session=True)
+        elif method == "Fetch.authRequired":
+            response = {"response": "CancelAuth"}
+            if self.login:
+                self.logins_asked += 1
+                response = {"response": "ProvideCredentials", "username": self.login[0],
+                            "password": self.login[1]}
+            self.post("Fetch.continueWithAuth", {"requestId": event["params"]["requestId"],
+                                                 "authChallengeResponse": response},
+                      session=True)
+        else:
+            self.events.append(event)
+
+    def log_in(self, user, password):
+        """From now on the browser logs in as `user` when a server asks."""
+        self.login = (user, password)
+        self.logins_asked = 0
+        self.send("Fetch.enable", {"handleAuthRequests": True,
+                                   "patterns": [{"urlPattern": "*"}]}, session=True)
+
+    def send(self, method, params=None, session=False, timeout=20):
+        sent = self.post(method, params or {}, session)
         deadline = time.monotonic() + timeout
         while True:
             answer = self.read_message(deadline)
-            if answer.get("id") == self.next_id:
+            if answer.get("id") == sent:
                 if "error" in answer:
                     raise RuntimeError("%s: %s" % (method, answer["error"]))
                 return answer.get("result", {})
-            self.events.append(answer)
+            if "method" in answer:
+                self.answer_event(answer)
+
+    def resize(self, width, height):
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1,
+                   "mobile": False}, session=True)
 
     def open(self, url):
         self.run("window.quivanOld = true")
@@ -304,13 +346,13 @@ class Browser:
         os.close(self.answers)
 
 
-def check_screenshot(data, what):
+def check_screenshot(data, what, size=WINDOW):
     """A PNG of the window's size."""
     ok = data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
     check(ok, what + " is a PNG")
     if ok:
         width, height = struct.unpack(">II", data[16:24])
-        check((width, height) == WINDOW, "%s is %dx%d, the window's size" % (what, width, height))
+        check((width, height) == size, "%s is %dx%d, the window's size" % (what, width, height))
 
 
 def banner(browser):
@@ -385,9 +427,10 @@ def defaults_page(browser, server, shots):
         shown = [value_of(browser, n) for n in LABELS]
         check(shown == ["60", "4", "bytes"],
               "after %s=%s the saved values stay: %s" % (name, value, shown))
-    # Over TCP the page is shown, but saving is refused with how to allow it.
+    # Over TCP the page is shown, but saving (sent without the Save button,
+    # which a visitor is not offered) is refused with how to allow it.
     browser.open(server.tcp_url("/lx300/printing"))
-    set_and_save(browser, {"quivan-body-lines": "30"})
+    set_and_save(browser, {"quivan-body-lines": "30"}, validate=False)
     check("needs authentication: start the server with -o auth-service=SERVICE"
           in browser.run("document.body.innerText"),
           "saving over TCP is refused with how to allow it")
@@ -470,6 +513,269 @@ def test_pages(browser, server):
             time.sleep(0.1)
         check(pages == "1", "%s: the test page job shows 1 page, not %r" % (printer, pages))
 
+# The buttons and button-drawn links that lead to a change.
+CHANGE_BUTTONS = {"Add Printer", "Delete", "Delete Printer", "Change", "Cancel All Jobs",
+                  "Set as Default", "Save Changes", "Hold New Jobs", "Identify Printer",
+                  "Print Test Page", "Pause Printing", "Resume Printing"}
+NARROW = (390, 900)
+WIDE = (1280, 900)
+
+
+def offered(browser):
+    """The texts of the page's buttons and of its links drawn as buttons."""
+    return set(browser.run("Array.from(document.querySelectorAll('input[type=submit], button, "
+                           "a.btn')).map(e => (e.value || e.textContent).trim())"))
+
+
+def check_refusal_page(browser, what, why, back):
+    """A refusal in the web interface's own style: PAPPL's header,
+    stylesheet and footer, what was refused, why and how to get the right,
+    and a link back that leads back."""
+    check(browser.run("Array.from(document.styleSheets).some(s => (s.href || '')"
+                      ".endsWith('/style.css'))"), "the refusal of %s has the stylesheet" % what)
+    check(browser.run("!!document.querySelector('.header .nav') && "
+                      "!!document.querySelector('.footer')"),
+          "the refusal of %s has the interface's header and footer" % what)
+    check(browser.run("getComputedStyle(document.body).fontFamily") != "Times New Roman" and
+          browser.run("getComputedStyle(document.querySelector('.header'))"
+                      ".backgroundColor") != "rgba(0, 0, 0, 0)",
+          "the refusal of %s is styled" % what)
+    check(banner(browser) == what, "the refusal says %r, not %r" % (what, banner(browser)))
+    text = browser.run("document.body.innerText")
+    for words in why:
+        check(words in text, "the refusal of %r says %r: %r" % (what, words, text[-600:]))
+    href = browser.run("(Array.from(document.querySelectorAll('a.btn'))"
+                       ".find(a => a.textContent == 'Back') || {}).href")
+    check(href is not None and href.endswith(back), "the refusal links back to %s: %r"
+          % (back, href))
+    if href:
+        browser.submit("Array.from(document.querySelectorAll('a.btn'))"
+                       ".find(a => a.textContent == 'Back').click()")
+        check(browser.run("location.pathname") == back, "Back leads to " + back)
+
+
+def status_of(url, data=None, login=None):
+    """The HTTP status, header and page of a request."""
+    request = urllib.request.Request(url, data=data)
+    if login:
+        request.add_header("Authorization", "Basic " + base64.b64encode(
+            ("%s:%s" % login).encode()).decode())
+    try:
+        with urllib.request.urlopen(request, timeout=20) as answer:
+            return answer.status, answer.headers, answer.read().decode("utf-8", "replace")
+    except urllib.error.HTTPError as refused:
+        return refused.code, refused.headers, refused.read().decode("utf-8", "replace")
+
+
+def shots_at_two_widths(browser, url, shots, name):
+    """Screenshots of the page at 1280 and 390 px wide; true when nothing
+    of it stands out past the narrow window's edge."""
+    fits = True
+    for size in (WIDE, NARROW):
+        browser.resize(*size)
+        browser.open(url)
+        check_screenshot(browser.screenshot(os.path.join(shots, "%s-%d.png" % (name, size[0]))),
+                         "the screenshot of %s at %d px" % (name, size[0]), size)
+        if size == NARROW:
+            fits = browser.run("document.documentElement.scrollWidth") <= size[0]
+    browser.resize(*WINDOW)
+    return fits
+
+
+def visitor_pages(browser, server, shots):
+    """Over TCP without an auth-service nobody may change printers: no page
+    offers a change (through the local socket root is offered every one),
+    and a change sent anyway is refused on a page of the interface's own
+    with the way back."""
+    for path in ["/", "/lx300/", "/proprinter/", "/lx300/printing", "/lx300/media"]:
+        browser.open(server.tcp_url(path))
+        shown = offered(browser) & CHANGE_BUTTONS
+        check(not shown, "%s offers a visitor no change, not %s" % (path, sorted(shown)))
+        check(browser.run("document.querySelectorAll('input[type=submit]').length") == 0,
+              "%s offers a visitor no submit button" % path)
+    shots_at_two_widths(browser, server.tcp_url("/"), shots, "visitor-printers")
+    for path, buttons in [("/", {"Add Printer", "Delete", "Change"}),
+                          ("/proprinter/", {"Set as Default", "Delete Printer", "Print Test Page",
+                                            "Change"}),
+                          ("/lx300/printing", {"Save Changes"})]:
+        browser.open(server.url(path))
+        check(buttons <= offered(browser), "%s offers root %s: %s"
+              % (path, sorted(buttons), sorted(offered(browser))))
+
+    # Set as Default sent past the page, as any HTTP client can.
+    browser.open(server.tcp_url("/proprinter/"))
+    browser.submit("Array.from(document.forms).find(f => f.querySelector("
+                   "'[name=action][value=set-as-default]')).submit()")
+    check_screenshot(browser.screenshot(os.path.join(shots, "refusal.png")),
+                     "the refusal's screenshot")
+    check_refusal_page(browser, "The change sent from /proprinter/ was not made.",
+                       ["needs authentication: start the server with -o auth-service=SERVICE",
+                        "or use the sub-commands as root"], "/proprinter/")
+    browser.open(server.url("/proprinter/"))
+    check("Set as Default" in offered(browser), "the refused Set as Default changed nothing")
+    browser.open(server.tcp_url("/addprinter"))
+    check_refusal_page(browser, "The page /addprinter is not shown.",
+                       ["-o auth-service=SERVICE"], "/")
+    code, headers, page = status_of(server.tcp_url("/proprinter/"), data=b"action=set-as-default")
+    check(code == 403 and headers.get("Content-Type", "").startswith("text/html"),
+          "the refusal is a 403 page (%d %s)" % (code, headers.get("Content-Type")))
+
+    check(shots_at_two_widths(browser, server.url("/lx300/printing"), shots, "printing-defaults"),
+          "the printing defaults fit a 390 px wide window")
+
+
+def run_as_root(*command):
+    r = subprocess.run(command, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("%s: %s" % (" ".join(command), r.stderr))
+
+
+def test_accounts(tag, password):
+    """A group, a user in it (beside his own primary group, as adduser puts
+    him there), another user outside it, and a PAM service of the test's
+    own checking their passwords (pam_unix): made by the caller's context
+    and removed at its end, whatever happened."""
+
+    class Accounts:
+        def __enter__(self):
+            self.group, self.admin, self.outsider = tag + "g", tag + "a", tag + "b"
+            self.pam = "/etc/pam.d/" + tag
+            self.undo = []
+            try:
+                run_as_root("groupadd", self.group)
+                self.undo.append(("groupdel", self.group))
+                for user, groups in ((self.admin, ["-G", self.group]), (self.outsider, [])):
+                    run_as_root("useradd", "-M", "-N", "-g", "nogroup", "-s", "/usr/sbin/nologin",
+                                *groups, user)
+                    self.undo.insert(0, ("userdel", user))
+                    r = subprocess.run(["chpasswd"], input="%s:%s\n" % (user, password),
+                                       capture_output=True, text=True)
+                    if r.returncode != 0:
+                        raise RuntimeError("chpasswd: " + r.stderr)
+                with open(self.pam, "x") as f:
+                    f.write("auth required pam_unix.so\naccount required pam_unix.so\n")
+                self.undo.insert(0, ("rm", "-f", self.pam))
+            except BaseException:
+                self.__exit__(None, None, None)
+                raise
+            return self
+
+        def __exit__(self, *_):
+            for command in self.undo:
+                subprocess.run(command, capture_output=True)
+            left = [n for n, db in ((self.admin, "passwd"), (self.outsider, "passwd"),
+                                    (self.group, "group"))
+                    if subprocess.run(["getent", db, n], capture_output=True).returncode == 0]
+            check(not left and not os.path.exists(self.pam),
+                  "the test's users, group and PAM service are removed: %s" % left)
+
+    return Accounts()
+
+
+def admin_login(browser, program, shots):
+    """With an auth-service (a PAM service of the test's own) and an admin
+    group, a visitor is offered no change but a login; a member of the
+    group who logs in through the browser's login saves defaults and adds a
+    printer; a user outside the group, a wrong password and no login are
+    refused with how to get the right."""
+    if os.geteuid() != 0 or not shutil.which("useradd"):
+        print("SKIPPED: logging in needs root and useradd to make the test's users")
+        return
+    password = "Quivan-%d-pw" % os.getpid()
+    ssl_before = sorted(os.listdir("/etc/cups/ssl")) if os.path.isdir("/etc/cups/ssl") else None
+    with test_accounts("qvweb%d" % os.getpid(), password) as accounts, \
+            tempfile.TemporaryDirectory(prefix="quivan-login-") as directory:
+        server = Server(program, directory, ["auth-service=" + os.path.basename(accounts.pam),
+                                             "admin-group=" + accounts.group])
+        try:
+            os.mkdir(os.path.join(directory, "lx300"))
+            r = server.app("add", "-d", "lx300", "-m", "quivan_epson",
+                           "-v", "file://" + os.path.join(directory, "lx300"))
+            if r.returncode != 0:
+                raise RuntimeError("add lx300: %s%s" % (r.stderr, server.logs()))
+
+            browser.open(server.tcp_url("/"))
+            shown = offered(browser)
+            check("Log In" in shown and not shown & CHANGE_BUTTONS,
+                  "a visitor is offered a login and no change: %s" % sorted(shown))
+            shots_at_two_widths(browser, server.tcp_url("/lx300/"), shots, "login-visitor")
+            # The pages that need a login, without one and with others.
+            for login, code, words in [
+                    (None, 401, "log in (Log In) with the user name and password of a member "
+                                "of the admin group " + accounts.group),
+                    ((accounts.admin, "wrong"), 401, "Changing printers needs a login"),
+                    ((accounts.outsider, password), 403,
+                     "root adds them with adduser %s %s" % (accounts.outsider, accounts.group))]:
+                for url, data in [(server.tcp_url("/lx300/printing"), None),
+                                  (server.tcp_url("/lx300/printing"), b"quivan-body-lines=40"),
+                                  (server.tcp_url("/login"), None)]:
+                    got, headers, page = status_of(url, data, login)
+                    what = "%s %s as %s" % ("POST" if data else "GET", url, login and login[0])
+                    check(got == code, "%s answers %d, not %d" % (what, code, got))
+                    check('href="/style.css"' in page and words in page,
+                          "%s is refused on a styled page saying %r" % (what, words))
+                    if code == 401:
+                        check(headers.get("WWW-Authenticate", "").startswith("Basic "),
+                              "%s asks for a login" % what)
+
+            browser.log_in(accounts.admin, password)
+            browser.submit("Array.from(document.querySelectorAll('a.btn'))"
+                           ".find(a => a.textContent == 'Log In').click()")
+            check(browser.logins_asked >= 1, "Log In asks the browser for a login")
+            check(browser.run("location.pathname") == "/", "the login leads to the printers page")
+            shown = offered(browser)
+            check({"Add Printer", "Delete", "Change"} <= shown and "Log In" not in shown,
+                  "the admin is offered the changes and no login: %s" % sorted(shown))
+            shots_at_two_widths(browser, server.tcp_url("/"), shots, "login-admin-printers")
+
+            browser.open(server.tcp_url("/lx300/printing"))
+            set_and_save(browser, {"quivan-body-lines": "58", "quivan-input-text": "bytes"})
+            check(banner(browser) == "Changes saved.", "the admin saves the defaults: %r"
+                  % banner(browser))
+            browser.open(server.tcp_url("/lx300/printing"))
+            check([value_of(browser, "quivan-body-lines"), value_of(browser, "quivan-input-text")]
+                  == ["58", "bytes"], "the saved defaults are shown again")
+            check(shots_at_two_widths(browser, server.tcp_url("/lx300/printing"), shots,
+                                      "login-admin-printing-defaults"),
+                  "the admin's printing defaults fit a 390 px wide window")
+
+            os.mkdir(os.path.join(directory, "added"))
+            browser.open(server.tcp_url("/addprinter"))
+            device = "file://" + os.path.join(directory, "added")
+            browser.submit(
+                "(() => { const f = document.forms[0];"
+                " f.querySelector('[name=printer_name]').value = 'added';"
+                " f.querySelector('[name=driver_name]').value = 'quivan_ibm';"
+                " const d = f.querySelector('[name=device_uri]');"
+                " d.add(new Option('file', %s)); d.value = %s;"
+                " f.querySelector('input[type=submit]').click(); })()"
+                % (json.dumps(device), json.dumps(device)))
+            check(browser.run("location.pathname").rstrip("/") == "/added",
+                  "Add Printer leads to the new printer's page, not %s: %r"
+                  % (browser.run("location.pathname"), banner(browser)))
+            listed = server.app("printers").stdout
+            check("added" in listed.split(), "the added printer is listed: %r" % listed)
+
+            certificates = os.listdir(os.path.join(directory, "ssl"))
+            check(any(n.endswith(".crt") for n in certificates) and
+                  any(n.endswith(".key") for n in certificates),
+                  "the TLS certificate and key are in the state folder: %s" % certificates)
+            context = ssl.create_default_context()
+            context.check_hostname = False
+            context.verify_mode = ssl.CERT_NONE
+            with socket.create_connection(("127.0.0.1", server.port), timeout=20) as raw, \
+                    context.wrap_socket(raw) as tls:
+                tls.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                check(tls.recv(64).startswith(b"HTTP/1.1 200"), "the server answers over TLS")
+        finally:
+            browser.login = None
+            browser.send("Fetch.disable", session=True)
+            check(server.stop(), "the login server ends cleanly on SIGTERM")
+            if failures:
+                print(server.logs(), file=sys.stderr)
+    if ssl_before is not None:
+        check(sorted(os.listdir("/etc/cups/ssl")) == ssl_before, "nothing is put in /etc/cups/ssl")
+
 
 def main():
     if len(sys.argv) != 3:
@@ -506,6 +812,8 @@ def main():
             media_page(browser, server)
             labels_in_languages(server)
             test_pages(browser, server)
+            visitor_pages(browser, server, shots)
+            admin_login(browser, program, shots)
         finally:
             if browser:
                 browser.close()
