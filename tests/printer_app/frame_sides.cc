@@ -24,8 +24,8 @@ std::vector<side_line> runs(int n, int dpi, Test is_side) {
 
 }  // namespace
 
-frame_lines frame_lines_of(const qv::preview::sheet& s, double width, double height, int dpi_x,
-                           int dpi_y) {
+std::vector<char> black_grid(const qv::preview::sheet& s, double width, double height, int dpi_x,
+                             int dpi_y) {
   const int w = static_cast<int>(width * dpi_x), h = static_cast<int>(height * dpi_y);
   std::vector<char> black(static_cast<std::size_t>(w) * h, 0);
   for (const qv::preview::dot_image& im : s.images)
@@ -36,6 +36,13 @@ frame_lines frame_lines_of(const qv::preview::sheet& s, double width, double hei
         const long y = std::lround((im.top + r * im.dot_height) * dpi_y);
         if (x >= 0 && y >= 0 && x < w && y < h) black[y * w + x] = 1;
       }
+  return black;
+}
+
+frame_lines frame_lines_of(const qv::preview::sheet& s, double width, double height, int dpi_x,
+                           int dpi_y) {
+  const int w = static_cast<int>(width * dpi_x), h = static_cast<int>(height * dpi_y);
+  const std::vector<char> black = black_grid(s, width, height, dpi_x, dpi_y);
   frame_lines lines;
   lines.upright = runs(w, dpi_x, [&](int x) {
     int n = 0, of = 0;

@@ -10,6 +10,11 @@
 
 namespace qvtest {
 
+// The sheet's bit-image dots on a grid of `dpi_x` by `dpi_y` over `width`
+// by `height` inches, a row after another: 1 where a dot is black.
+std::vector<char> black_grid(const qv::preview::sheet& s, double width, double height, int dpi_x,
+                             int dpi_y);
+
 // A side of a frame: from `from` to `to` inches across (or down) the sheet.
 struct side_line {
   double from, to;

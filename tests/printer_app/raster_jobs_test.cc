@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_server.h"
+#include "frame_sides.h"
 #include "graphics/raster_language.h"
 #include "picture_documents.h"
 #include "preview/escp_commands.h"
@@ -42,15 +43,7 @@ struct frame_edges {
 
 frame_edges find_frame(const qv::preview::sheet& s, int dpi_x, int dpi_y) {
   const int w = static_cast<int>(8.5 * dpi_x), h = 11 * dpi_y;
-  std::vector<char> black(static_cast<std::size_t>(w) * h, 0);
-  for (const qv::preview::dot_image& im : s.images)
-    for (std::size_t r = 0; r < im.rows; ++r)
-      for (std::size_t c = 0; c < im.width; ++c) {
-        if (!im.dot(c, r)) continue;
-        const long x = std::lround((im.x + c * im.dot_width) * dpi_x);
-        const long y = std::lround((im.top + r * im.dot_height) * dpi_y);
-        if (x >= 0 && y >= 0 && x < w && y < h) black[y * w + x] = 1;
-      }
+  const std::vector<char> black = qvtest::black_grid(s, 8.5, 11, dpi_x, dpi_y);
   // A side of the frame: black in 80 percent of the grid between 2 and 6.5
   // inches across (between 2 and 9 inches down), where no bar reaches all.
   auto column_is_side = [&](int x) {
