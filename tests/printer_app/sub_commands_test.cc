@@ -168,6 +168,14 @@ TEST(SubCommandsWithoutServer, SayTheServerIsNotRunningAndStartNone) {
 // nothing of the machine's is touched.
 TEST(SubCommandsAsRoot, AServerStartedByHandKeepsItsStateWhereTheServiceDoes) {
   if (getuid() != 0) GTEST_SKIP() << "needs root";
+  {
+    run_options probe;
+    probe.program = "/usr/bin/unshare";
+    probe.args = {"-m", "--propagation", "private", "/bin/true"};
+    const run_result made = run_program(probe);
+    // In a chroot, say, where / is no mount point of its own.
+    if (made.exit_code != 0) GTEST_SKIP() << "no mount namespace here: " << made.err;
+  }
   temp_dir dir;
   const std::string app = QV_PRINTER_APP;
   const std::string script =
