@@ -17,7 +17,7 @@
 #include "printer_app/change_buttons.h"
 #include "printer_app/html_text.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -443,4 +443,4 @@ void guard_changes(pappl_system_t* system, const char* auth_service) {
   if (!auth_service) papplSystemSetAuthCallback(system, "Basic", authorize, nullptr);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -46,7 +46,7 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The refusal of a change over TCP without an auth-service.
 inline constexpr const char* change_refusal =
@@ -146,4 +146,4 @@ bool may_change_printers(pappl_client_t* client);
 // Installs the TCP guard on a system not yet running.
 void guard_changes(pappl_system_t* system, const char* auth_service);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

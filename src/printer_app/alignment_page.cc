@@ -9,7 +9,7 @@
 #include "graphics/raster_language.h"
 #include "pages/layout.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::string alignment_page(const printer_family& family, const char* printer_nam
   return out;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -14,10 +14,10 @@
 
 #include "printer/family.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The page for `family`; `printer_name` is shown in its first line, as
 // printable ASCII only and at most 40 characters.
 std::string alignment_page(const printer_family& family, const char* printer_name);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -6,7 +6,7 @@
 
 #include "printer/family.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 struct app_state;
 
@@ -19,4 +19,4 @@ struct app_state {
   filter_data filters[family_count];  // one per family, in `families` order
 };
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

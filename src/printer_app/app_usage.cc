@@ -6,7 +6,7 @@
 #include "printer_app/job_options.h"
 #include "printer_app/server_place.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 void show_usage(void*) {
   std::printf(
@@ -74,4 +74,4 @@ void show_usage(void*) {
       margin_default, input_attribute, service_state_dir);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -4,9 +4,9 @@
 // (device_rules.h) and the server's own options (system.h).
 #pragma once
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Writes the usage on standard output; the main loop's usage callback.
 void show_usage(void* data);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -66,7 +66,7 @@ void check_copies(template_check* c) {
   ipp_attribute_t* attr = ippFindAttribute(c->request, "copies", IPP_TAG_ZERO);
   // Another syntax, or fewer than one, PAPPL refuses itself.
   if (attr && ippGetCount(attr) == 1 && ippGetValueTag(attr) == IPP_TAG_INTEGER &&
-      ippGetInteger(attr, 0) > qv::papp::copies_highest)
+      ippGetInteger(attr, 0) > qv::printer_app::copies_highest)
     not_honoured(c, attr);
 }
 
@@ -117,7 +117,7 @@ void check_page_ranges(template_check* c) {
 
 }  // namespace
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool check_job_template(pappl_client_t* client, bool valid) {
   ipp_t* request = papplClientGetRequest(client);
@@ -148,7 +148,7 @@ bool check_job_template(pappl_client_t* client, bool valid) {
   return c.valid;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The highest copies a job may ask for (copies-supported's upper end).
 inline constexpr int copies_highest = 999;
@@ -26,4 +26,4 @@ inline constexpr int copies_highest = 999;
 // is whether the request may go on. Any other operation: `valid`.
 bool check_job_template(pappl_client_t* client, bool valid);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::string without_login_link(std::string_view html) {
   return without_button_links(html, leads_to_login);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The path of the login page (login_page.h).
 inline constexpr const char* login_path = "/login";
@@ -25,4 +25,4 @@ std::string without_change_buttons(std::string_view html);
 // already let in.
 std::string without_login_link(std::string_view html);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -86,4 +86,4 @@ void control_byte_refusal(const char* name, char* text, size_t size) {
                 name);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

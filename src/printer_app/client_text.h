@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Whether `text` holds a byte below 32 or DEL (127).
 bool has_control_byte(const char* text);
@@ -36,4 +36,4 @@ const char* field_with_control_byte(int count, const cups_option_t* fields);
 // The refusal naming `name`, as "Bad NAME value: ...".
 void control_byte_refusal(const char* name, char* text, size_t size);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

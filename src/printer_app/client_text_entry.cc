@@ -62,10 +62,10 @@ bool _papplClientProcessIPP(pappl_client_t* client) {
   using fn = bool (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("_papplClientProcessIPP");
   ipp_t* request = papplClientGetRequest(client);
-  const char* bad = request ? qv::papp::attribute_with_control_byte(request) : nullptr;
+  const char* bad = request ? qv::printer_app::attribute_with_control_byte(request) : nullptr;
   if (!bad) return real(client);
   char text[256];
-  qv::papp::control_byte_refusal(bad, text, sizeof text);
+  qv::printer_app::control_byte_refusal(bad, text, sizeof text);
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s request refused: %s",
                  ippOpString(ippGetOperation(request)), text);
   return answer_bad_request(client, request, text);
@@ -75,12 +75,13 @@ int papplClientGetForm(pappl_client_t* client, cups_option_t** form) {
   using fn = int (*)(pappl_client_t*, cups_option_t**);
   static const fn real = next_definition<fn>("papplClientGetForm");
   const int count = real(client, form);
-  const char* bad = form ? qv::papp::field_with_control_byte(count, *form) : nullptr;
+  const char* bad = form ? qv::printer_app::field_with_control_byte(count, *form) : nullptr;
   if (!bad) return count;
   char text[256];
-  qv::papp::control_byte_refusal(bad, text, sizeof text);
+  qv::printer_app::control_byte_refusal(bad, text, sizeof text);
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Web form refused: %s", text);
-  qv::papp::answer_and_hang_up(client, text, IPP_STATUS_ERROR_BAD_REQUEST, HTTP_STATUS_BAD_REQUEST);
+  qv::printer_app::answer_and_hang_up(client, text, IPP_STATUS_ERROR_BAD_REQUEST,
+                                      HTTP_STATUS_BAD_REQUEST);
   cupsFreeOptions(count, *form);
   *form = nullptr;
   return 0;

@@ -6,7 +6,7 @@
 
 #include "printer_app/job_options.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 void mend_command_line(std::vector<std::string>* args) {
   std::vector<std::string>& a = *args;
@@ -95,4 +95,4 @@ bool started_by_sub_command(const std::vector<std::string>& args) {
          args[3] == "private-server=true";
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // `-n COPIES` becomes `-o copies=COPIES`: PAPPL 1.3's main loop keeps -n
 // as "num-copies", which its submit never reads, so the job had one copy.
@@ -34,4 +34,4 @@ std::string sub_command(const std::vector<std::string>& args);
 // finds none: "server -o private-server=true".
 bool started_by_sub_command(const std::vector<std::string>& args);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

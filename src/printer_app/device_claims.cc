@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -80,4 +80,4 @@ void release_device(pappl_device_t* device) {
   if (close_now) papplDeviceClose(device);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

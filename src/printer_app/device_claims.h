@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Called after a device was opened for `uri` under `name` (the job's name,
 // or PAPPL's "printer" for status and maintenance).
@@ -38,4 +38,4 @@ bool claim_device(pappl_device_t* device, const char* uri, const char* name, boo
 // Lets a claimed device go; closes it when a close was asked for meanwhile.
 void release_device(pappl_device_t* device);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -82,4 +82,4 @@ void show_device_reach(pappl_printer_t* printer, ipp_t* response) {
   }
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

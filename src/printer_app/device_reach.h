@@ -9,7 +9,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // How long after a failed open of a device its printers count as
 // connecting to it: past PAPPL's retry every 5 seconds.
@@ -27,4 +27,4 @@ void note_device_reach(const char* uri, bool opened);
 // the device does not answer. Changes nothing otherwise.
 void show_device_reach(pappl_printer_t* printer, ipp_t* response);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -16,7 +16,7 @@
 
 #include "platform/printer_port.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -169,4 +169,4 @@ bool set_device_discovery(const char* value) {
 
 bool local_discovery_only() { return local_only(); }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

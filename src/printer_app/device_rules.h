@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The rules' directory: `dir` made canonical (realpath), or "" for none.
 // False when `dir` is given but no directory.
@@ -66,4 +66,4 @@ bool set_device_discovery(const char* value);
 // True when -o device-discovery=local was given.
 bool local_discovery_only();
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

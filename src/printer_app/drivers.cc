@@ -19,7 +19,7 @@
 #include "printer_app/raster_driver.h"
 #include "printer_app/test_page.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool format_printed(const char* format) {
   return false;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -10,7 +10,7 @@
 
 #include "printer/family.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The drivers' table for the main loop.
 extern pappl_pr_driver_t drivers[family_count];
@@ -67,4 +67,4 @@ bool family_prints(const printer_family* family, const char* format);
 // True for a format that some family prints (family_prints).
 bool format_printed(const char* format);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

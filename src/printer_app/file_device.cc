@@ -13,7 +13,7 @@
 
 #include "printer_app/device_rules.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -209,4 +209,4 @@ bool open_file_device(pappl_device_t* device, const char* uri, const char* job_n
   return true;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

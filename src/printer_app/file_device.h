@@ -25,7 +25,7 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // A file device's data. PAPPL 1.3's file device keeps an int, the
 // descriptor, and its write and close callbacks read that int: the
@@ -58,4 +58,4 @@ opened_file open_beneath(const std::string& dir, const std::string& rest, const 
 // false only when the system could not open it (PAPPL then tries again).
 bool open_file_device(pappl_device_t* device, const char* uri, const char* job_name);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

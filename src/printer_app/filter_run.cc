@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool fail_job(pappl_job_t* job, const char* reason, ...) {
   char text[512];
@@ -55,4 +55,4 @@ bool run_filter(pappl_job_t* job, pappl_device_t* device, print_body body, const
   return print_once(job, device, body, data);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -9,7 +9,7 @@
 
 #include "printer_app/job_output.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The printing itself: reads the document from `document` (an open
 // descriptor), writes through `out`; false with the reason set as the
@@ -22,4 +22,4 @@ bool run_filter(pappl_job_t* job, pappl_device_t* device, print_body body, const
 // Ends the job's run with `reason` (printf-style) as its message and log.
 bool fail_job(pappl_job_t* job, const char* reason, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/html_text.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 std::string html_escaped(const std::string& text) {
   std::string out;
@@ -26,4 +26,4 @@ std::string html_escaped(const std::string& text) {
   return out;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -7,8 +7,8 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 std::string html_escaped(const std::string& text);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::size_t reduction_bytes(std::size_t width, std::size_t height, std::size_t f
          reduced(width, factor) * sizeof(std::uint64_t);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 struct image_reduction {
   std::size_t factor = 1;
@@ -36,4 +36,4 @@ void add_row(image_reduction& r, const unsigned char* gray);
 // holds at most.
 std::size_t reduction_bytes(std::size_t width, std::size_t height, std::size_t factor);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -17,7 +17,7 @@
 #include "printer_app/image_bands.h"
 #include "printer_app/image_scaling.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -325,4 +325,4 @@ bool print_jpeg(pappl_job_t* job, pappl_device_t* device, void*) {
   return print_image(job, device, "JPEG", read_jpeg, true);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -13,7 +13,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The MIME filters for image/jpeg and image/png to the family's native
 // format (PAPPL takes those before its own); false, with the reason in
@@ -27,4 +27,4 @@ bool print_png(pappl_job_t* job, pappl_device_t* device, void* data);
 // line and image box with it).
 void square_page_grid(pappl_pr_options_t* options);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

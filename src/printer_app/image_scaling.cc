@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/image_scaling.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 pappl_scaling_t resolved_scaling(pappl_scaling_t requested, const pappl_media_col_t& media) {
   if (requested != PAPPL_SCALING_AUTO) return requested;
@@ -10,4 +10,4 @@ pappl_scaling_t resolved_scaling(pappl_scaling_t requested, const pappl_media_co
   return borderless ? PAPPL_SCALING_FILL : PAPPL_SCALING_FIT;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -10,10 +10,10 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The scaling that `requested` is for the job's media (hundredths of a
 // millimetre of margin on each side).
 pappl_scaling_t resolved_scaling(pappl_scaling_t requested, const pappl_media_col_t& media);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

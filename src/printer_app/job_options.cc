@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool job_settings(const printer_family& family, const option_values& v, run_sett
   return true;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

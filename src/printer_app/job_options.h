@@ -8,7 +8,7 @@
 
 #include "run/settings.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The three options, by the setting table (run/setting_table.h): body
 // lines per page (8 to 32767, 75) and the left margin in columns (0 to
@@ -45,4 +45,4 @@ bool check_option_value(const char* name, const char* value, char* why, size_t w
 bool job_settings(const printer_family& family, const option_values& v, run_settings* s, char* why,
                   size_t why_size);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -13,7 +13,7 @@
 #include "printer_app/device_rules.h"
 #include "printer_app/file_device.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool close_output(job_output* out) {
   return ok;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 struct job_output {
   pappl_job_t* job = nullptr;
@@ -44,4 +44,4 @@ long write_output(job_output* out, const void* buf, size_t n);
 // byte written reached the device; else `error` says how many did.
 bool close_output(job_output* out);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

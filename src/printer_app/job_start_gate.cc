@@ -54,7 +54,7 @@ void wait_for_printer(std::unique_lock<std::mutex>* hold, pappl_printer_t* print
 
 }  // namespace
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool begin_job_start(pappl_job_t* job) {
   job_start_gate& g = gate();
@@ -75,7 +75,7 @@ void end_job_start(pappl_job_t* job) {
   g.left.notify_all();
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 
@@ -91,7 +91,8 @@ void papplLogJob(pappl_job_t* job, pappl_loglevel_t level, const char* message, 
   // PAPPL logs this under the printer's and the job's locks, just before
   // it makes the job processing: a cancel waiting on the printer's lock
   // then finds it processing.
-  if (message && std::strcmp(message, "Starting print job.") == 0) qv::papp::end_job_start(job);
+  if (message && std::strcmp(message, "Starting print job.") == 0)
+    qv::printer_app::end_job_start(job);
 }
 
 void papplJobCancel(pappl_job_t* job) {

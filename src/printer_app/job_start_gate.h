@@ -14,7 +14,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Called by a job thread before PAPPL starts the job: false, and nothing
 // noted, when the job has already ended (cancelled while it waited);
@@ -24,4 +24,4 @@ bool begin_job_start(pappl_job_t* job);
 // The job has left the gate, started or not (idempotent).
 void end_job_start(pappl_job_t* job);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

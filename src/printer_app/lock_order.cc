@@ -15,7 +15,7 @@ void _papplJobCopyAttributesNoLock(pappl_job_t* job, pappl_client_t* client, cup
 void _papplJobSetState(pappl_job_t* job, ipp_jstate_t state);
 }
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -108,7 +108,7 @@ void refuse_document(pappl_client_t* client, pappl_job_t* job, ipp_status_t stat
   answer_with_job(client, job);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 

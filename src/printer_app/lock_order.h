@@ -9,7 +9,7 @@
 // - _papplJobCopyDocumentData's abort: a PWG or Apple raster document for
 //   a printer that is busy or holds new jobs, a spool file that cannot be
 //   made, written or closed, a document the client stops sending, one the
-//   spool has no room for (spool_room.h). Two clients sending page images
+//   spool has no room for (spool_space.h). Two clients sending page images
 //   to one printer locked the whole server within seconds.
 // - _papplPrinterRunRaw's abort (the raw socket's job, `-o raw-socket`),
 //   through _papplSystemNeedClean.
@@ -36,7 +36,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Why a document was not taken: the answer's status and message.
 struct document_refusal {
@@ -55,4 +55,4 @@ bool take_document(pappl_client_t* client, pappl_job_t* job, document_refusal* w
 void refuse_document(pappl_client_t* client, pappl_job_t* job, ipp_status_t status,
                      const char* message);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -4,7 +4,7 @@
 #include "printer_app/admin_access.h"
 #include "printer_app/change_buttons.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -29,4 +29,4 @@ void add_login_page(pappl_system_t* system) {
                      PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_HTTPS_REQUIRED);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

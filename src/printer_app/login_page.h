@@ -9,10 +9,10 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Registers the page and its button on a system not yet running; nothing
 // without an auth-service.
 void add_login_page(pappl_system_t* system);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

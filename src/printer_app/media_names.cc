@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -46,4 +46,4 @@ void rename_stored_media(pappl_printer_t* printer) {
   }
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

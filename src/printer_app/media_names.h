@@ -7,7 +7,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 inline constexpr const char* fanfold_12 = "na_fanfold-eur_8.5x12in";
 
@@ -19,4 +19,4 @@ const char* current_media_name(const char* name);
 // a state file stored an earlier one; changes nothing otherwise.
 void rename_stored_media(pappl_printer_t* printer);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

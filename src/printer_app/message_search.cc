@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/message_search.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 ipp_attribute_t* search_alone(message_searches& searches, find_function find, ipp_t* ipp,
                               const char* name, ipp_tag_t type) {
@@ -26,4 +26,4 @@ ipp_state_t write_copy(int fd, ipp_t* ipp, write_file_function write) {
   return state;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

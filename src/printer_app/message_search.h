@@ -16,7 +16,7 @@
 
 #include <mutex>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The one lock of the process's searches: a search holds it from the reset
 // of the message's place to the end, so that no other search moves the
@@ -42,4 +42,4 @@ ipp_attribute_t* search_alone(message_searches& searches, find_function find, ip
 // IPP_STATE_ERROR when no copy could be made.
 ipp_state_t write_copy(int fd, ipp_t* ipp, write_file_function write);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

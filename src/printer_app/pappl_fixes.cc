@@ -32,7 +32,7 @@
 #include "printer_app/job_start_gate.h"
 #include "printer_app/lock_order.h"
 #include "printer_app/message_search.h"
-#include "printer_app/spool_room.h"
+#include "printer_app/spool_space.h"
 #include "printer_app/system.h"
 #include "printer_app/unoffered_attributes.h"
 #include "printer_app/whole_state.h"
@@ -51,8 +51,8 @@ F next_definition(const char* name) {
 
 // Every search of a message in the process (message_search.h).
 // Never destroyed: every thread searches, also while the process exits.
-qv::papp::message_searches& searches() {
-  static qv::papp::message_searches* s = new qv::papp::message_searches;
+qv::printer_app::message_searches& searches() {
+  static qv::printer_app::message_searches* s = new qv::printer_app::message_searches;
   return *s;
 }
 
@@ -60,7 +60,7 @@ bool is_mime_type(ipp_tag_t value_tag) {
   return (value_tag & ~IPP_TAG_CUPS_CONST) == IPP_TAG_MIMETYPE;
 }
 
-// --- Room in the spool for jobs' documents (spool_room.h) -----------------
+// --- Room in the spool for jobs' documents (spool_space.h) -----------------
 //
 // PAPPL 1.3 copies a job's document from the client (httpRead2) into a file
 // it opens in the spool (papplJobOpenFile), for as long as the client
@@ -145,7 +145,7 @@ void* run_job_thread(void* data) {
     if (t.started.count(key)) return nullptr;  // the job has its thread
     t.started.insert(key);
     while (t.started.size() > kept_jobs) t.started.erase(t.started.begin());
-    ended = !qv::papp::begin_job_start(job);  // job_start_gate.h
+    ended = !qv::printer_app::begin_job_start(job);  // job_start_gate.h
     if (!ended) t.busy.insert(key.printer);
   }
   if (ended) {
@@ -156,7 +156,7 @@ void* run_job_thread(void* data) {
     return nullptr;
   }
   void* result = start.routine(start.arg);
-  qv::papp::end_job_start(job);
+  qv::printer_app::end_job_start(job);
   {
     std::lock_guard<std::mutex> hold(t.lock);
     t.busy.erase(key.printer);
@@ -256,13 +256,13 @@ void pair_security_with_uris(ipp_t* response) {
 
 }  // namespace
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool pappl_fixes_active(char* why, size_t why_size) {
   return wrappers_in_force(wrapped_functions, wrapped_function_count, why, why_size);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 
@@ -271,8 +271,8 @@ pappl_device_t* papplDeviceOpen(const char* device_uri, const char* name,
   using fn = pappl_device_t* (*)(const char*, const char*, pappl_deverror_cb_t, void*);
   static const fn real = next_definition<fn>("papplDeviceOpen");
   pappl_device_t* device = real(device_uri, name, err_cb, err_data);
-  qv::papp::note_device_opened(device, device_uri, name);
-  qv::papp::note_device_reach(device_uri, device != nullptr);
+  qv::printer_app::note_device_opened(device, device_uri, name);
+  qv::printer_app::note_device_reach(device_uri, device != nullptr);
   return device;
 }
 
@@ -280,7 +280,7 @@ void papplDeviceClose(pappl_device_t* device) {
   using fn = void (*)(pappl_device_t*);
   static const fn real = next_definition<fn>("papplDeviceClose");
   std::string uri;
-  if (!qv::papp::note_device_closing(device, &uri)) return;
+  if (!qv::printer_app::note_device_closing(device, &uri)) return;
   forget_leaked_data(device, uri);
   real(device);
 }
@@ -289,8 +289,8 @@ http_status_t papplClientIsAuthorized(pappl_client_t* client) {
   using fn = http_status_t (*)(pappl_client_t*);
   static const fn real = next_definition<fn>("papplClientIsAuthorized");
   // Answered here: PAPPL, seeing the refusal, cancels nothing.
-  if (qv::papp::cancel_own_jobs(client)) return HTTP_STATUS_FORBIDDEN;
-  if (!qv::papp::local_peer_may_change(client)) return HTTP_STATUS_FORBIDDEN;
+  if (qv::printer_app::cancel_own_jobs(client)) return HTTP_STATUS_FORBIDDEN;
+  if (!qv::printer_app::local_peer_may_change(client)) return HTTP_STATUS_FORBIDDEN;
   return real(client);
 }
 
@@ -303,10 +303,11 @@ http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client, bool allo
                                                const char* group, gid_t group_id) {
   using fn = http_status_t (*)(pappl_client_t*, bool, const char*, gid_t);
   static const fn real = next_definition<fn>("_papplClientIsAuthorizedForGroup");
-  if (!qv::papp::may_make_request(client)) return HTTP_STATUS_FORBIDDEN;
+  if (!qv::printer_app::may_make_request(client)) return HTTP_STATUS_FORBIDDEN;
   // PAPPL 1.3 asks a TCP client for a login to print once there is an
   // auth-service; printing stays open (admin_access.h).
-  if (allow_remote && qv::papp::prints_without_login(client, group)) return HTTP_STATUS_CONTINUE;
+  if (allow_remote && qv::printer_app::prints_without_login(client, group))
+    return HTTP_STATUS_CONTINUE;
   return real(client, allow_remote, group, group_id);
 }
 
@@ -316,7 +317,7 @@ bool papplPrinterSetDriverDefaults(pappl_printer_t* printer, pappl_pr_driver_dat
   static const fn real = next_definition<fn>("papplPrinterSetDriverDefaults");
   for (int i = 0; i < num_vendor; ++i) {
     char why[256];
-    if (!qv::papp::check_option_value(vendor[i].name, vendor[i].value, why, sizeof why)) {
+    if (!qv::printer_app::check_option_value(vendor[i].name, vendor[i].value, why, sizeof why)) {
       papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Default refused: %s", why);
       return false;
     }
@@ -347,7 +348,7 @@ ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag,
       std::strcmp(name, "document-format-supported") == 0) {
     std::vector<const char*> printed;
     for (int i = 0; i < num_values; ++i) {
-      if (qv::papp::format_printed(values[i])) printed.push_back(values[i]);
+      if (qv::printer_app::format_printed(values[i])) printed.push_back(values[i]);
     }
     if (!printed.empty())
       return real(ipp, group, value_tag, name, static_cast<int>(printed.size()), language,
@@ -362,7 +363,8 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
       ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, ipp_tag_t, const char*, const char*, const char*);
   static const fn real = next_definition<fn>("ippAddString");
   if (group == IPP_TAG_PRINTER && is_mime_type(value_tag) && name && value &&
-      std::strcmp(name, "document-format-preferred") == 0 && !qv::papp::format_printed(value))
+      std::strcmp(name, "document-format-preferred") == 0 &&
+      !qv::printer_app::format_printed(value))
     value = "text/plain";
   return real(ipp, group, value_tag, name, language, value);
 }
@@ -386,8 +388,8 @@ void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t*
   ipp_attribute_t* up = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER);
   if (up && ippGetInteger(up, 0) < 1) ippSetInteger(response, &up, 0, 1);
   pair_security_with_uris(response);
-  qv::papp::leave_out_unoffered(response);
-  qv::papp::show_device_reach(printer, response);
+  qv::printer_app::leave_out_unoffered(response);
+  qv::printer_app::show_device_reach(printer, response);
 }
 
 // libcups 2.4 copies a collection by sharing it with the source and
@@ -424,18 +426,18 @@ ipp_attribute_t* ippCopyAttribute(ipp_t* dst, ipp_attribute_t* src, int) {
 // hold attributes twice or lose some. Every search of the process goes
 // through one lock, and a message is written from a copy.
 ipp_attribute_t* ippFindAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
-  static const auto real = next_definition<qv::papp::find_function>("ippFindAttribute");
-  return qv::papp::search_alone(searches(), real, ipp, name, type);
+  static const auto real = next_definition<qv::printer_app::find_function>("ippFindAttribute");
+  return qv::printer_app::search_alone(searches(), real, ipp, name, type);
 }
 
 ipp_attribute_t* ippFindNextAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
-  static const auto real = next_definition<qv::papp::find_function>("ippFindNextAttribute");
-  return qv::papp::search_alone(searches(), real, ipp, name, type);
+  static const auto real = next_definition<qv::printer_app::find_function>("ippFindNextAttribute");
+  return qv::printer_app::search_alone(searches(), real, ipp, name, type);
 }
 
 ipp_state_t ippWriteFile(int fd, ipp_t* ipp) {
-  static const auto real = next_definition<qv::papp::write_file_function>("ippWriteFile");
-  return qv::papp::write_copy(fd, ipp, real);
+  static const auto real = next_definition<qv::printer_app::write_file_function>("ippWriteFile");
+  return qv::printer_app::write_copy(fd, ipp, real);
 }
 
 // The document is taken by the application, never by PAPPL's own copy,
@@ -443,15 +445,15 @@ ipp_state_t ippWriteFile(int fd, ipp_t* ipp) {
 void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
   document_copy copy;
   copying = &copy;
-  qv::papp::document_refusal why;
-  const bool taken = qv::papp::take_document(client, job, &why);
+  qv::printer_app::document_refusal why;
+  const bool taken = qv::printer_app::take_document(client, job, &why);
   copying = nullptr;
   if (taken) return;
   if (copy.refused)
-    qv::papp::refuse_document(client, job, IPP_STATUS_ERROR_REQUEST_ENTITY,
-                              qv::papp::spool_refusal);
+    qv::printer_app::refuse_document(client, job, IPP_STATUS_ERROR_REQUEST_ENTITY,
+                                     qv::printer_app::spool_refusal);
   else
-    qv::papp::refuse_document(client, job, why.status, why.message);
+    qv::printer_app::refuse_document(client, job, why.status, why.message);
 }
 
 int papplJobOpenFile(pappl_job_t* job, char* fname, size_t fnamesize, const char* directory,
@@ -460,10 +462,10 @@ int papplJobOpenFile(pappl_job_t* job, char* fname, size_t fnamesize, const char
   static const fn real = next_definition<fn>("papplJobOpenFile");
   // The state's save writes a job's attributes to a new file, renamed over
   // the old once whole (whole_state.h); PAPPL's mode "n" only names it.
-  if (qv::papp::state_being_saved() && ext && mode && std::strcmp(ext, "ipp") == 0 &&
+  if (qv::printer_app::state_being_saved() && ext && mode && std::strcmp(ext, "ipp") == 0 &&
       std::strcmp(mode, "w") == 0) {
     real(job, fname, fnamesize, directory, ext, "n");
-    return qv::papp::open_job_file_while_saving(fname);
+    return qv::printer_app::open_job_file_while_saving(fname);
   }
   const int fd = real(job, fname, fnamesize, directory, ext, mode);
   if (copying && copying->fd < 0 && fd >= 0 && !ext && mode && mode[0] == 'w') copying->fd = fd;
@@ -477,7 +479,7 @@ ssize_t httpRead2(http_t* http, char* buffer, size_t length) {
   if (!copy || copy->fd < 0) return real(http, buffer, length);
   if (copy->unchecked >= room_check_every) {
     struct statvfs fs;
-    if (fstatvfs(copy->fd, &fs) == 0 && !qv::papp::spool_has_room(fs, length)) {
+    if (fstatvfs(copy->fd, &fs) == 0 && !qv::printer_app::spool_has_room(fs, length)) {
       copy->refused = true;
       copy->fd = -1;  // PAPPL closes it now
       errno = ENOSPC;
@@ -499,7 +501,8 @@ pappl_job_t* _papplJobCreate(pappl_printer_t* printer, int job_id, const char* u
   // socket belongs to the socket's peer: PAPPL 1.3 takes the name the
   // request claims.
   std::string peer;
-  if (job_id == 0 && qv::papp::local_peer_name(this_threads_client, &peer)) username = peer.c_str();
+  if (job_id == 0 && qv::printer_app::local_peer_name(this_threads_client, &peer))
+    username = peer.c_str();
   pappl_job_t* job = real(printer, job_id, username, format, job_name, attrs);
   if (!job && printer) {
     const int most = papplPrinterGetMaxActiveJobs(printer);
@@ -517,7 +520,7 @@ ipp_t* papplClientRespondIPP(pappl_client_t* client, ipp_status_t status, const 
   printer_full = false;
   if (!message) return real(client, status, nullptr);
   if (status == IPP_STATUS_ERROR_BUSY && full)
-    return real(client, status, "%s", qv::papp::jobs_refusal);
+    return real(client, status, "%s", qv::printer_app::jobs_refusal);
   char text[1024];
   va_list ap;
   va_start(ap, message);
@@ -575,12 +578,13 @@ static bool document_attributes_valid(pappl_client_t* client) {
   // copy of its driver attributes: libcups shares a copy's collections with
   // the printer's by a count that is not atomic, so that copies taken and
   // deleted on several threads at once (a request each) corrupt it.
-  const qv::printer_family* family = qv::papp::family_of_driver(papplPrinterGetDriverName(printer));
-  const bool advertised = qv::papp::family_prints(family, format);
+  const qv::printer_family* family =
+      qv::printer_app::family_of_driver(papplPrinterGetDriverName(printer));
+  const bool advertised = qv::printer_app::family_prints(family, format);
   ipp_attribute_t* detected =
       ippFindAttribute(request, "document-format-detected", IPP_TAG_MIMETYPE);
   if (advertised && detected &&
-      !qv::papp::family_prints(family, ippGetString(detected, 0, nullptr))) {
+      !qv::printer_app::family_prints(family, ippGetString(detected, 0, nullptr))) {
     papplLogClient(client, PAPPL_LOGLEVEL_INFO,
                    "The document looks like \"%s\", which this printer does not print; it goes "
                    "to the printer as it is.",
@@ -598,7 +602,7 @@ static bool document_attributes_valid(pappl_client_t* client) {
 // The document's checks above, then the job template's
 // (attribute_fidelity.h), which PAPPL's own follow.
 bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
-  return qv::papp::check_job_template(client, document_attributes_valid(client));
+  return qv::printer_app::check_job_template(client, document_attributes_valid(client));
 }
 
 // The reason the last device URI checked on this thread was refused.
@@ -607,15 +611,16 @@ thread_local char device_refusal[512];
 bool papplDeviceIsSupported(const char* uri) {
   using fn = bool (*)(const char*);
   static const fn real = next_definition<fn>("papplDeviceIsSupported");
-  if (!qv::papp::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
+  if (!qv::printer_app::device_allowed(uri, device_refusal, sizeof device_refusal)) return false;
   device_refusal[0] = '\0';
   // PAPPL takes a file: device only when the file exists and may be
   // written; one that does not exist yet inside file-device-dir is made
   // by its first job (file_device.h).
   char path[PATH_MAX];
   struct stat st;
-  if (std::strncmp(uri, "file:", 5) == 0 && !qv::papp::file_device_dir().empty() &&
-      qv::papp::device_uri_path(uri, path, sizeof path) && lstat(path, &st) != 0 && errno == ENOENT)
+  if (std::strncmp(uri, "file:", 5) == 0 && !qv::printer_app::file_device_dir().empty() &&
+      qv::printer_app::device_uri_path(uri, path, sizeof path) && lstat(path, &st) != 0 &&
+      errno == ENOENT)
     return true;
   return real(uri);
 }
@@ -632,7 +637,7 @@ void papplDeviceAddScheme(const char* scheme, pappl_devtype_t dtype, pappl_devli
                       pappl_devclose_cb_t, pappl_devread_cb_t, pappl_devwrite_cb_t,
                       pappl_devstatus_cb_t, pappl_devid_cb_t);
   static const fn real = next_definition<fn>("papplDeviceAddScheme");
-  if (scheme && std::strcmp(scheme, "file") == 0) open_cb = qv::papp::open_file_device;
+  if (scheme && std::strcmp(scheme, "file") == 0) open_cb = qv::printer_app::open_file_device;
   real(scheme, dtype, list_cb, open_cb, close_cb, read_cb, write_cb, status_cb, id_cb);
 }
 
@@ -752,9 +757,9 @@ bool papplDeviceList(pappl_devtype_t types, pappl_device_cb_t cb, void* data,
                      pappl_deverror_cb_t err_cb, void* err_data) {
   using fn = bool (*)(pappl_devtype_t, pappl_device_cb_t, void*, pappl_deverror_cb_t, void*);
   static const fn real = next_definition<fn>("papplDeviceList");
-  if ((types & PAPPL_DEVTYPE_DNS_SD) && !qv::papp::dnssd_daemon_running())
+  if ((types & PAPPL_DEVTYPE_DNS_SD) && !qv::printer_app::dnssd_daemon_running())
     types = static_cast<pappl_devtype_t>(types & ~PAPPL_DEVTYPE_DNS_SD);
-  if (qv::papp::local_discovery_only())
+  if (qv::printer_app::local_discovery_only())
     types = static_cast<pappl_devtype_t>(types & PAPPL_DEVTYPE_LOCAL);
   return real(types, cb, data, err_cb, err_data);
 }

@@ -88,7 +88,7 @@
 //   freed on many client threads at once, never free what another uses.
 // - _papplJobCopyDocumentData (exported by PAPPL 1.3 though private),
 //   papplJobOpenFile, httpRead2: a job's document is copied into the spool
-//   only while its file system keeps room (spool_room.h); PAPPL 1.3 wrote
+//   only while its file system keeps room (spool_space.h); PAPPL 1.3 wrote
 //   whatever a client sent until the disk was full.
 // - _papplJobCopyDocumentData, _papplSystemNeedClean (exported by PAPPL
 //   1.3 though private): no request takes the system's lock while it
@@ -184,7 +184,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // True when every wrapper (wrapped_functions.h) is the one in force (the
 // program's own symbol came before the libraries') and the library's own
@@ -192,4 +192,4 @@ namespace qv::papp {
 // names the first that is not.
 bool pappl_fixes_active(char* why, size_t why_size);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

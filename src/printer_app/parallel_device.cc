@@ -16,7 +16,7 @@
 #include "printer/readiness.h"
 #include "printer_app/device_rules.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -169,4 +169,4 @@ void add_parallel_scheme() {
                         close_port, read_port, write_port, port_status, nullptr, nullptr);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 inline constexpr const char* parallel_scheme = "parallel";
 
@@ -35,4 +35,4 @@ pappl_preason_t parallel_status_of(const char* uri);
 // Registers the scheme with PAPPL; call once before the main loop.
 void add_parallel_scheme();
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -3,7 +3,7 @@
 
 #include "printer_app/printer_icons.inc"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 void set_printer_icons(pappl_pr_driver_data_t* data) {
   data->icons[0].data = printer_icon_48;
@@ -14,4 +14,4 @@ void set_printer_icons(pappl_pr_driver_data_t* data) {
   data->icons[2].datalen = sizeof printer_icon_512;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

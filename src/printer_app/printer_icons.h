@@ -7,10 +7,10 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Gives the driver data the icon in its 48, 128 and 512 pixel PNG images
 // (data of the program, never freed), in place of PAPPL's own.
 void set_printer_icons(pappl_pr_driver_data_t* data);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -11,7 +11,7 @@
 #include "printer_app/filter_run.h"
 #include "printer_app/job_output.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool raster_end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devic
   return ok && all_written;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -10,7 +10,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The sheet and the printer's language for the job; fails the job for a
 // printer that is none of the families.
@@ -26,4 +26,4 @@ bool raster_end_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 // Sends what is left, flushes the device and ends the job's record.
 bool raster_end_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

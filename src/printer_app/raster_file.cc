@@ -16,7 +16,7 @@
 #include "printer_app/filter_run.h"
 #include "printer_app/raster_driver.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -175,4 +175,4 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
   return ok;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

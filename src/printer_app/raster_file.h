@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The largest form a printer takes, hundredths of a millimetre.
 struct form_limits {
@@ -40,4 +40,4 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void* data);
 // ends with.
 inline constexpr const char* raster_ends_early = "The page image ends early.";
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

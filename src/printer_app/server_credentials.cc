@@ -27,7 +27,8 @@ extern "C" {
 int cupsSetServerCredentials(const char* path, const char* common_name, int auto_create) {
   using fn = int (*)(const char*, const char*, int);
   static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "cupsSetServerCredentials"));
-  const std::string state = qv::papp::state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
+  const std::string state =
+      qv::printer_app::state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
   if (path || !common_name || state.empty()) return real(path, common_name, auto_create);
   const std::string folder = state + "/ssl";
   // Made once, for the server's user alone; an existing one is used as it is.

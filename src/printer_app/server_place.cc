@@ -13,7 +13,7 @@ extern "C" char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, c
 #define QV_SYSTEM_UNIT "/lib/systemd/system/quivan-printer-app.service"
 #endif
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 std::string state_dir_of(const char* snap_common, bool root) {
   if (snap_common) return snap_common;
@@ -47,4 +47,4 @@ bool server_answers_at(const std::string& path) {
   return true;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

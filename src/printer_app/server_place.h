@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The system service's state folder (the unit's StateDirectory=). A root
 // server keeps everything there, whether the service or root by hand
@@ -36,9 +36,9 @@ bool may_start_private_server(const char* snap_common, bool root, bool service_i
 // folder this build installs it in, or in /etc/systemd/system).
 bool system_service_installed();
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The local socket of this user's server, as the sub-commands look for it
 // (PAPPL's main loop and its mends, pappl_fixes.h).
@@ -49,4 +49,4 @@ std::string own_server_socket();
 // share its state file).
 bool server_answers_at(const std::string& path);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -21,7 +21,7 @@ extern "C" {
 char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer, size_t bufsize) {
   using fn = char* (*)(const char*, uid_t, char*, size_t);
   static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "_papplMainloopGetServerPath"));
-  const std::string root = qv::papp::root_socket_of(std::getenv("SNAP_COMMON"), uid);
+  const std::string root = qv::printer_app::root_socket_of(std::getenv("SNAP_COMMON"), uid);
   if (root.empty()) return real(base_name, uid, buffer, bufsize);
   std::snprintf(buffer, bufsize, "%s", root.c_str());
   return buffer;
@@ -30,8 +30,9 @@ char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer
 http_t* _papplMainloopConnect(const char* base_name, bool auto_start) {
   using fn = http_t* (*)(const char*, bool);
   static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "_papplMainloopConnect"));
-  if (!auto_start || qv::papp::may_start_private_server(std::getenv("SNAP_COMMON"), getuid() == 0,
-                                                        qv::papp::system_service_installed()))
+  if (!auto_start ||
+      qv::printer_app::may_start_private_server(std::getenv("SNAP_COMMON"), getuid() == 0,
+                                                qv::printer_app::system_service_installed()))
     return real(base_name, auto_start);
   http_t* http = real(base_name, false);
   if (!http) std::fprintf(stderr, "%s: Server is not running.\n", base_name);

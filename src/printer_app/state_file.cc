@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -344,4 +344,4 @@ bool read_state_file(const std::string& path, std::string* contents) {
   return true;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The longest line PAPPL reads back as one (its 2048 bytes less the end of
 // the line and the string's end).
@@ -76,4 +76,4 @@ void remove_unfinished_saves(const std::string& path);
 // Reads the whole file; false (errno set) when it cannot be read.
 bool read_state_file(const std::string& path, std::string* contents);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

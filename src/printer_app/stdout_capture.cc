@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 std::string stdout_of(const std::function<int()>& body, int* status) {
   std::fflush(stdout);
@@ -36,4 +36,4 @@ std::string stdout_of(const std::function<int()>& body, int* status) {
   return text;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Runs `body` with standard output (the stream and descriptor 1) going into
 // a file in memory, and gives back what it wrote; `status` gets body's
@@ -14,4 +14,4 @@ namespace qv::papp {
 // as it is and the text is empty.
 std::string stdout_of(const std::function<int()>& body, int* status);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -44,8 +44,8 @@ void replace_first(std::string* text, const std::string& from, const std::string
 // first, as PAPPL lists its own.
 std::string vendor_option_lines(ipp_t* response) {
   std::string lines;
-  for (const char* name :
-       {qv::papp::lines_attribute, qv::papp::margin_attribute, qv::papp::input_attribute}) {
+  for (const char* name : {qv::printer_app::lines_attribute, qv::printer_app::margin_attribute,
+                           qv::printer_app::input_attribute}) {
     const std::string supname = std::string(name) + "-supported";
     const std::string defname = std::string(name) + "-default";
     ipp_attribute_t* supported = ippFindAttribute(response, supname.c_str(), IPP_TAG_ZERO);
@@ -114,7 +114,7 @@ int _papplMainloopShowOptions(const char* base_name, int num_options, cups_optio
   static const listing_fn real = real_listing("_papplMainloopShowOptions");
   int status = 1;
   std::string listing =
-      qv::papp::stdout_of([&] { return real(base_name, num_options, options); }, &status);
+      qv::printer_app::stdout_of([&] { return real(base_name, num_options, options); }, &status);
   if (status == 0) {
     replace_first(&listing, "  -c COPIES\n", "  -n COPIES\n");
     // The drivers' options end the job options, before the blank line

@@ -26,7 +26,7 @@
 #include "printer_app/web_labels.h"
 #include "printer_app/web_pages.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -265,4 +265,4 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
   return system;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 inline constexpr const char* app_name = "quivan-printer-app";
 
@@ -34,4 +34,4 @@ inline constexpr const char* jobs_refusal =
 // bytes of 0x80 and above), nullptr for anything else (an ESC, a NUL).
 const char* text_type(const unsigned char* header, size_t size, void* data);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -12,7 +12,7 @@
 #include "printer_app/alignment_page.h"
 #include "printer_app/drivers.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -54,4 +54,4 @@ const char* test_page_file(pappl_printer_t* printer, char* buffer, size_t size) 
   return nullptr;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Writes the printer's alignment page to a new file in PAPPL's temporary
 // directory, which PAPPL removes once the job is done, and returns its name
@@ -23,4 +23,4 @@ inline constexpr int test_page_sheets = 1;
 // (a stream in the printer's language tells its pages to no one else).
 bool is_test_page_file(const char* filename);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

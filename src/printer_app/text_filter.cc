@@ -15,7 +15,7 @@
 #include "printer_app/filter_run.h"
 #include "printer_app/job_options.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool print_text(pappl_job_t* job, pappl_device_t* device, void* data) {
   return run_filter(job, device, print_document, data);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -12,7 +12,7 @@
 
 #include "platform/services.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The MIME filter callback; `data` is the family's filter_data (app_state.h).
 bool print_text(pappl_job_t* job, pappl_device_t* device, void* data);
@@ -20,4 +20,4 @@ bool print_text(pappl_job_t* job, pappl_device_t* device, void* data);
 // The document name a page header shows: the name without its directory.
 const char* document_base_name(const char* name);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

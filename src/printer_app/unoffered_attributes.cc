@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 void leave_out_unoffered(ipp_t* response) {
   for (const char* name : {"mopria-certified", "printer-supply-info-uri"}) {
@@ -12,4 +12,4 @@ void leave_out_unoffered(ipp_t* response) {
   }
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -7,10 +7,10 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // Takes mopria-certified and printer-supply-info-uri out of an answer's
 // printer attributes; leaves everything else as it is.
 void leave_out_unoffered(ipp_t* response);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

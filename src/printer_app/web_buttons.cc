@@ -50,9 +50,9 @@ page_mode mode_of(const pappl_client_t* client) {
 std::string for_client(pappl_client_t* client, const std::string& html) {
   switch (mode_of(client)) {
     case page_mode::for_admin:
-      return qv::papp::without_login_link(html);
+      return qv::printer_app::without_login_link(html);
     case page_mode::for_visitor:
-      return qv::papp::without_change_buttons(html);
+      return qv::printer_app::without_change_buttons(html);
     case page_mode::as_is:
       break;
   }
@@ -198,7 +198,7 @@ puts_fn real_puts() {
 
 }  // namespace
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 void start_page_for(pappl_client_t* client, bool may_change) {
   pages_shown& s = shown();
@@ -212,7 +212,7 @@ void end_page_for(pappl_client_t* client) {
   s.may_change.erase(client);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 

@@ -10,11 +10,11 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // From here until end_page_for, the pages written to `client` are for a
 // visitor who may (or may not) change printers.
 void start_page_for(pappl_client_t* client, bool may_change);
 void end_page_for(pappl_client_t* client);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -54,12 +54,13 @@ gated_page* gate_for(pappl_resource_cb_t page, void* data) {
 // written for who reads it (web_buttons.h).
 bool gate(pappl_client_t* client, void* data) {
   const auto* page = static_cast<const gated_page*>(data);
-  if (!qv::papp::may_post_form(client)) return false;
-  const bool may_change = qv::papp::kind_of_request(client) == qv::papp::request_kind::form ||
-                          qv::papp::may_change_printers(client);
-  qv::papp::start_page_for(client, may_change);
+  if (!qv::printer_app::may_post_form(client)) return false;
+  const bool may_change =
+      qv::printer_app::kind_of_request(client) == qv::printer_app::request_kind::form ||
+      qv::printer_app::may_change_printers(client);
+  qv::printer_app::start_page_for(client, may_change);
   const bool answered = page->page(client, page->data);
-  qv::papp::end_page_for(client);
+  qv::printer_app::end_page_for(client);
   return answered;
 }
 

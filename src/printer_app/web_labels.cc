@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 const char web_labels[] =
     "\"quivan-body-lines\" = \"Body lines per page\";\n"
@@ -77,4 +77,4 @@ void add_web_labels(pappl_system_t* system) {
   }
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -7,7 +7,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The labels as a PAPPL strings resource ("key" = "text"; lines), in
 // English.
@@ -19,4 +19,4 @@ extern const char web_labels[];
 // English for the others.
 void add_web_labels(pappl_system_t* system);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -20,10 +20,10 @@ bool papplClientHTMLAuthorize(pappl_client_t* client) {
   static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "papplClientHTMLAuthorize"));
   if (!client || !papplSystemGetAuthService(papplClientGetSystem(client))) return real(client);
   if (httpAddrFamily(httpGetAddress(papplClientGetHTTP(client))) == AF_LOCAL)
-    return qv::papp::local_peer_may_change(client);
+    return qv::printer_app::local_peer_may_change(client);
   const http_status_t code = papplClientIsAuthorized(client);
   if (code == HTTP_STATUS_CONTINUE) return true;
-  qv::papp::refuse_login(client, code);
+  qv::printer_app::refuse_login(client, code);
   return false;
 }
 

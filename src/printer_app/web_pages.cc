@@ -9,7 +9,7 @@
 #include "printer_app/html_text.h"
 #include "printer_app/job_options.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -353,4 +353,4 @@ void add_printer_pages(pappl_printer_t* printer, void*) {
   papplSystemAddResourceCallback(system, path, "text/html", media_page, nullptr);
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -15,7 +15,7 @@
 
 #include <pappl/pappl.h>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // The system's printer-creation callback: registers the two pages for the
 // new printer before PAPPL adds its own, which then give way (PAPPL keeps
@@ -23,4 +23,4 @@ namespace qv::papp {
 // of each request, so a page outliving its printer answers "not found".
 void add_printer_pages(pappl_printer_t* printer, void* data);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

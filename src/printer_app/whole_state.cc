@@ -70,8 +70,8 @@ void settle_job_files(pappl_system_t* system, const std::vector<job_file>& files
     const bool whole = lseek(f.fd, 0, SEEK_SET) == 0 && ippReadFile(f.fd, attrs) == IPP_STATE_DATA;
     ippDelete(attrs);
     std::string written, old;
-    const bool same = whole && qv::papp::read_state_file(f.temp, &written) &&
-                      qv::papp::read_state_file(f.path, &old) && written == old;
+    const bool same = whole && qv::printer_app::read_state_file(f.temp, &written) &&
+                      qv::printer_app::read_state_file(f.path, &old) && written == old;
     const bool flushed = whole && !same && fsync(f.fd) == 0;
     ::close(f.fd);
     if (flushed && rename(f.temp.c_str(), f.path.c_str()) == 0) continue;
@@ -149,7 +149,7 @@ std::string aside_path(const std::string& path) {
 
 }  // namespace
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool state_being_saved() { return saving_state; }
 
@@ -178,7 +178,7 @@ int open_job_file_while_saving(const char* path) {
   return fd;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
 
 extern "C" {
 
@@ -204,14 +204,15 @@ bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
              filename);
     return false;
   }
-  text = qv::papp::fit_state_lines(text);
+  text = qv::printer_app::fit_state_lines(text);
   char why[512];
-  if (!qv::papp::state_text_whole(text, why, sizeof why)) {
+  if (!qv::printer_app::state_text_whole(text, why, sizeof why)) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR,
              "State not saved to '%s': it would not read back whole (%s).", filename, why);
     return false;
   }
-  if (!qv::papp::write_state_whole(filename, qv::papp::marked_state(text), why, sizeof why)) {
+  if (!qv::printer_app::write_state_whole(filename, qv::printer_app::marked_state(text), why,
+                                          sizeof why)) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "State not saved to '%s': %s", filename, why);
     return false;
   }
@@ -223,13 +224,13 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
   static const save_function real = next_definition<save_function>("papplSystemLoadState");
   if (!system || !filename) return real(system, filename);
   const std::string path = filename;
-  qv::papp::remove_unfinished_saves(path);
+  qv::printer_app::remove_unfinished_saves(path);
   std::string contents;
   // PAPPL says why a file that exists cannot be read, and nothing of none.
-  if (!qv::papp::read_state_file(path, &contents)) return real(system, filename);
+  if (!qv::printer_app::read_state_file(path, &contents)) return real(system, filename);
   std::string text;
   char why[512];
-  if (qv::papp::state_file_text(contents, &text, why, sizeof why))
+  if (qv::printer_app::state_file_text(contents, &text, why, sizeof why))
     return load_text(system, real, text, path);
 
   const std::string aside = aside_path(path);
@@ -243,10 +244,10 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR,
              "The state file '%s' does not read back whole (%s) and cannot be kept aside: %s",
              path.c_str(), why, std::strerror(errno));
-  const std::string previous = qv::papp::previous_state_path(path);
+  const std::string previous = qv::printer_app::previous_state_path(path);
   char previous_why[512];
-  if (qv::papp::read_state_file(previous, &contents) &&
-      qv::papp::state_file_text(contents, &text, previous_why, sizeof previous_why)) {
+  if (qv::printer_app::read_state_file(previous, &contents) &&
+      qv::printer_app::state_file_text(contents, &text, previous_why, sizeof previous_why)) {
     papplLog(system, PAPPL_LOGLEVEL_WARN, "Starting from the state saved before it, '%s'.",
              previous.c_str());
     return load_text(system, real, text, previous);
@@ -279,8 +280,8 @@ ssize_t cupsFilePutConf(cups_file_t* fp, const char* directive, const char* valu
   static const fn real = next_definition<fn>("cupsFilePutConf");
   if (!saving_state) return real(fp, directive, value);
   if (!fp || !directive || !*directive) return -1;
-  const std::string line =
-      qv::papp::state_value(directive) + " " + qv::papp::state_value(value ? value : "") + "\n";
+  const std::string line = qv::printer_app::state_value(directive) + " " +
+                           qv::printer_app::state_value(value ? value : "") + "\n";
   return cupsFilePuts(fp, line.c_str()) < 0 ? -1 : static_cast<ssize_t>(line.size());
 }
 
@@ -290,9 +291,9 @@ ssize_t cupsFilePutConf(cups_file_t* fp, const char* directive, const char* valu
 ssize_t cupsFileWrite(cups_file_t* fp, const char* buf, size_t bytes) {
   using fn = ssize_t (*)(cups_file_t*, const char*, size_t);
   static const fn real = next_definition<fn>("cupsFileWrite");
-  if (!saving_state || !buf || !qv::papp::ends_a_line(std::string_view(buf, bytes)))
+  if (!saving_state || !buf || !qv::printer_app::ends_a_line(std::string_view(buf, bytes)))
     return real(fp, buf, bytes);
-  const std::string safe = qv::papp::state_value(std::string_view(buf, bytes));
+  const std::string safe = qv::printer_app::state_value(std::string_view(buf, bytes));
   return real(fp, safe.data(), safe.size());
 }
 

@@ -5,7 +5,7 @@
 // 1.3 rewrites in place as it does the state file.
 #pragma once
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 // True on the thread that saves the state, while PAPPL writes it.
 bool state_being_saved();
@@ -18,4 +18,4 @@ bool state_being_saved();
 // (errno set) when none can be made.
 int open_job_file_while_saving(const char* path);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

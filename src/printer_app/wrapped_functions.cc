@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 namespace {
 
@@ -39,4 +39,4 @@ bool wrappers_in_force(const char* const* names, size_t count, char* why, size_t
   return true;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

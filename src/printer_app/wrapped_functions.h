@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 inline constexpr const char* wrapped_functions[] = {
     "papplDeviceOpen",
@@ -74,4 +74,4 @@ inline constexpr size_t wrapped_function_count =
 // it. Otherwise false, and `why` names the first that is not and says how.
 bool wrappers_in_force(const char* const* names, size_t count, char* why, size_t why_size);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -60,7 +60,7 @@ TEST(AlignmentPage, EachFamilyShowsWhereItsPagesStand) {
     const qv::printer_family& f = *family;
     SCOPED_TRACE(std::string(f.name) + " on " + paper.name);
     // Control bytes and bytes beyond ASCII are left out of the name shown.
-    const std::string page = qv::papp::alignment_page(f, "lx300\x1b\x01-b\xc3\xa9");
+    const std::string page = qv::printer_app::alignment_page(f, "lx300\x1b\x01-b\xc3\xa9");
     const qv::preview::layout l = qv::preview::interpret(page, f.id, paper);
     ASSERT_EQ(l.sheets.size(), 1u);
     // Column 1, where the corners stand: on Letter where the family's

@@ -48,7 +48,7 @@ TEST(Autoadd, DeviceIdsOfRealPrintersTakeTheirDriver) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const char* driver = qv::papp::autoadd_callback("", "usb://x", r.device_id, nullptr);
+    const char* driver = qv::printer_app::autoadd_callback("", "usb://x", r.device_id, nullptr);
     EXPECT_EQ(driver ? std::string(driver) : "(none)", r.driver ? r.driver : "(none)");
   }
 }

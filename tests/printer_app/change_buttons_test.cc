@@ -10,8 +10,8 @@
 
 namespace {
 
-using qv::papp::without_change_buttons;
-using qv::papp::without_login_link;
+using qv::printer_app::without_change_buttons;
+using qv::printer_app::without_login_link;
 
 struct piece {
   const char* html;

@@ -25,7 +25,7 @@ const char* const local_refusal =
 
 std::string refusal_of(const char* name) {
   char text[256];
-  qv::papp::control_byte_refusal(name, text, sizeof text);
+  qv::printer_app::control_byte_refusal(name, text, sizeof text);
   return text;
 }
 
@@ -41,9 +41,9 @@ TEST(ClientText, ControlBytesAreTheBytesBelowSpaceAndDel) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(qv::papp::has_control_byte(row.text), row.control);
+    EXPECT_EQ(qv::printer_app::has_control_byte(row.text), row.control);
   }
-  EXPECT_FALSE(qv::papp::has_control_byte(nullptr));
+  EXPECT_FALSE(qv::printer_app::has_control_byte(nullptr));
 }
 
 // The attribute named is the one that holds the byte: in a value, in a
@@ -59,11 +59,11 @@ TEST(ClientText, TheAttributeHoldingAControlByteIsNamed) {
   ipp_t* clean = request();
   ippAddOctetString(clean, IPP_TAG_JOB, "opaque-bytes", "\n\x01", 2);
   ippAddInteger(clean, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", 10);
-  EXPECT_EQ(qv::papp::attribute_with_control_byte(clean), nullptr);
+  EXPECT_EQ(qv::printer_app::attribute_with_control_byte(clean), nullptr);
   ippDelete(clean);
 
   const auto named = [](ipp_t* r) {
-    const char* name = qv::papp::attribute_with_control_byte(r);
+    const char* name = qv::printer_app::attribute_with_control_byte(r);
     std::string copy = name ? name : "(none)";
     ippDelete(r);
     return copy;
@@ -94,10 +94,10 @@ TEST(ClientText, TheAttributeHoldingAControlByteIsNamed) {
 
   const cups_option_t fields[] = {{const_cast<char*>("session"), const_cast<char*>("abc")},
                                   {const_cast<char*>("location"), const_cast<char*>("a\nb")}};
-  EXPECT_EQ(qv::papp::field_with_control_byte(1, fields), nullptr);
-  EXPECT_STREQ(qv::papp::field_with_control_byte(2, fields), "location");
+  EXPECT_EQ(qv::printer_app::field_with_control_byte(1, fields), nullptr);
+  EXPECT_STREQ(qv::printer_app::field_with_control_byte(2, fields), "location");
   const cups_option_t bad_name[] = {{const_cast<char*>("lo\tcation"), const_cast<char*>("x")}};
-  EXPECT_STREQ(qv::papp::field_with_control_byte(1, bad_name), "a field name");
+  EXPECT_STREQ(qv::printer_app::field_with_control_byte(1, bad_name), "a field name");
 }
 
 // The status and message of an IPP request, with a document when it has

@@ -127,7 +127,7 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   const std::string notes = dir.file("notes.txt");
   qvtest::write_file(notes, "Quarterly notes\tcolumn two\n\tindented by a tab\n");
   qvtest::write_file(dir.file("page.prn"),
-                     qv::papp::alignment_page(*qv::family_by_name("epson"), "lx300"));
+                     qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
   render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=150",
@@ -298,7 +298,7 @@ TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
 TEST_F(CupsQueue, QueueWithQuivansPpdPrintsAPdfAsBitImages) {
   app_server& server = *server_;
   qvtest::write_file(dir.file("page.prn"),
-                     qv::papp::alignment_page(*qv::family_by_name("epson"), "lx300"));
+                     qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
   render.args = {"-o", dir.file("page.pdf"), dir.file("page.prn")};

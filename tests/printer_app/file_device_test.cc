@@ -48,7 +48,8 @@ TEST_F(FileDevice, ALinkPutInTheCheckedPlaceIsRefused) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string uri = "file://" + dir_ + row.rest;
-    const qv::papp::opened_file o = qv::papp::open_beneath(dir_, row.rest, uri.c_str(), "job");
+    const qv::printer_app::opened_file o =
+        qv::printer_app::open_beneath(dir_, row.rest, uri.c_str(), "job");
     EXPECT_TRUE(o.refused);
     EXPECT_LT(o.fd, 0);
     EXPECT_NE(std::string(o.why).find("Device '" + uri + "' refused: "), std::string::npos)
@@ -76,7 +77,8 @@ TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string uri = "file://" + dir_ + row.device;
-    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    const qv::printer_app::opened_file o =
+        qv::printer_app::open_device_file(dir_, uri.c_str(), "job");
     ASSERT_GE(o.fd, 0) << o.why;
     EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
     close(o.fd);
@@ -86,7 +88,7 @@ TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
   // followed wherever it leads.
   symlink(outside_.file("kept").c_str(), (dir_ + "/anywhere").c_str());
   const std::string any = "file://" + dir_ + "/anywhere";
-  const qv::papp::opened_file o = qv::papp::open_device_file("", any.c_str(), "job");
+  const qv::printer_app::opened_file o = qv::printer_app::open_device_file("", any.c_str(), "job");
   ASSERT_GE(o.fd, 0) << o.why;
   EXPECT_EQ(write(o.fd, "more\n", 5), 5);
   close(o.fd);
@@ -105,7 +107,8 @@ TEST_F(FileDevice, APathThatLeadsOutIsRefused) {
   for (const std::string& device : {dir_ + "/away/kept", dir_ + "/../" + outside_name + "/kept"}) {
     SCOPED_TRACE(device);
     const std::string uri = "file://" + device;
-    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    const qv::printer_app::opened_file o =
+        qv::printer_app::open_device_file(dir_, uri.c_str(), "job");
     EXPECT_TRUE(o.refused);
     EXPECT_NE(std::string(o.why).find("outside file-device-dir"), std::string::npos) << o.why;
   }
@@ -126,7 +129,8 @@ TEST_F(FileDevice, ADirectorysJobFileIsAlwaysANewFile) {
   const std::string uri = "file://" + jobs;
   for (const char* fresh : {"/job-5.prn", "/job-6.prn"}) {
     SCOPED_TRACE(fresh);
-    const qv::papp::opened_file o = qv::papp::open_device_file(dir_, uri.c_str(), "job");
+    const qv::printer_app::opened_file o =
+        qv::printer_app::open_device_file(dir_, uri.c_str(), "job");
     ASSERT_GE(o.fd, 0) << o.why;
     EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
     close(o.fd);
@@ -144,7 +148,8 @@ TEST_F(FileDevice, ADirectorysJobFileIsAlwaysANewFile) {
   for (int n = 7; n <= 999; ++n) write_file(jobs + "/full-" + std::to_string(n) + ".prn", "");
   write_file(jobs + "/full.prn", "");
   for (int n = 2; n <= 6; ++n) write_file(jobs + "/full-" + std::to_string(n) + ".prn", "");
-  const qv::papp::opened_file full = qv::papp::open_device_file(dir_, uri.c_str(), "full");
+  const qv::printer_app::opened_file full =
+      qv::printer_app::open_device_file(dir_, uri.c_str(), "full");
   EXPECT_TRUE(full.refused);
   EXPECT_LT(full.fd, 0);
   EXPECT_NE(std::string(full.why).find("every name for the job's file in the directory is taken"),

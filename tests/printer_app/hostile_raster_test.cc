@@ -49,11 +49,11 @@ TEST_F(PrinterApp, ARasterThatCannotBePrintedAsItSaysAbortsWithTheReason) {
       {"sixteen-bits", qvtest::raster_document(letter_header("sgray_16"), 1, 10),
        "image/pwg-raster", "The page image's pixels cannot be printed: 16 bits a pixel", true},
       {"pwg-lines-missing", qvtest::raster_document(letter_header(), 1, 1000), "image/pwg-raster",
-       qv::papp::raster_ends_early, false},
+       qv::printer_app::raster_ends_early, false},
       {"urf-lines-missing", qvtest::raster_document(letter_header(), 1, 1000, true), "image/urf",
-       qv::papp::raster_ends_early, false},
+       qv::printer_app::raster_ends_early, false},
       {"page-missing", qvtest::raster_document(two_pages, 1, -1), "image/pwg-raster",
-       qv::papp::raster_ends_early, false},
+       qv::printer_app::raster_ends_early, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using qv::papp::image_reduction;
+using qv::printer_app::image_reduction;
 
 TEST(ImageBands, TheFactorIsTheLeastThatBringsBothSidesWithinThePage) {
   const struct {
@@ -21,7 +21,7 @@ TEST(ImageBands, TheFactorIsTheLeastThatBringsBothSidesWithinThePage) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
-    const std::size_t f = qv::papp::reduction_factor(r.width, r.height, r.most);
+    const std::size_t f = qv::printer_app::reduction_factor(r.width, r.height, r.most);
     EXPECT_EQ(f, r.factor);
     EXPECT_LE((r.width + f - 1) / f, r.most);
     EXPECT_LE((r.height + f - 1) / f, r.most);
@@ -39,21 +39,21 @@ TEST(ImageBands, BlocksAreAveragedOverThePixelsTheyHave) {
       {99, 99, 99, 99, 99},  // past the height
   };
   image_reduction r;
-  qv::papp::start_reduction(r, 5, 3, 2);
-  for (const auto& row : rows) qv::papp::add_row(r, row.data());
+  qv::printer_app::start_reduction(r, 5, 3, 2);
+  for (const auto& row : rows) qv::printer_app::add_row(r, row.data());
   EXPECT_EQ(r.width, 3u);
   EXPECT_EQ(r.height, 2u);
   const std::vector<unsigned char> expected = {50, 75, 10, 128, 30, 7};
   EXPECT_EQ(r.pixels, expected);
-  EXPECT_LE(r.pixels.capacity(), qv::papp::reduction_bytes(5, 3, 2));
+  EXPECT_LE(r.pixels.capacity(), qv::printer_app::reduction_bytes(5, 3, 2));
 }
 
 TEST(ImageBands, AFactorOfOneKeepsTheImage) {
   const std::vector<unsigned char> a = {1, 2, 3}, b = {4, 5, 6};
   image_reduction r;
-  qv::papp::start_reduction(r, 3, 2, 1);
-  qv::papp::add_row(r, a.data());
-  qv::papp::add_row(r, b.data());
+  qv::printer_app::start_reduction(r, 3, 2, 1);
+  qv::printer_app::add_row(r, a.data());
+  qv::printer_app::add_row(r, b.data());
   EXPECT_EQ(r.pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6}));
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qv::papp::option_values;
+using qv::printer_app::option_values;
 
 const qv::printer_family& hp() { return *qv::family_by_name("hp"); }
 
@@ -37,7 +37,7 @@ TEST(JobOptions, ValuesBecomeTheRunSettings) {
     qv::run_settings s{};
     s.spool_dir = "left over";
     char why[128] = "";
-    ASSERT_TRUE(qv::papp::job_settings(hp(), r.values, &s, why, sizeof why)) << why;
+    ASSERT_TRUE(qv::printer_app::job_settings(hp(), r.values, &s, why, sizeof why)) << why;
     EXPECT_EQ(s.family, &hp());
     EXPECT_EQ(s.lines_per_page, r.lines);
     EXPECT_EQ(s.left_offset, r.margin);
@@ -71,7 +71,7 @@ TEST(JobOptions, UnsupportedValuesAreRefusedByName) {
     SCOPED_TRACE(r.name);
     qv::run_settings s{};
     char why[128] = "";
-    EXPECT_FALSE(qv::papp::job_settings(hp(), r.values, &s, why, sizeof why));
+    EXPECT_FALSE(qv::printer_app::job_settings(hp(), r.values, &s, why, sizeof why));
     EXPECT_NE(std::string(why).find(r.attribute), std::string::npos) << why;
   }
 }
@@ -98,7 +98,7 @@ TEST(JobOptions, DefaultsAreCheckedAsAJobsValuesAre) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     char why[128] = "";
-    EXPECT_EQ(qv::papp::check_option_value(r.option, r.value, why, sizeof why), r.supported);
+    EXPECT_EQ(qv::printer_app::check_option_value(r.option, r.value, why, sizeof why), r.supported);
     if (!r.supported) {
       EXPECT_NE(std::string(why).find(r.option), std::string::npos) << why;
     }
@@ -121,13 +121,13 @@ TEST(CommandLine, CopiesBecomeAnOptionSubmitReads) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> args = r.in;
-    qv::papp::mend_command_line(&args);
+    qv::printer_app::mend_command_line(&args);
     EXPECT_EQ(args, r.out);
   }
   char why[128];
-  EXPECT_FALSE(qv::papp::command_line_values_supported(
+  EXPECT_FALSE(qv::printer_app::command_line_values_supported(
       {"app", "modify", "-d", "p", "-o", "quivan-body-lines=0100x"}, why, sizeof why));
-  EXPECT_TRUE(qv::papp::command_line_values_supported(
+  EXPECT_TRUE(qv::printer_app::command_line_values_supported(
       {"app", "server", "-o", "server-port=8000", "-o", "quivan-body-lines=60"}, why, sizeof why));
 }
 
@@ -150,7 +150,7 @@ TEST(CommandLine, AServerOptionIsFoundWhereverAnOGivesIt) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::PrintToString(r.args));
-    EXPECT_EQ(qv::papp::command_line_option(r.args, "device-discovery"), r.value);
+    EXPECT_EQ(qv::printer_app::command_line_option(r.args, "device-discovery"), r.value);
   }
 }
 
@@ -178,6 +178,6 @@ TEST(CommandLine, TheSubCommandIsFoundAsTheMainLoopFindsIt) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::PrintToString(r.args));
-    EXPECT_EQ(qv::papp::sub_command(r.args), r.sub_command);
+    EXPECT_EQ(qv::printer_app::sub_command(r.args), r.sub_command);
   }
 }

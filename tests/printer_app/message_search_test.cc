@@ -16,8 +16,8 @@
 
 namespace {
 
-using qv::papp::message_searches;
-using qv::papp::search_alone;
+using qv::printer_app::message_searches;
+using qv::printer_app::search_alone;
 
 TEST(MessageSearch, ManyThreadsSearchingOneMessageFindWhatIsThere) {
   ipp_t* ipp = ippNew();
@@ -55,7 +55,7 @@ TEST(MessageSearch, WritingAMessageLeavesItsSearchWhereItWas) {
   const std::string file = dir.file("job.ipp");
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(qv::papp::write_copy(fd, ipp, ippWriteFile), IPP_STATE_DATA);
+  EXPECT_EQ(qv::printer_app::write_copy(fd, ipp, ippWriteFile), IPP_STATE_DATA);
   close(fd);
   // The search goes on from the first "copies" (ippWriteFile alone ends
   // with the place reset, and the search would start again).

@@ -29,7 +29,7 @@ using qvtest::PrinterApp;
 // among them), is refused over TCP without an auth-service, as adding a
 // printer is.
 TEST_F(PrinterApp, EveryWebPageAnswersWithoutADnssdDaemon) {
-  if (qv::papp::dnssd_daemon_running()) GTEST_SKIP() << "a DNS-SD daemon runs here";
+  if (qv::printer_app::dnssd_daemon_running()) GTEST_SKIP() << "a DNS-SD daemon runs here";
   start({"server-options=web-network,web-security,web-log"});
   add("lx300", "quivan_epson");
   for (const char* page :

@@ -37,8 +37,8 @@ TEST(ParallelStatus, BiosBytesMapToStateReasons) {
   };
   for (const status_row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(qv::papp::parallel_reasons(row.bios), row.reasons);
-    EXPECT_EQ(row.reasons & ~qv::papp::parallel_managed_reasons(), 0u);
+    EXPECT_EQ(qv::printer_app::parallel_reasons(row.bios), row.reasons);
+    EXPECT_EQ(row.reasons & ~qv::printer_app::parallel_managed_reasons(), 0u);
   }
 }
 
@@ -64,7 +64,7 @@ TEST(ParallelStatus, KernelStatusRegisterReachesTheReasons) {
   };
   for (const probe_row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(qv::papp::parallel_reasons(qv::bios_status(row.probe)), row.reasons);
+    EXPECT_EQ(qv::printer_app::parallel_reasons(qv::bios_status(row.probe)), row.reasons);
   }
 }
 

@@ -50,15 +50,16 @@ bool filter_accepts(const char* option, const char* value) {
 }
 
 bool application_accepts(setting which, const char* value) {
-  qv::papp::option_values v{};
+  qv::printer_app::option_values v{};
   (which == setting::lines ? v.lines : which == setting::margin ? v.margin : v.input) = value;
   qv::run_settings s{};
   char why[128] = "";
   const char* attribute = which == setting::lines    ? qv::lines_setting.attribute
                           : which == setting::margin ? qv::margin_setting.attribute
                                                      : qv::input_setting.attribute;
-  const bool checked = qv::papp::check_option_value(attribute, value, why, sizeof why);
-  const bool taken = qv::papp::job_settings(*qv::family_by_name("epson"), v, &s, why, sizeof why);
+  const bool checked = qv::printer_app::check_option_value(attribute, value, why, sizeof why);
+  const bool taken =
+      qv::printer_app::job_settings(*qv::family_by_name("epson"), v, &s, why, sizeof why);
   EXPECT_EQ(checked, taken) << "the check of a stored value and the job's reading agree";
   return taken;
 }
@@ -105,8 +106,8 @@ TEST_F(SettingsAgreement, DefaultsComeFromTheTable) {
   char message[256] = "";
   ASSERT_TRUE(qv::map_filter_options("", ppd, &filter, message, sizeof message)) << message;
   qv::run_settings application{};
-  ASSERT_TRUE(
-      qv::papp::job_settings(*qv::family_by_name("hp"), {}, &application, message, sizeof message));
+  ASSERT_TRUE(qv::printer_app::job_settings(*qv::family_by_name("hp"), {}, &application, message,
+                                            sizeof message));
   os.env.clear();
   const qv::run_settings command_line = settings();
   for (const qv::run_settings* s :

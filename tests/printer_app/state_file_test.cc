@@ -21,7 +21,7 @@
 
 namespace {
 
-using qv::papp::state_line_most;
+using qv::printer_app::state_line_most;
 
 // A state as PAPPL 1.3 writes it: the system, two printers, a job.
 const std::string pappl_text =
@@ -49,7 +49,7 @@ const std::string pappl_text =
 
 bool whole(const std::string& text, std::string* why = nullptr) {
   char reason[512] = "";
-  const bool ok = qv::papp::state_text_whole(text, reason, sizeof reason);
+  const bool ok = qv::printer_app::state_text_whole(text, reason, sizeof reason);
   if (why) *why = reason;
   return ok;
 }
@@ -62,30 +62,31 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(StateFile, AMarkedFileIsReadOnlyWhole) {
-  const std::string file = qv::papp::marked_state(pappl_text);
+  const std::string file = qv::printer_app::marked_state(pappl_text);
   std::string text;
   char why[512];
-  ASSERT_TRUE(qv::papp::state_file_text(file, &text, why, sizeof why)) << why;
+  ASSERT_TRUE(qv::printer_app::state_file_text(file, &text, why, sizeof why)) << why;
   EXPECT_EQ(text, pappl_text);
   // Wherever a save is cut off, what is left is not read.
   for (size_t cut = 0; cut < file.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     std::string left;
-    EXPECT_FALSE(qv::papp::state_file_text(file.substr(0, cut), &left, why, sizeof why));
+    EXPECT_FALSE(qv::printer_app::state_file_text(file.substr(0, cut), &left, why, sizeof why));
   }
 }
 
 TEST(StateFile, AFileOfAnEarlierVersionIsReadWhenWhole) {
   std::string text;
   char why[512];
-  ASSERT_TRUE(qv::papp::state_file_text(pappl_text, &text, why, sizeof why)) << why;
+  ASSERT_TRUE(qv::printer_app::state_file_text(pappl_text, &text, why, sizeof why)) << why;
   EXPECT_EQ(text, pappl_text);
   // Cut off inside a line, inside a printer or before the UUID, it is not.
   for (const char* cut_after :
        {"AdminGroup lp", "quivan-body-lines-default 60\n", "NextPrinterID 3\n", "name=\"repo"}) {
     SCOPED_TRACE(cut_after);
     const size_t at = pappl_text.find(cut_after) + std::strlen(cut_after);
-    EXPECT_FALSE(qv::papp::state_file_text(pappl_text.substr(0, at), &text, why, sizeof why));
+    EXPECT_FALSE(
+        qv::printer_app::state_file_text(pappl_text.substr(0, at), &text, why, sizeof why));
   }
 }
 
@@ -128,12 +129,12 @@ TEST(StateFile, TextsThatWouldNotReadBackAsWrittenAreRefused) {
 }
 
 TEST(StateFile, AStoredValueNeverEndsALine) {
-  EXPECT_EQ(qv::papp::state_value("x\n</Printer>\r\nAdminGroup nogroup"),
+  EXPECT_EQ(qv::printer_app::state_value("x\n</Printer>\r\nAdminGroup nogroup"),
             "x </Printer>  AdminGroup nogroup");
-  EXPECT_EQ(qv::papp::state_value("Room #4, \"east\"\t\\"), "Room #4, \"east\"\t\\");
-  EXPECT_TRUE(qv::papp::ends_a_line("a\rb"));
-  EXPECT_TRUE(qv::papp::ends_a_line("a\nb"));
-  EXPECT_FALSE(qv::papp::ends_a_line("a\tb\f"));
+  EXPECT_EQ(qv::printer_app::state_value("Room #4, \"east\"\t\\"), "Room #4, \"east\"\t\\");
+  EXPECT_TRUE(qv::printer_app::ends_a_line("a\rb"));
+  EXPECT_TRUE(qv::printer_app::ends_a_line("a\nb"));
+  EXPECT_FALSE(qv::printer_app::ends_a_line("a\tb\f"));
 }
 
 // Over-long lines are cut so that the loader reads each as one: the
@@ -150,7 +151,7 @@ TEST(StateFile, OverLongLinesAreCutToWhatTheLoaderReads) {
   text.insert(text.find("<Printer"), location + "\n");
   ASSERT_FALSE(whole(text));
 
-  const std::string fitted = qv::papp::fit_state_lines(text);
+  const std::string fitted = qv::printer_app::fit_state_lines(text);
   std::string why;
   ASSERT_TRUE(whole(fitted, &why)) << why;
   std::vector<std::string> before = lines_of(text), after = lines_of(fitted);
@@ -199,10 +200,10 @@ TEST(StateFile, AFileIsReplacedWholeAndTheOldOneKept) {
   qvtest::temp_dir dir;
   const std::string path = dir.file("app.state");
   char why[512];
-  ASSERT_TRUE(qv::papp::write_state_whole(path, "first\n", why, sizeof why)) << why;
-  ASSERT_TRUE(qv::papp::write_state_whole(path, "second\n", why, sizeof why)) << why;
+  ASSERT_TRUE(qv::printer_app::write_state_whole(path, "first\n", why, sizeof why)) << why;
+  ASSERT_TRUE(qv::printer_app::write_state_whole(path, "second\n", why, sizeof why)) << why;
   EXPECT_EQ(qvtest::read_file(path), "second\n");
-  EXPECT_EQ(qvtest::read_file(qv::papp::previous_state_path(path)), "first\n");
+  EXPECT_EQ(qvtest::read_file(qv::printer_app::previous_state_path(path)), "first\n");
   EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"app.state", "app.state.previous"}));
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -216,14 +217,15 @@ TEST(StateFile, AWriteCutOffLeavesTheOldFile) {
   qvtest::temp_dir dir;
   const std::string path = dir.file("app.state");
   char why[512];
-  ASSERT_TRUE(qv::papp::write_state_whole(path, "old state\n", why, sizeof why)) << why;
+  ASSERT_TRUE(qv::printer_app::write_state_whole(path, "old state\n", why, sizeof why)) << why;
   struct rlimit was;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = was;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = qv::papp::write_state_whole(path, std::string(100000, 'n'), why, sizeof why);
+  const bool written =
+      qv::printer_app::write_state_whole(path, std::string(100000, 'n'), why, sizeof why);
   setrlimit(RLIMIT_FSIZE, &was);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(written);

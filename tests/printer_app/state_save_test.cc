@@ -61,7 +61,8 @@ std::vector<std::string> names_in(const std::string& dir) {
 std::string saved_text(const std::string& dir) {
   std::string text;
   char why[512] = "";
-  EXPECT_TRUE(qv::papp::state_file_text(read_file(dir + "/" + state_name), &text, why, sizeof why))
+  EXPECT_TRUE(
+      qv::printer_app::state_file_text(read_file(dir + "/" + state_name), &text, why, sizeof why))
       << why;
   return text;
 }
@@ -77,7 +78,8 @@ void add_printer(const app_server& server, const std::string& dir, const std::st
 }
 
 ipp_status_t set_lines(const app_server& server, const std::string& printer, int lines) {
-  return set_default(server, printer, {qv::papp::lines_attribute, std::to_string(lines), true});
+  return set_default(server, printer,
+                     {qv::printer_app::lines_attribute, std::to_string(lines), true});
 }
 
 // A request `op` to the system, its operation attributes given.
@@ -412,7 +414,7 @@ TEST_F(PrinterApp, AStateFileThatIsNotWholeIsKeptAsideAndThePreviousRead) {
     SCOPED_TRACE(row.name);
     write_file(path, row.contents);
     chmod(path.c_str(), 0644);  // as PAPPL 1.3 made it
-    write_file(qv::papp::previous_state_path(path), qv::papp::marked_state(before));
+    write_file(qv::printer_app::previous_state_path(path), qv::printer_app::marked_state(before));
     write_file(dir_.file("server.log"), "");
     start();
     EXPECT_EQ(printers_of(*server_), row.printers) << server_->log();
@@ -483,7 +485,7 @@ TEST_F(PrinterApp, AValueWithAHashComesBackAsItWas) {
   ASSERT_TRUE(server_->stop()) << server_->log();
   std::string text = saved_text(dir_.path);
   text.insert(text.find("UUID "), std::string("Location ") + location + "\n");
-  write_file(dir_.file(state_name), qv::papp::marked_state(text));
+  write_file(dir_.file(state_name), qv::printer_app::marked_state(text));
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     start();

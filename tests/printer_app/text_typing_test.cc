@@ -34,7 +34,7 @@ TEST(TextTyping, FirstBytesDecideTextOrRaw) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const char* type = qv::papp::text_type(
+    const char* type = qv::printer_app::text_type(
         reinterpret_cast<const unsigned char*>(row.header.data()), row.header.size(), nullptr);
     if (row.text) {
       ASSERT_NE(type, nullptr);

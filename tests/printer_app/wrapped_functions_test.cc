@@ -38,9 +38,10 @@ std::set<std::string> program_wrappers(const std::string& program) {
 
 TEST(WrappedFunctions, TheStartCheckNamesEveryWrapperOfTheProgram) {
   if (access("/usr/bin/nm", X_OK) != 0) GTEST_SKIP() << "no nm to list the program's symbols";
-  const std::set<std::string> table(qv::papp::wrapped_functions,
-                                    qv::papp::wrapped_functions + qv::papp::wrapped_function_count);
-  EXPECT_EQ(table.size(), qv::papp::wrapped_function_count) << "a name twice";
+  const std::set<std::string> table(
+      qv::printer_app::wrapped_functions,
+      qv::printer_app::wrapped_functions + qv::printer_app::wrapped_function_count);
+  EXPECT_EQ(table.size(), qv::printer_app::wrapped_function_count) << "a name twice";
   EXPECT_EQ(program_wrappers(QV_PRINTER_APP), table);
 }
 
@@ -67,7 +68,7 @@ TEST(WrappedFunctions, TheCheckRefusesAWrapperNotInForceOrAFunctionNotThere) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     char why[256] = "";
-    EXPECT_FALSE(qv::papp::wrappers_in_force(&row.name, 1, why, sizeof why));
+    EXPECT_FALSE(qv::printer_app::wrappers_in_force(&row.name, 1, why, sizeof why));
     EXPECT_NE(std::string(why).find(row.why), std::string::npos) << why;
   }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // When the spool has room for more of a document: the file system keeps 5%
 // of its size free for users.
-#include "printer_app/spool_room.h"
+#include "printer_app/spool_space.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct statvfs file_system(unsigned long blocks, unsigned long free_for_users,
   return fs;
 }
 
-TEST(SpoolRoom, TheFileSystemKeepsFivePercentFreeForUsers) {
+TEST(SpoolSpace, TheFileSystemKeepsFivePercentFreeForUsers) {
   const struct {
     const char* name;
     struct statvfs fs;
@@ -34,7 +34,7 @@ TEST(SpoolRoom, TheFileSystemKeepsFivePercentFreeForUsers) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(qv::papp::spool_has_room(row.fs, row.incoming), row.room);
+    EXPECT_EQ(qv::printer_app::spool_has_room(row.fs, row.incoming), row.room);
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/spool_room.h"
+#include "printer_app/spool_space.h"
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 bool spool_has_room(const struct statvfs& fs, uint64_t incoming) {
   if (fs.f_blocks == 0) return true;
@@ -11,4 +11,4 @@ bool spool_has_room(const struct statvfs& fs, uint64_t incoming) {
   return available >= reserve && available - reserve >= incoming;
 }
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace qv::papp {
+namespace qv::printer_app {
 
 inline constexpr int spool_reserve_percent = 5;
 
@@ -23,4 +23,4 @@ inline constexpr const char* spool_refusal =
 // root). A file system that tells no size (no blocks) is not checked.
 bool spool_has_room(const struct statvfs& fs, uint64_t incoming);
 
-}  // namespace qv::papp
+}  // namespace qv::printer_app
