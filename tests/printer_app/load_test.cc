@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,11 +48,39 @@ class silent_printer {
         listen(listener_, 8) == 0)
       port_ = ntohs(a.sin_port);
   }
-  ~silent_printer() { close(listener_); }
+  ~silent_printer() {
+    if (connection_ >= 0) close(connection_);
+    close(listener_);
+  }
   std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+  // Waits (bounded) until a job has connected and filled the connection:
+  // the bytes that wait unread on it stop growing, so the job's writes
+  // block. True when they did within `limit`.
+  bool wait_until_full(steady::duration limit) {
+    const auto end = steady::now() + limit;
+    if (connection_ < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+      if (poll(&p, 1, static_cast<int>(ms)) <= 0) return false;
+      connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection_ < 0) return false;
+    }
+    int last = -1, unchanged = 0;
+    while (steady::now() < end) {
+      int waiting = 0;
+      if (ioctl(connection_, FIONREAD, &waiting) != 0) return false;
+      unchanged = waiting > 0 && waiting == last ? unchanged + 1 : 0;
+      if (unchanged >= 3) return true;
+      last = waiting;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
 
  private:
   int listener_ = -1;
+  int connection_ = -1;  // the job's, taken and never read
   int port_ = 0;
 };
 
@@ -278,7 +308,7 @@ TEST_F(PrinterApp, CancelEndsABlockedJobWithinASecond) {
   ASSERT_EQ(job.status, IPP_STATUS_OK);
   wait_for_state(*server_, "slow", &job, IPP_JSTATE_PROCESSING, 10s);
   ASSERT_EQ(job.state, IPP_JSTATE_PROCESSING);
-  std::this_thread::sleep_for(300ms);  // the writes have filled the connection by now
+  ASSERT_TRUE(silent.wait_until_full(10s)) << "the job's writes never filled the connection";
   ASSERT_EQ(qvtest::cancel_job(*server_, "slow", job.id), IPP_STATUS_OK);
   const auto took = wait_for_state(*server_, "slow", &job, IPP_JSTATE_CANCELED, 5s);
   EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
@@ -359,7 +389,7 @@ TEST_F(PrinterApp, APrinterThatTakesNoBytesHoldsUpNoOther) {
   ASSERT_EQ(stuck.status, IPP_STATUS_OK);
   wait_for_state(*server_, "slow", &stuck, IPP_JSTATE_PROCESSING, 10s);
   ASSERT_EQ(stuck.state, IPP_JSTATE_PROCESSING);
-  std::this_thread::sleep_for(300ms);  // its writes block by now
+  ASSERT_TRUE(silent.wait_until_full(10s)) << "the job's writes never filled the connection";
 
   const auto start = steady::now();
   job_outcome quick = qvtest::print_job(*server_, "laserjet", "six b\n", text_format, "quick", {});
