@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/attribute_fidelity.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "printer_app/next_definition.h"
 
 // PAPPL 1.3's own, exported though private: the value goes to the answer's
 // unsupported-attributes group with successful-ok-ignored-or-substituted-
@@ -154,7 +154,7 @@ extern "C" {
 
 ipp_op_t ippGetOperation(ipp_t* ipp) {
   using fn = ipp_op_t (*)(ipp_t*);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "ippGetOperation"));
+  static const fn real = qv::printer_app::next_definition<fn>("ippGetOperation");
   if (ipp && ipp == ruled_request) {
     ruled_request = nullptr;
     if (ippGetRequestId(ipp) == ruled_request_id) return ruled_operation;

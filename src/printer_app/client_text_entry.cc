@@ -12,22 +12,19 @@
 //   done with it.
 // - papplClientGetForm: a web form with one in a field is answered 400
 //   with the same text, and its page is handed no field.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include "printer_app/admin_access.h"
 #include "printer_app/client_text.h"
+#include "printer_app/next_definition.h"
+
+using qv::printer_app::next_definition;
 
 // PAPPL 1.3's own, exported though private: reads what is left of the
 // request's body.
 extern "C" void _papplClientFlushDocumentData(pappl_client_t* client);
 
 namespace {
-
-template <typename F>
-F next_definition(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 
 // The answer to a refused IPP request, as PAPPL ends one: the rest of the
 // request's document read and dropped, then the answer, the connection

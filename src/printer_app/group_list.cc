@@ -8,15 +8,16 @@
 //   (adduser NAME GROUP). The answer is 0 when the groups are found, -1
 //   otherwise, as the BSDs give it; the groups and their count are the
 //   library's (the application's own look-ups read the count alone).
-#include <dlfcn.h>
 #include <grp.h>
 #include <sys/types.h>
+
+#include "printer_app/next_definition.h"
 
 extern "C" {
 
 int getgrouplist(const char* user, gid_t group, gid_t* groups, int* ngroups) {
   using fn = int (*)(const char*, gid_t, gid_t*, int*);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "getgrouplist"));
+  static const fn real = qv::printer_app::next_definition<fn>("getgrouplist");
   return real(user, group, groups, ngroups) < 0 ? -1 : 0;
 }
 

@@ -5,8 +5,6 @@
 // their printer is inside it, and cancel while no job can enter it).
 #include "printer_app/job_start_gate.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -16,12 +14,11 @@
 #include <set>
 #include <utility>
 
-namespace {
+#include "printer_app/next_definition.h"
 
-template <typename F>
-F next_definition(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+using qv::printer_app::next_definition;
+
+namespace {
 
 struct job_start_gate {
   std::mutex lock;

@@ -3,11 +3,12 @@
 // driver's media names, a size for each, so that Letter and the 8.5 x 11 in
 // continuous form gave the size twice; the sizes are passed on once each,
 // in their first place. A wrapper of ippAddCollections (pappl_fixes.h).
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstring>
 #include <vector>
+
+#include "printer_app/next_definition.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" {
 ipp_attribute_t* ippAddCollections(ipp_t* ipp, ipp_tag_t group, const char* name, int num_values,
                                    const ipp_t** values) {
   using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, const char*, int, const ipp_t**);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "ippAddCollections"));
+  static const fn real = qv::printer_app::next_definition<fn>("ippAddCollections");
   if (group != IPP_TAG_PRINTER || !name || !values || num_values < 2 ||
       std::strcmp(name, "media-size-supported") != 0)
     return real(ipp, group, name, num_values, values);

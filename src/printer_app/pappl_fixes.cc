@@ -32,22 +32,20 @@
 #include "printer_app/job_start_gate.h"
 #include "printer_app/lock_order.h"
 #include "printer_app/message_search.h"
+#include "printer_app/next_definition.h"
 #include "printer_app/spool_space.h"
 #include "printer_app/system.h"
 #include "printer_app/unoffered_attributes.h"
 #include "printer_app/whole_state.h"
 #include "printer_app/wrapped_functions.h"
 
+using qv::printer_app::next_definition;
+
 // PAPPL 1.3's own, exported though private: starts the printer's next
 // pending job, if any and the printer is free.
 extern "C" void _papplPrinterCheckJobs(pappl_printer_t* printer);
 
 namespace {
-
-template <typename F>
-F next_definition(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 
 // Every search of a message in the process (message_search.h).
 // Never destroyed: every thread searches, also while the process exits.

@@ -10,7 +10,6 @@
 //   whose state PAPPL's main loop places, keeps libcups's choice
 //   (~/.cups/ssl).
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +19,14 @@
 #include <ctime>
 #include <string>
 
+#include "printer_app/next_definition.h"
 #include "printer_app/server_place.h"
 
 extern "C" {
 
 int cupsSetServerCredentials(const char* path, const char* common_name, int auto_create) {
   using fn = int (*)(const char*, const char*, int);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "cupsSetServerCredentials"));
+  static const fn real = qv::printer_app::next_definition<fn>("cupsSetServerCredentials");
   const std::string state =
       qv::printer_app::state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
   if (path || !common_name || state.empty()) return real(path, common_name, auto_create);

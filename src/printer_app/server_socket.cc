@@ -6,7 +6,6 @@
 // private-server=true") that runs until it is shut down; as root it took
 // the service's socket path, and when the service started, it was left
 // running without it.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 #include <unistd.h>
 
@@ -14,13 +13,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "printer_app/next_definition.h"
 #include "printer_app/server_place.h"
 
 extern "C" {
 
 char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer, size_t bufsize) {
   using fn = char* (*)(const char*, uid_t, char*, size_t);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "_papplMainloopGetServerPath"));
+  static const fn real = qv::printer_app::next_definition<fn>("_papplMainloopGetServerPath");
   const std::string root = qv::printer_app::root_socket_of(std::getenv("SNAP_COMMON"), uid);
   if (root.empty()) return real(base_name, uid, buffer, bufsize);
   std::snprintf(buffer, bufsize, "%s", root.c_str());
@@ -29,7 +29,7 @@ char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer
 
 http_t* _papplMainloopConnect(const char* base_name, bool auto_start) {
   using fn = http_t* (*)(const char*, bool);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "_papplMainloopConnect"));
+  static const fn real = qv::printer_app::next_definition<fn>("_papplMainloopConnect");
   if (!auto_start ||
       qv::printer_app::may_start_private_server(std::getenv("SNAP_COMMON"), getuid() == 0,
                                                 qv::printer_app::system_service_installed()))

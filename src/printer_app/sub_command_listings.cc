@@ -7,7 +7,6 @@
 // that is not running says so and exits 0, of a printer that does not
 // exist gives the same 1970, runs the reasons into the date
 // ("...GMTmedia-empty.") and leaves its connection open.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "printer_app/job_options.h"
+#include "printer_app/next_definition.h"
 #include "printer_app/stdout_capture.h"
 
 extern "C" {
@@ -31,7 +31,7 @@ namespace {
 using listing_fn = int (*)(const char*, int, cups_option_t*);
 
 listing_fn real_listing(const char* name) {
-  return reinterpret_cast<listing_fn>(dlsym(RTLD_NEXT, name));
+  return qv::printer_app::next_definition<listing_fn>(name);
 }
 
 void replace_first(std::string* text, const std::string& from, const std::string& to) {

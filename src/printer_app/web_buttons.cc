@@ -10,7 +10,6 @@
 //   before the piece is sorted.
 #include "printer_app/web_buttons.h"
 
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cctype>
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "printer_app/change_buttons.h"
+#include "printer_app/next_definition.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ std::string html_format(const char* format, va_list ap) {
 using puts_fn = void (*)(pappl_client_t*, const char*);
 
 puts_fn real_puts() {
-  static const puts_fn real = reinterpret_cast<puts_fn>(dlsym(RTLD_NEXT, "papplClientHTMLPuts"));
+  static const puts_fn real = qv::printer_app::next_definition<puts_fn>("papplClientHTMLPuts");
   return real;
 }
 

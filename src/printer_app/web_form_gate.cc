@@ -8,7 +8,6 @@
 //   whose data is the page's own callback and data; PAPPL's pages and the
 //   application's alike. The page is written for who the client is
 //   (web_buttons.h).
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <map>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "printer_app/admin_access.h"
+#include "printer_app/next_definition.h"
 #include "printer_app/web_buttons.h"
 
 namespace {
@@ -71,7 +71,7 @@ extern "C" {
 void papplSystemAddResourceCallback(pappl_system_t* system, const char* path, const char* format,
                                     pappl_resource_cb_t cb, void* data) {
   using fn = void (*)(pappl_system_t*, const char*, const char*, pappl_resource_cb_t, void*);
-  static const fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "papplSystemAddResourceCallback"));
+  static const fn real = qv::printer_app::next_definition<fn>("papplSystemAddResourceCallback");
   if (!cb) return real(system, path, format, cb, data);
   real(system, path, format, gate, gate_for(cb, data));
 }

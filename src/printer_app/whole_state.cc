@@ -15,7 +15,6 @@
 // text is checked, written whole beside the old file and renamed over it.
 #include "printer_app/whole_state.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pappl/pappl.h>
 #include <sys/mman.h>
@@ -30,14 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "printer_app/next_definition.h"
 #include "printer_app/state_file.h"
 
-namespace {
+using qv::printer_app::next_definition;
 
-template <typename F>
-F next_definition(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+namespace {
 
 using save_function = bool (*)(pappl_system_t*, const char*);
 
