@@ -259,19 +259,21 @@ ipp_op_t operation_of_request(pappl_client_t* client) {
   return request ? ippGetOperation(request) : IPP_OP_CUPS_NONE;
 }
 
+bool authorize_admin(pappl_client_t* client) {
+  if (is_local(client)) return local_peer_may_change(client);
+  // PAPPL's own authentication of an admin (HTTP Basic, PAM).
+  const http_status_t code = papplClientIsAuthorized(client);
+  if (code == HTTP_STATUS_CONTINUE) return true;
+  refuse_login(client, code);
+  return false;
+}
+
 bool may_post_form(pappl_client_t* client) {
   const request_kind kind = kind_of_request(client);
   if (kind == request_kind::page) return true;
-  if (kind == request_kind::form) {
-    if (is_local(client)) return local_peer_may_change(client);
-    if (papplSystemGetAuthService(papplClientGetSystem(client))) {
-      // PAPPL's own authentication of an admin (HTTP Basic, PAM).
-      const http_status_t code = papplClientIsAuthorized(client);
-      if (code == HTTP_STATUS_CONTINUE) return true;
-      refuse_login(client, code);
-      return false;
-    }
-  }
+  if (kind == request_kind::form &&
+      (is_local(client) || papplSystemGetAuthService(papplClientGetSystem(client))))
+    return authorize_admin(client);
   papplLogClient(client, PAPPL_LOGLEVEL_WARN, "%s", change_refusal);
   answer_and_hang_up(client, change_refusal);
   return false;

@@ -137,6 +137,12 @@ std::string login_refusal(pappl_client_t* client, http_status_t code);
 // style, with PAPPL's request for a login on 401) and ends the connection.
 void refuse_login(pappl_client_t* client, http_status_t code);
 
+// For a client of the local socket, or one over TCP to a server with an
+// auth-service: true when it may change printers (the peer's credentials;
+// PAPPL's login of an admin), else the client has been answered with the
+// refusal (local_refusal, or refuse_login's page) and false.
+bool authorize_admin(pappl_client_t* client);
+
 // Whether the client may change printers, by the rules above, asked
 // without answering it: the local socket's peer; over TCP a client that
 // sends a login PAPPL takes for an admin's (with an auth-service), else
