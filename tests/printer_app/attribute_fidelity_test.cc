@@ -210,6 +210,14 @@ TEST_F(AttributeFidelity, ValuesThePrinterHonoursPassWithFidelityAndOthersAreRef
       const bool made = r.status == IPP_STATUS_OK && op == IPP_OP_PRINT_JOB;
       EXPECT_EQ(a.job_id != 0, made);
       EXPECT_EQ(qvtest::job_states(*server_, "lx300").size(), jobs + (made ? 1 : 0));
+      // A job made prints, and has ended before the server is stopped
+      // (which waits for jobs that have not).
+      if (a.job_id != 0) {
+        qvtest::job_outcome job;
+        job.id = a.job_id;
+        qvtest::wait_for_job(*server_, "lx300", &job);
+        EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
+      }
     }
   }
 }
