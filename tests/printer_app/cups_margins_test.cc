@@ -113,6 +113,7 @@ TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
     const auto queue = cups.run_client(
         lpadmin, {"-p", p.printer, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
     ASSERT_EQ(queue.exit_code, 0) << queue.out << queue.err << cups.log();
+    ASSERT_NE(cups.made_queue_ppd(p.printer, dir.path), "") << cups.log();
     const qv::printer_family& family = qv::family_of(p.fam);
     const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
     std::size_t jobs = 0;

@@ -68,20 +68,6 @@ std::string request_id(const std::string& lp_output) {
   return lp_output.substr(start, lp_output.find(' ', start) - start);
 }
 
-// The PPD CUPS made for `queue`, "" when it has none.
-std::string queue_ppd(const private_scheduler& cups, const std::string& queue,
-                      const std::string& dir) {
-  http_t* http = httpConnect2(cups.socket().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
-                              10000, nullptr);
-  if (!http) return "";
-  const std::string file = dir + "/" + queue + ".ppd";
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const http_status_t got = cupsGetFd(http, ("/printers/" + queue + ".ppd").c_str(), fd);
-  close(fd);
-  httpClose(http);
-  return got == HTTP_STATUS_OK ? qvtest::read_file(file) : "";
-}
-
 // A private server with the Epson printer lx300 on a directory device.
 class CupsQueue : public ::testing::Test {
  protected:
@@ -121,6 +107,7 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   const auto queue = cups.run_client(
       lpadmin, {"-p", "x", "-E", "-v", server.printer_uri("lx300"), "-m", "everywhere"});
   ASSERT_EQ(queue.exit_code, 0) << queue.out << queue.err << cups.log();
+  ASSERT_NE(cups.made_queue_ppd("x", dir.path), "") << cups.log();
 
   // The documents: text, and the alignment page as its preview renders it,
   // as a PNG picture and as a PDF.
@@ -204,13 +191,7 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
     const auto made = cups.run_client(
         lpadmin, {"-p", queue, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err << cups.log();
-    // CUPS makes the queue's PPD from the printer's attributes after
-    // lpadmin has returned; a job queued before it is aborted.
-    std::string ppd;
-    for (int i = 0; i < 100 && ppd.find("*PPD-Adobe") == std::string::npos; ++i) {
-      if (i > 0) usleep(100000);
-      ppd = queue_ppd(cups, queue, dir.path);
-    }
+    const std::string ppd = cups.made_queue_ppd(queue, dir.path);
     ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << cups.log();
     std::vector<std::string> ids;
     for (const char* option :

@@ -185,6 +185,28 @@ run_result private_scheduler::run_client(const std::string& program, std::vector
   return run_program(o);
 }
 
+std::string private_scheduler::queue_ppd(const std::string& queue, const std::string& dir) const {
+  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
+                              10000, nullptr);
+  if (!http) return "";
+  const std::string file = dir + "/" + queue + ".ppd";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const http_status_t got = cupsGetFd(http, ("/printers/" + queue + ".ppd").c_str(), fd);
+  close(fd);
+  httpClose(http);
+  return got == HTTP_STATUS_OK ? read_file(file) : "";
+}
+
+std::string private_scheduler::made_queue_ppd(const std::string& queue,
+                                              const std::string& dir) const {
+  std::string ppd;
+  for (int i = 0; i < 100 && ppd.find("*PPD-Adobe") == std::string::npos; ++i) {
+    if (i > 0) usleep(100000);
+    ppd = queue_ppd(queue, dir);
+  }
+  return ppd.find("*PPD-Adobe") == std::string::npos ? "" : ppd;
+}
+
 bool private_scheduler::add_filter(const std::string& name, const std::string& program) {
   const std::string filter = dir_.path + "/lib/filter/" + name;
   write_file(filter, read_file(program));

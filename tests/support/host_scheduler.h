@@ -53,6 +53,13 @@ class private_scheduler {
   // Adds an enabled queue with the PPD file `ppd` on `device_uri`.
   bool add_queue_with_ppd(const std::string& name, const std::string& device_uri,
                           const std::string& ppd);
+  // The PPD the scheduler keeps for `queue` (fetched into `dir`), "" when
+  // it has none.
+  std::string queue_ppd(const std::string& queue, const std::string& dir) const;
+  // The same, waited for (ten seconds at most): the scheduler makes a
+  // driverless queue's PPD from the printer's attributes after lpadmin has
+  // returned, and aborts a job queued before it.
+  std::string made_queue_ppd(const std::string& queue, const std::string& dir) const;
   // Runs a client program of the scheduler, e.g. /usr/bin/lp, feeding it
   // `input` on standard input.
   run_result run_client(const std::string& program, std::vector<std::string> args,
