@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -276,7 +277,10 @@ TEST(HostPrinterInPlace, TheProgramWritesInPlaceUnlessAControlFileIsNoRegularFil
     EXPECT_NE(now.find("line 20000\r\n"), std::string::npos);
     EXPECT_NE(now.find("from the fifo\r\n"), std::string::npos);
     EXPECT_EQ(now.find("older"), std::string::npos);
-    if (r.in_place) pages[r.args.size() == 1] = now;
+    // Each run's files are made anew, so their own times (the FIFO's is
+    // the moment the test wrote into it) may fall in different seconds.
+    static const std::regex file_time("file dtg = [0-9/]+ [0-9:]+");
+    if (r.in_place) pages[r.args.size() == 1] = std::regex_replace(now, file_time, "file dtg");
   }
   EXPECT_TRUE(pages[0] == pages[1]) << "the same pages either way";
 }
