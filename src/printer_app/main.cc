@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/app_state.h"
-#include "printer_app/app_usage.h"
-#include "printer_app/command_line.h"
-#include "printer_app/device_rules.h"
-#include "printer_app/drivers.h"
-#include "printer_app/pappl_fixes.h"
-#include "printer_app/parallel_device.h"
-#include "printer_app/server_place.h"
-#include "printer_app/system.h"
+#include "printer_app/options/app_state.h"
+#include "printer_app/system/app_usage.h"
+#include "printer_app/options/command_line.h"
+#include "printer_app/devices/device_rules.h"
+#include "printer_app/system/drivers.h"
+#include "printer_app/pappl_mends/pappl_fixes.h"
+#include "printer_app/devices/parallel_device.h"
+#include "printer_app/system/server_place.h"
+#include "printer_app/system/system.h"
 
 int main(int argc, char* argv[]) {
   char why[256];

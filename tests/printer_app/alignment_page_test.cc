@@ -4,7 +4,7 @@
 // formatter's pages, the corners in the first column and the ruler's last,
 // the ruler and the column numbers whole, a frame of bit-image graphics on
 // the first body line, nothing outside the printable area, one sheet.
-#include "printer_app/alignment_page.h"
+#include "printer_app/filters/alignment_page.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "printer_app/drivers.h"
+#include "printer_app/system/drivers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // What a visitor who may not change printers is not offered, in pieces of
 // pages as PAPPL 1.3 and the application write them: the changes' buttons
 // go, every other link and control stays as it was.
-#include "printer_app/change_buttons.h"
+#include "printer_app/web/change_buttons.h"
 
 #include <gtest/gtest.h>
 

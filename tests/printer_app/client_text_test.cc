@@ -3,7 +3,7 @@
 // control byte is refused at the entry, over TCP and through the local
 // socket, and never reaches the state file, where a job's name could have
 // named the admin group and made a printer at the next start.
-#include "printer_app/client_text.h"
+#include "printer_app/access/client_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -19,7 +19,7 @@
 
 #include "app_fixture.h"
 #include "app_server.h"
-#include "printer_app/alignment_page.h"
+#include "printer_app/filters/alignment_page.h"
 #include "support/host_scheduler.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The file: device opened beneath file-device-dir: what a job may write to,
 // and what a link put in the place of a checked path leads to (nothing).
-#include "printer_app/file_device.h"
+#include "printer_app/devices/file_device.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 
 #include "app_fixture.h"
 #include "picture_documents.h"
-#include "printer_app/raster_file.h"
+#include "printer_app/filters/raster_file.h"
 
 namespace {
 

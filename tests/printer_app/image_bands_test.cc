@@ -2,7 +2,7 @@
 // The reduction of an image as it is decoded: the factor that brings it
 // within the page, and the averages of its blocks, the partial ones at the
 // right and bottom edges included.
-#include "printer_app/image_bands.h"
+#include "printer_app/filters/image_bands.h"
 
 #include <gtest/gtest.h>
 

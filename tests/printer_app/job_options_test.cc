@@ -2,7 +2,7 @@
 // The job's options as IPP sends them, read into the run's settings: each
 // value at its bounds, the defaults when none is given, and every value the
 // attributes do not support refused with the attribute named.
-#include "printer_app/job_options.h"
+#include "printer_app/options/job_options.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/command_line.h"
+#include "printer_app/options/command_line.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "printer_app/device_rules.h"
+#include "printer_app/devices/device_rules.h"
 
 namespace {
 

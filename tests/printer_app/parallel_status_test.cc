@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/printer_port.h"
-#include "printer_app/parallel_device.h"
+#include "printer_app/devices/parallel_device.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cups/filter_options.h"
-#include "printer_app/job_options.h"
+#include "printer_app/options/job_options.h"
 #include "support/scripted_run.h"
 
 namespace {

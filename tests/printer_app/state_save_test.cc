@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "printer_app/job_options.h"
-#include "printer_app/state_file.h"
+#include "printer_app/options/job_options.h"
+#include "printer_app/system/state_file.h"
 
 namespace qvtest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "printer_app/system.h"
+#include "printer_app/system/system.h"
 
 namespace {
 

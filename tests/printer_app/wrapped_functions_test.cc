@@ -2,7 +2,7 @@
 // The start check of the program's wrappers of PAPPL 1.3: it names every
 // wrapper the program has, and a program whose wrappers are not in force
 // does not start.
-#include "printer_app/wrapped_functions.h"
+#include "printer_app/pappl_mends/wrapped_functions.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

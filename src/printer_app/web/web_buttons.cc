@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: Apache-2.0
+// The mend of PAPPL 1.3's web pages, which offered every change to every
+// visitor (web_buttons.h).
+//
+// - papplClientHTMLPrintf, papplClientHTMLPuts: each piece of a page is
+//   written without the buttons the client may not use. A piece is one
+//   call's text, and PAPPL writes each button and each link in one call.
+//   papplClientHTMLPrintf formats as PAPPL's does (a string argument and
+//   a %c escaped for HTML, the other conversions as printf makes them)
+//   before the piece is sorted.
+#include "printer_app/web/web_buttons.h"
+
+#include <pappl/pappl.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "printer_app/web/change_buttons.h"
+#include "printer_app/pappl_mends/next_definition.h"
+
+namespace {
+
+enum class page_mode { as_is, for_admin, for_visitor };
+
+// The clients being shown a page, and for whom; a client is served on one
+// thread, one request at a time.
+struct pages_shown {
+  std::mutex lock;
+  std::map<const pappl_client_t*, bool> may_change;
+};
+
+pages_shown& shown() {
+  static pages_shown s;
+  return s;
+}
+
+page_mode mode_of(const pappl_client_t* client) {
+  pages_shown& s = shown();
+  std::lock_guard<std::mutex> hold(s.lock);
+  const auto at = s.may_change.find(client);
+  if (at == s.may_change.end()) return page_mode::as_is;
+  return at->second ? page_mode::for_admin : page_mode::for_visitor;
+}
+
+std::string for_client(pappl_client_t* client, const std::string& html) {
+  switch (mode_of(client)) {
+    case page_mode::for_admin:
+      return qv::printer_app::without_login_link(html);
+    case page_mode::for_visitor:
+      return qv::printer_app::without_change_buttons(html);
+    case page_mode::as_is:
+      break;
+  }
+  return html;
+}
+
+void append_escaped(std::string* out, const char* s, size_t length) {
+  for (size_t i = 0; i < length && s[i]; ++i) {
+    switch (s[i]) {
+      case '&':
+        *out += "&amp;";
+        break;
+      case '<':
+        *out += "&lt;";
+        break;
+      case '"':
+        *out += "&quot;";
+        break;
+      default:
+        *out += s[i];
+    }
+  }
+}
+
+// PAPPL's papplClientHTMLPrintf into a string: flags, width and precision
+// (also as '*' arguments), the sizes h, l, ll and L; %s (null as
+// "(null)") and %c (a width of characters) escaped, numbers and pointers
+// as printf writes them, %% as '%'.
+std::string html_format(const char* format, va_list ap) {
+  std::string out;
+  while (*format) {
+    if (*format != '%') {
+      out += *format++;
+      continue;
+    }
+    std::string conversion(1, *format++);
+    if (*format == '%') {
+      out += '%';
+      ++format;
+      continue;
+    }
+    if (*format && std::strchr(" -+#'", *format)) conversion += *format++;
+    int width = 0;
+    if (*format == '*') {
+      ++format;
+      width = va_arg(ap, int);
+      conversion += std::to_string(width);
+    } else {
+      while (std::isdigit(static_cast<unsigned char>(*format))) {
+        width = width * 10 + (*format - '0');
+        conversion += *format++;
+      }
+    }
+    if (*format == '.') {
+      conversion += *format++;
+      if (*format == '*') {
+        ++format;
+        conversion += std::to_string(va_arg(ap, int));
+      } else {
+        while (std::isdigit(static_cast<unsigned char>(*format))) conversion += *format++;
+      }
+    }
+    char size = 0;
+    if (format[0] == 'l' && format[1] == 'l') {
+      size = 'L';
+      conversion += "ll";
+      format += 2;
+    } else if (*format == 'h' || *format == 'l' || *format == 'L') {
+      size = *format;
+      conversion += *format++;
+    }
+    if (!*format) break;
+    const char type = *format++;
+    conversion += type;
+    char temp[1024];
+    const bool fits = static_cast<size_t>(width) + 2 <= sizeof temp;
+    switch (type) {
+      case 'E':
+      case 'G':
+      case 'e':
+      case 'f':
+      case 'g': {
+        const double value = va_arg(ap, double);
+        if (!fits) break;
+        std::snprintf(temp, sizeof temp, conversion.c_str(), value);
+        out += temp;
+        break;
+      }
+      case 'B':
+      case 'X':
+      case 'b':
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
+        if (size == 'L') {
+          const long long value = va_arg(ap, long long);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
+        } else if (size == 'l') {
+          const long value = va_arg(ap, long);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
+        } else {
+          const int value = va_arg(ap, int);
+          if (fits) std::snprintf(temp, sizeof temp, conversion.c_str(), value);
+        }
+        if (fits) out += temp;
+        break;
+      case 'p': {
+        void* value = va_arg(ap, void*);
+        if (!fits) break;
+        std::snprintf(temp, sizeof temp, conversion.c_str(), value);
+        out += temp;
+        break;
+      }
+      case 'c':
+        if (width <= 1) {
+          const char c = static_cast<char>(va_arg(ap, int));
+          append_escaped(&out, &c, 1);
+        } else {
+          append_escaped(&out, va_arg(ap, char*), static_cast<size_t>(width));
+        }
+        break;
+      case 's': {
+        const char* s = va_arg(ap, const char*);
+        if (!s) s = "(null)";
+        append_escaped(&out, s, std::strlen(s));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+using puts_fn = void (*)(pappl_client_t*, const char*);
+
+puts_fn real_puts() {
+  static const puts_fn real = qv::printer_app::next_definition<puts_fn>("papplClientHTMLPuts");
+  return real;
+}
+
+}  // namespace
+
+namespace qv::printer_app {
+
+void start_page_for(pappl_client_t* client, bool may_change) {
+  pages_shown& s = shown();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.may_change[client] = may_change;
+}
+
+void end_page_for(pappl_client_t* client) {
+  pages_shown& s = shown();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.may_change.erase(client);
+}
+
+}  // namespace qv::printer_app
+
+extern "C" {
+
+void papplClientHTMLPuts(pappl_client_t* client, const char* s) {
+  if (!client || !s) return real_puts()(client, s);
+  if (mode_of(client) == page_mode::as_is) return real_puts()(client, s);
+  real_puts()(client, for_client(client, s).c_str());
+}
+
+void papplClientHTMLPrintf(pappl_client_t* client, const char* format, ...) {
+  if (!client || !format) return;
+  va_list ap;
+  va_start(ap, format);
+  const std::string html = for_client(client, html_format(format, ap));
+  va_end(ap);
+  httpWrite2(papplClientGetHTTP(client), html.data(), html.size());
+}
+
+}  // extern "C"
