@@ -55,13 +55,13 @@ std::string manual_text(const std::string& name) {
   return single;
 }
 
-// Every distinct match of the first group of `pattern` in the files of
+// Every distinct match of the first group of `pattern` in the files below
 // `folder` whose names end in ".cc".
 std::set<std::string> names_in_sources(const std::string& folder, const std::string& pattern) {
   std::set<std::string> found;
   const std::regex re(pattern);
   for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/" + folder)) {
+       std::filesystem::recursive_directory_iterator(std::string(QV_SOURCE_DIR) + "/" + folder)) {
     if (entry.path().extension() != ".cc") continue;
     const std::string source = qvtest::read_file(entry.path().string());
     for (std::sregex_iterator m(source.begin(), source.end(), re), end; m != end; ++m)

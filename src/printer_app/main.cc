@@ -21,14 +21,14 @@
 #include "printer_app/options/command_line.h"
 #include "printer_app/devices/device_rules.h"
 #include "printer_app/system/drivers.h"
-#include "printer_app/pappl_mends/pappl_fixes.h"
+#include "printer_app/pappl_mends/mends.h"
 #include "printer_app/devices/parallel_device.h"
 #include "printer_app/system/server_place.h"
 #include "printer_app/system/system.h"
 
 int main(int argc, char* argv[]) {
   char why[256];
-  if (!qv::printer_app::pappl_fixes_active(why, sizeof why)) {
+  if (!qv::printer_app::pappl_mends_in_force(why, sizeof why)) {
     std::fprintf(stderr, "%s: its mends of PAPPL 1.3 are not in force: %s.\n",
                  qv::printer_app::app_name, why);
     return 1;

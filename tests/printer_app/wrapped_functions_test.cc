@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 // The start check of the program's wrappers of PAPPL 1.3: it names every
 // wrapper the program has, and a program whose wrappers are not in force
-// does not start.
+// does not start. The table of the mends is the documentation's, row for
+// row, and each names a test there is.
 #include "printer_app/pappl_mends/wrapped_functions.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "printer_app/pappl_mends/mends.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -38,11 +44,82 @@ std::set<std::string> program_wrappers(const std::string& program) {
 
 TEST(WrappedFunctions, TheStartCheckNamesEveryWrapperOfTheProgram) {
   if (access("/usr/bin/nm", X_OK) != 0) GTEST_SKIP() << "no nm to list the program's symbols";
-  const std::set<std::string> table(
-      qv::printer_app::wrapped_functions,
-      qv::printer_app::wrapped_functions + qv::printer_app::wrapped_function_count);
-  EXPECT_EQ(table.size(), qv::printer_app::wrapped_function_count) << "a name twice";
+  const std::vector<std::string> names = qv::printer_app::wrapped_functions();
+  const std::set<std::string> table(names.begin(), names.end());
   EXPECT_EQ(program_wrappers(QV_PRINTER_APP), table);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every test's source under tests/, to find a test by its name.
+std::string test_sources() {
+  std::string all;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(QV_SOURCE_DIR) / "tests")) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".cc" || ext == ".txt")) all += read_text(entry.path());
+  }
+  return all;
+}
+
+// The documentation's table: a row for each fault (the fault, the mend,
+// the test, the version that fixes it), in the table's order; the mend
+// names the functions wrapped for it in backquotes, among other names, and
+// "Fixed in" is the version or "not yet".
+TEST(WrappedFunctions, TheTableOfMendsIsTheDocumentationsAndNamesTestsThereAre) {
+  const std::string doc =
+      read_text(std::filesystem::path(QV_SOURCE_DIR) / "doc" / "pappl-mends.md");
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(doc);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| ", 0) != 0 || line.rfind("| Fault", 0) == 0) continue;
+    std::vector<std::string> cells;
+    for (size_t at = 2, bar; (bar = line.find(" | ", at)) != std::string::npos; at = bar + 3)
+      cells.push_back(line.substr(at, bar - at));
+    const size_t last = line.rfind(" | ");
+    cells.push_back(line.substr(last + 3, line.size() - last - 5));
+    rows.push_back(cells);
+  }
+  const size_t count = std::size(qv::printer_app::pappl_mends);
+  ASSERT_EQ(rows.size(), count) << "a row for each mend";
+  const std::vector<std::string> wrapped = qv::printer_app::wrapped_functions();
+  const std::string sources = test_sources();
+  for (size_t i = 0; i < count; ++i) {
+    const qv::printer_app::pappl_mend& mend = qv::printer_app::pappl_mends[i];
+    SCOPED_TRACE(mend.fault);
+    ASSERT_EQ(rows[i].size(), 4u);
+    std::set<std::string> functions;
+    for (const char* name : mend.functions) {
+      if (!name) break;
+      functions.insert(name);
+    }
+    std::set<std::string> named;
+    const std::regex quoted("`(\\w+)`");
+    for (std::sregex_iterator m(rows[i][1].begin(), rows[i][1].end(), quoted), end; m != end; ++m) {
+      const std::string name = (*m)[1];
+      if (std::find(wrapped.begin(), wrapped.end(), name) != wrapped.end()) named.insert(name);
+    }
+    EXPECT_EQ(named, functions) << "the functions of row " << i + 1;
+    EXPECT_EQ(rows[i][2], "`" + std::string(mend.test) + "`");
+    const std::string fixed = rows[i][3];
+    if (*mend.fixed_in)
+      EXPECT_EQ(fixed, mend.fixed_in);
+    else
+      EXPECT_EQ(fixed.rfind("not yet", 0), 0u) << fixed;
+    const std::string test = mend.test;
+    const size_t dot = test.find('.');
+    ASSERT_NE(dot, std::string::npos) << test;
+    const std::string suite = test.substr(0, dot), name = test.substr(dot + 1);
+    const std::regex gtest("TEST(_F|_P)?\\(" + suite + ", " + name + "\\)");
+    EXPECT_TRUE(std::regex_search(sources, gtest) ||
+                sources.find("NAME " + test) != std::string::npos)
+        << "no test " << test;
+  }
 }
 
 }  // namespace
@@ -78,9 +155,9 @@ TEST(WrappedFunctions, TheCheckRefusesAWrapperNotInForceOrAFunctionNotThere) {
 TEST(WrappedFunctions, AProgramWhoseWrappersAreNotInForceRefusesToStart) {
   const struct {
     const char* program;
-    const char* named;
+    std::string named;
   } rows[] = {
-      {QV_PRINTER_APP_HIDE_ALL, "papplDeviceOpen"},
+      {QV_PRINTER_APP_HIDE_ALL, qv::printer_app::wrapped_functions().front()},
       {QV_PRINTER_APP_HIDE_ONE, "cupsFileWrite"},
   };
   for (const auto& row : rows) {

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/web/change_buttons.h"
-#include "printer_app/web/html_text.h"
+#include "printer_app/web/refusal_page.h"
 
 namespace qv::printer_app {
 
@@ -175,34 +174,6 @@ void collect_owned(pappl_job_t* job, void* data) {
   if (owner && std::strcmp(owner, jobs->owner) == 0) jobs->ids.push_back(papplJobGetID(job));
 }
 
-// The page of a refusal, in the web interface's own style (PAPPL's
-// header, stylesheet and footer): what was refused, why and how to get
-// the right (`text`), a login link where a login could give it, and a
-// link back: to the form's own page after a form, else to the start.
-void answer_with_page(pappl_client_t* client, const std::string& text, http_status_t status) {
-  const char* uri = papplClientGetURI(client);
-  const bool own_path = uri && uri[0] == '/' && uri[1] != '/';
-  const bool form = kind_of_request(client) == request_kind::form;
-  const std::string path = own_path ? uri : "/";
-  const std::string what = form ? "The change sent from " + path + " was not made."
-                                : "The page " + path + " is not shown.";
-  const bool login = !is_local(client) && papplSystemGetAuthService(papplClientGetSystem(client));
-  const std::string page =
-      "    <div class=\"content\">\n      <div class=\"row\">\n        <div class=\"col-12\">\n"
-      "          <h1 class=\"title\">" +
-      html_escaped(httpStatus(status)) + "</h1>\n          <div class=\"banner\">" +
-      html_escaped(what) + "</div>\n          <p>" + html_escaped(text) +
-      "</p>\n          <p><a class=\"btn\" href=\"" + html_escaped(form ? path : "/") +
-      "\">Back</a>" +
-      (login ? std::string(" <a class=\"btn\" href=\"") + login_path + "\">Log In</a>" : "") +
-      "</p>\n        </div>\n      </div>\n    </div>\n";
-  papplClientRespond(client, status, nullptr, "text/html", 0, 0);
-  if (papplClientGetMethod(client) == HTTP_STATE_HEAD) return;
-  papplClientHTMLHeader(client, httpStatus(status), 0);
-  papplClientHTMLPuts(client, page.c_str());
-  papplClientHTMLFooter(client);
-}
-
 }  // namespace
 
 bool local_peer_name(pappl_client_t* client, std::string* name) {
@@ -231,7 +202,9 @@ void answer_and_hang_up(pappl_client_t* client, const char* text, ipp_status_t s
     ipp_t* response = papplClientGetResponse(client);
     papplClientRespond(client, HTTP_STATUS_OK, nullptr, "application/ipp", 0, ippLength(response));
   } else {
-    answer_with_page(client, text ? text : "", page_status);
+    const bool login = !is_local(client) && papplSystemGetAuthService(papplClientGetSystem(client));
+    answer_refusal_page(client, text ? text : "", page_status,
+                        kind_of_request(client) == request_kind::form, login);
   }
   httpFlushWrite(http);
   shutdown(httpGetFd(http), SHUT_WR);

@@ -6,7 +6,7 @@
 //
 // - The local socket: PAPPL 1.3 lets every client of its local socket do
 //   everything. Every change PAPPL authorizes (papplClientIsAuthorized,
-//   wrapped in pappl_fixes.cc) is checked here against the peer's
+//   wrapped in pappl_mends/) is checked here against the peer's
 //   credentials (SO_PEERCRED): root, the server's own user, or a member of
 //   the admin group (-o admin-group=); anyone else is refused with
 //   `local_refusal`.

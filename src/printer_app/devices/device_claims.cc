@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/devices/device_claims.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -78,6 +79,28 @@ void release_device(pappl_device_t* device) {
     if (close_now) t.open.erase(it);
   }
   if (close_now) papplDeviceClose(device);
+}
+
+namespace {
+
+struct socket_data {
+  int fd;
+  char* host;
+};
+
+}  // namespace
+
+void forget_leaked_data(pappl_device_t* device, const std::string& uri) {
+  void* data = papplDeviceGetData(device);
+  if (!data) return;
+  if (uri.rfind("file:", 0) == 0 && *static_cast<int*>(data) < 0) {
+    std::free(data);
+    papplDeviceSetData(device, nullptr);
+  } else if (uri.rfind("socket:", 0) == 0) {
+    auto* sock = static_cast<socket_data*>(data);
+    std::free(sock->host);
+    sock->host = nullptr;
+  }
 }
 
 }  // namespace qv::printer_app

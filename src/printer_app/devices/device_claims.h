@@ -4,7 +4,7 @@
 // PAPPL 1.3 keeps one device per printer and closes it at the end of a job
 // after the printer has been marked free: a job started in between is
 // handed the device that the previous job's end then closes (and frees).
-// Every open and close of a PAPPL device is reported here (pappl_fixes.cc
+// Every open and close of a PAPPL device is reported here (pappl_mends/
 // wraps papplDeviceOpen and papplDeviceClose); a job claims the device it
 // was handed before it writes, and a close asked for while a job holds the
 // device waits until that job lets it go.
@@ -37,5 +37,12 @@ bool claim_device(pappl_device_t* device, const char* uri, const char* name, boo
 
 // Lets a claimed device go; closes it when a close was asked for meanwhile.
 void release_device(pappl_device_t* device);
+
+// PAPPL 1.3's file and socket devices leak on close: a file device whose
+// descriptor is -1 (a FIFO, a socket file) keeps its int, and a socket
+// device its host name. Frees what the close would leak, as PAPPL 1.3
+// lays the data out (the descriptor first, then for a socket the host
+// name), for the device of `uri` about to be closed.
+void forget_leaked_data(pappl_device_t* device, const std::string& uri);
 
 }  // namespace qv::printer_app

@@ -16,7 +16,7 @@ namespace qv::printer_app {
 inline constexpr int device_retry_window = 12;
 
 // Notes an open of the device `uri`, made or failed (papplDeviceOpen's
-// wrapper, pappl_fixes.h). Safe from any thread.
+// wrapper, mends.h). Safe from any thread.
 void note_device_reach(const char* uri, bool opened);
 
 // In an answer's printer attributes for `printer`: while its device's last

@@ -209,4 +209,11 @@ bool open_file_device(pappl_device_t* device, const char* uri, const char* job_n
   return true;
 }
 
+bool made_by_first_job(const char* uri) {
+  char path[PATH_MAX];
+  struct stat st;
+  return uri && std::strncmp(uri, "file:", 5) == 0 && !file_device_dir().empty() &&
+         device_uri_path(uri, path, sizeof path) && lstat(path, &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace qv::printer_app

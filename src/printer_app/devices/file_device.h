@@ -58,4 +58,9 @@ opened_file open_beneath(const std::string& dir, const std::string& rest, const 
 // false only when the system could not open it (PAPPL then tries again).
 bool open_file_device(pappl_device_t* device, const char* uri, const char* job_name);
 
+// True for a file: URI whose file does not exist yet inside
+// file-device-dir: PAPPL takes a file: device only when the file exists
+// and may be written; this one is made by its first job.
+bool made_by_first_job(const char* uri);
+
 }  // namespace qv::printer_app

@@ -7,7 +7,7 @@
 
 #include "graphics/cups_pixels.h"
 #include "graphics/raster_printer.h"
-#include "printer_app/system/drivers.h"
+#include "printer_app/options/driver_names.h"
 #include "printer_app/filters/filter_run.h"
 #include "printer_app/filters/job_output.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "printer_app/filters/alignment_page.h"
-#include "printer_app/system/drivers.h"
+#include "printer_app/options/driver_names.h"
 
 namespace qv::printer_app {
 

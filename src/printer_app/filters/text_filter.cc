@@ -87,7 +87,7 @@ bool print_document(pappl_job_t* job, int document, job_output* out, const void*
 
   // The printer's defaults: PAPPL keeps them only in its driver
   // attributes, whose copy shares nothing with the printer's
-  // (ippCopyAttribute, pappl_fixes.h), so that jobs and clients may copy
+  // (ippCopyAttribute, message_search.h), so that jobs and clients may copy
   // them at once.
   ipp_t* printer_attrs = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
   std::string lines, margin, input;

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "printer_app/pappl_mends/next_definition.h"
 
 // PAPPL 1.3's own, exported though private: the value goes to the answer's
 // unsupported-attributes group with successful-ok-ignored-or-substituted-
@@ -11,21 +10,6 @@
 extern "C" void _papplClientRespondIPPIgnored(pappl_client_t* client, ipp_attribute_t* attr);
 
 namespace {
-
-// PAPPL 1.3 tells a value it refuses from one it substitutes by the
-// operation alone: Validate-Job refuses every value the printer cannot
-// honour, Print-Job and Create-Job substitute it, whatever the client's
-// ipp-attribute-fidelity (a true one only made every request valid, a
-// format refused before it included). Its job checks read the operation
-// once, by ippGetOperation on the request, straight after the document's
-// checks, which check_job_template follows: that one read of that request
-// on this thread is answered by the client's fidelity (Validate-Job for
-// true, Print-Job otherwise).
-// The request is known by its address and its request-id, so that a later
-// message at the same address is never taken for it.
-thread_local ipp_t* ruled_request = nullptr;
-thread_local int ruled_request_id = 0;
-thread_local ipp_op_t ruled_operation = IPP_OP_PRINT_JOB;
 
 bool makes_a_job(ipp_op_t op) {
   return op == IPP_OP_PRINT_JOB || op == IPP_OP_VALIDATE_JOB || op == IPP_OP_CREATE_JOB;
@@ -119,7 +103,7 @@ void check_page_ranges(template_check* c) {
 
 namespace qv::printer_app {
 
-bool check_job_template(pappl_client_t* client, bool valid) {
+bool check_job_template(pappl_client_t* client, bool valid, template_rule* rule) {
   ipp_t* request = papplClientGetRequest(client);
   pappl_printer_t* printer = papplClientGetPrinter(client);
   if (!request || !printer || !makes_a_job(ippGetOperation(request))) return valid;
@@ -142,24 +126,10 @@ bool check_job_template(pappl_client_t* client, bool valid) {
   check_number_up(&c);
   check_page_ranges(&c);
   ippDelete(c.printer);
-  ruled_request = request;
-  ruled_request_id = ippGetRequestId(request);
-  ruled_operation = c.fidelity ? IPP_OP_VALIDATE_JOB : IPP_OP_PRINT_JOB;
+  rule->request = request;
+  rule->request_id = ippGetRequestId(request);
+  rule->operation = c.fidelity ? IPP_OP_VALIDATE_JOB : IPP_OP_PRINT_JOB;
   return c.valid;
 }
 
 }  // namespace qv::printer_app
-
-extern "C" {
-
-ipp_op_t ippGetOperation(ipp_t* ipp) {
-  using fn = ipp_op_t (*)(ipp_t*);
-  static const fn real = qv::printer_app::next_definition<fn>("ippGetOperation");
-  if (ipp && ipp == ruled_request) {
-    ruled_request = nullptr;
-    if (ippGetRequestId(ipp) == ruled_request_id) return ruled_operation;
-  }
-  return real(ipp);
-}
-
-}  // extern "C"

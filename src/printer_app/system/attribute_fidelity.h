@@ -21,9 +21,24 @@ inline constexpr int copies_highest = 999;
 // checks the values PAPPL 1.3 takes unchecked (finishings, output-bin,
 // number-up) or refuses whatever the fidelity (copies past copies_highest,
 // page-ranges where page-ranges-supported is false) by the rule above, and makes the
-// checks PAPPL runs next on this thread for the same request hold to it
-// (pappl_fixes.h). `valid` is what the document's checks found; the result
-// is whether the request may go on. Any other operation: `valid`.
-bool check_job_template(pappl_client_t* client, bool valid);
+// checks PAPPL runs next on this thread for the same request hold to it.
+// `valid` is what the document's checks found; the result is whether the
+// request may go on. Any other operation: `valid`, and *rule unchanged.
+//
+// PAPPL 1.3 tells a value it refuses from one it substitutes by the
+// operation alone: Validate-Job refuses every value the printer cannot
+// honour, Print-Job and Create-Job substitute it. Its job checks read the
+// operation once, by ippGetOperation on the request, straight after the
+// document's checks, which this follows: *rule is how that one read of
+// that request is to be answered (Validate-Job for a true fidelity,
+// Print-Job otherwise). The request is known by its address and its
+// request-id, so that a later message at the same address is never taken
+// for it.
+struct template_rule {
+  ipp_t* request = nullptr;
+  int request_id = 0;
+  ipp_op_t operation = IPP_OP_PRINT_JOB;
+};
+bool check_job_template(pappl_client_t* client, bool valid, template_rule* rule);
 
 }  // namespace qv::printer_app

@@ -164,13 +164,6 @@ void add_vendor_attributes(pappl_pr_driver_data_t* data, ipp_t* attrs) {
 
 }  // namespace
 
-const char* native_format(const printer_family& family) { return family.native_format; }
-
-const printer_family* family_of_driver(const char* driver_name) {
-  if (!driver_name || std::strncmp(driver_name, "quivan_", 7) != 0) return nullptr;
-  return family_by_name(driver_name + 7);
-}
-
 bool driver_callback(pappl_system_t* system, const char* driver_name, const char* device_uri,
                      const char*, pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
   const printer_family* family = family_of_driver(driver_name);
@@ -287,6 +280,17 @@ bool format_printed(const char* format) {
     if (family_prints(&family, format)) return true;
   }
   return false;
+}
+
+bool vendor_defaults_valid(pappl_printer_t* printer, int num_vendor, cups_option_t* vendor) {
+  for (int i = 0; i < num_vendor; ++i) {
+    char why[256];
+    if (!check_option_value(vendor[i].name, vendor[i].value, why, sizeof why)) {
+      papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Default refused: %s", why);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace qv::printer_app

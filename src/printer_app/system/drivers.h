@@ -9,19 +9,12 @@
 #include <pappl/pappl.h>
 
 #include "printer/family.h"
+#include "printer_app/options/driver_names.h"
 
 namespace qv::printer_app {
 
 // The drivers' table for the main loop.
 extern pappl_pr_driver_t drivers[family_count];
-
-// The native format of each family. PCL has its registered type; neither
-// ESC/P nor the Proprinter command set has one, so both have a type of the
-// application's own vendor tree.
-const char* native_format(const printer_family& family);
-
-// The family a driver name ("quivan_epson") stands for, or nullptr.
-const printer_family* family_of_driver(const char* driver_name);
 
 // The main loop's driver callback; refuses a device that device_allowed
 // refuses (device_rules.h), with the reason in the log.
@@ -52,7 +45,7 @@ bool print_raw(pappl_job_t* job, pappl_device_t* device, void* data);
 
 // The document formats the drivers print besides each family's native
 // format; PAPPL's document-format-supported and the device ID's command
-// set hold to these (pappl_fixes.h).
+// set hold to these (mends.h).
 inline constexpr const char* printed_formats[] = {
     "application/octet-stream",  // typed by its first bytes: text or native
     "text/plain",
@@ -66,5 +59,11 @@ inline constexpr const char* printed_formats[] = {
 bool family_prints(const printer_family* family, const char* format);
 // True for a format that some family prints (family_prints).
 bool format_printed(const char* format);
+
+// The vendor defaults asked for a printer (Set-Printer-Attributes, `modify
+// -o`, the web interface's form), each checked by check_option_value
+// (job_options.h): false, the first refused in the printer's log, when a
+// value is outside the supported ones (the stored default then stays).
+bool vendor_defaults_valid(pappl_printer_t* printer, int num_vendor, cups_option_t* vendor);
 
 }  // namespace qv::printer_app

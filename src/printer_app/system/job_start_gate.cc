@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// The gate between a job's thread and the cancels (job_start_gate.h), and
-// the wrappers that keep it: papplLogJob (a job's start leaves the gate),
-// papplJobCancel and papplPrinterCancelAllJobs (they wait until no job of
-// their printer is inside it, and cancel while no job can enter it).
 #include "printer_app/system/job_start_gate.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
-
-#include "printer_app/pappl_mends/next_definition.h"
-
-using qv::printer_app::next_definition;
 
 namespace {
 
@@ -30,9 +21,6 @@ job_start_gate& gate() {
   static job_start_gate g;
   return g;
 }
-
-// The cancel that runs on this thread, if any.
-thread_local bool cancelling = false;
 
 // A cancel's wait is bounded: a job thread that never logs its start (it
 // always does) holds no cancel for ever.
@@ -72,58 +60,21 @@ void end_job_start(pappl_job_t* job) {
   g.left.notify_all();
 }
 
-}  // namespace qv::printer_app
-
-extern "C" {
-
-void papplLogJob(pappl_job_t* job, pappl_loglevel_t level, const char* message, ...) {
-  using fn = void (*)(pappl_job_t*, pappl_loglevel_t, const char*, ...);
-  static const fn real = next_definition<fn>("papplLogJob");
-  char text[8192];
-  va_list ap;
-  va_start(ap, message);
-  std::vsnprintf(text, sizeof text, message ? message : "", ap);
-  va_end(ap);
-  real(job, level, "%s", text);
+void note_job_log(pappl_job_t* job, const char* message) {
   // PAPPL logs this under the printer's and the job's locks, just before
   // it makes the job processing: a cancel waiting on the printer's lock
   // then finds it processing.
-  if (message && std::strcmp(message, "Starting print job.") == 0)
-    qv::printer_app::end_job_start(job);
+  if (message && std::strcmp(message, "Starting print job.") == 0) end_job_start(job);
 }
 
-void papplJobCancel(pappl_job_t* job) {
-  using fn = void (*)(pappl_job_t*);
-  static const fn real = next_definition<fn>("papplJobCancel");
-  if (!job) return real(job);
-  std::unique_lock<std::mutex> hold(gate().lock);
-  wait_for_printer(&hold, papplJobGetPrinter(job));
-  cancelling = true;
-  real(job);
-  cancelling = false;
-}
-
-void papplPrinterCancelAllJobs(pappl_printer_t* printer) {
-  using fn = void (*)(pappl_printer_t*);
-  static const fn real = next_definition<fn>("papplPrinterCancelAllJobs");
-  if (!printer) return real(printer);
+void cancel_past_gate(pappl_printer_t* printer, const std::function<void()>& cancel) {
   std::unique_lock<std::mutex> hold(gate().lock);
   wait_for_printer(&hold, printer);
-  cancelling = true;
-  real(printer);
-  cancelling = false;
+  cancel();
 }
 
-// A cancel lists the job among the printer's ended jobs. PAPPL 1.3's
-// client reads the job's state before it cancels, without the job's lock:
-// a job that ended in between was cancelled again and listed a second
-// time (the list's entries are freed one by one). The second listing is
-// left out.
-int cupsArrayAdd(cups_array_t* a, void* e) {
-  using fn = int (*)(cups_array_t*, void*);
-  static const fn real = next_definition<fn>("cupsArrayAdd");
-  if (cancelling && a && e && cupsArrayFind(a, e) == e) return 1;
-  return real(a, e);
+bool listed_already(cups_array_t* list, void* element) {
+  return list && element && cupsArrayFind(list, element) == element;
 }
 
-}  // extern "C"
+}  // namespace qv::printer_app

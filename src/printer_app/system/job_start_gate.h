@@ -14,6 +14,8 @@
 
 #include <pappl/pappl.h>
 
+#include <functional>
+
 namespace qv::printer_app {
 
 // Called by a job thread before PAPPL starts the job: false, and nothing
@@ -23,5 +25,17 @@ bool begin_job_start(pappl_job_t* job);
 
 // The job has left the gate, started or not (idempotent).
 void end_job_start(pappl_job_t* job);
+
+// A line PAPPL logged for the job (its format, before the arguments): the
+// job's start leaves the gate.
+void note_job_log(pappl_job_t* job, const char* message);
+
+// Runs `cancel` (a job's or a printer's) once no job of `printer` is
+// inside the gate (at most a few seconds' wait), while none can enter it.
+void cancel_past_gate(pappl_printer_t* printer, const std::function<void()>& cancel);
+
+// True when a cancel would list `element` a second time in `list` (the
+// printer's ended jobs): a cancel that comes as the job ends.
+bool listed_already(cups_array_t* list, void* element);
 
 }  // namespace qv::printer_app

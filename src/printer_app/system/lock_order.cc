@@ -109,13 +109,3 @@ void refuse_document(pappl_client_t* client, pappl_job_t* job, ipp_status_t stat
 }
 
 }  // namespace qv::printer_app
-
-extern "C" {
-
-// PAPPL 1.3 calls this from the raw socket's abort alone, holding the
-// printer's write lock: it would take the system's write lock under it.
-// Nothing is asked for: the jobs that have ended are cleaned out with the
-// next job's end, which marks the system under no system lock.
-void _papplSystemNeedClean(pappl_system_t*) {}
-
-}  // extern "C"

@@ -1,14 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// media-size-supported holds each size once. PAPPL 1.3 makes it from the
-// driver's media names, a size for each, so that Letter and the 8.5 x 11 in
-// continuous form gave the size twice; the sizes are passed on once each,
-// in their first place. A wrapper of ippAddCollections (pappl_fixes.h).
-#include <pappl/pappl.h>
+#include "printer_app/system/media_sizes.h"
 
 #include <cstring>
-#include <vector>
-
-#include "printer_app/pappl_mends/next_definition.h"
 
 namespace {
 
@@ -31,15 +24,14 @@ bool same_size(ipp_t* a, ipp_t* b) {
 
 }  // namespace
 
-extern "C" {
+namespace qv::printer_app {
 
-ipp_attribute_t* ippAddCollections(ipp_t* ipp, ipp_tag_t group, const char* name, int num_values,
-                                   const ipp_t** values) {
-  using fn = ipp_attribute_t* (*)(ipp_t*, ipp_tag_t, const char*, int, const ipp_t**);
-  static const fn real = qv::printer_app::next_definition<fn>("ippAddCollections");
-  if (group != IPP_TAG_PRINTER || !name || !values || num_values < 2 ||
-      std::strcmp(name, "media-size-supported") != 0)
-    return real(ipp, group, name, num_values, values);
+bool is_size_list(ipp_tag_t group, const char* name, int num_values) {
+  return group == IPP_TAG_PRINTER && name && num_values >= 2 &&
+         std::strcmp(name, "media-size-supported") == 0;
+}
+
+std::vector<const ipp_t*> distinct_sizes(const ipp_t** values, int num_values) {
   std::vector<const ipp_t*> sizes;
   for (int i = 0; i < num_values; ++i) {
     bool seen = false;
@@ -47,7 +39,7 @@ ipp_attribute_t* ippAddCollections(ipp_t* ipp, ipp_tag_t group, const char* name
       seen = seen || same_size(const_cast<ipp_t*>(s), const_cast<ipp_t*>(values[i]));
     if (!seen) sizes.push_back(values[i]);
   }
-  return real(ipp, group, name, static_cast<int>(sizes.size()), sizes.data());
+  return sizes;
 }
 
-}  // extern "C"
+}  // namespace qv::printer_app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "printer_app/system/message_search.h"
 
+#include <vector>
+
 namespace qv::printer_app {
 
 ipp_attribute_t* search_alone(message_searches& searches, find_function find, ipp_t* ipp,
@@ -24,6 +26,27 @@ ipp_state_t write_copy(int fd, ipp_t* ipp, write_file_function write) {
   const ipp_state_t state = write(fd, copy);
   ippDelete(copy);
   return state;
+}
+
+message_searches& process_searches() {
+  static message_searches* s = new message_searches;
+  return *s;
+}
+
+ipp_attribute_t* copy_alone(ipp_t* dst, ipp_attribute_t* src, copy_function copy) {
+  if (!dst || !src || ippGetValueTag(src) != IPP_TAG_BEGIN_COLLECTION) return copy(dst, src, 0);
+  const int count = ippGetCount(src);
+  std::vector<ipp_t*> copies;
+  for (int i = 0; i < count; ++i) {
+    ipp_t* member = ippNew();
+    // Each member through the process's copy again, nested collections too.
+    ippCopyAttributes(member, ippGetCollection(src, i), 0, nullptr, nullptr);
+    copies.push_back(member);
+  }
+  ipp_attribute_t* made = ippAddCollections(dst, ippGetGroupTag(src), ippGetName(src), count,
+                                            const_cast<const ipp_t**>(copies.data()));
+  for (ipp_t* member : copies) ippDelete(member);  // `made` holds them now
+  return made;
 }
 
 }  // namespace qv::printer_app

@@ -9,7 +9,7 @@
 // every client's and job's thread under read locks that many hold, and
 // writes jobs' attributes to its state meanwhile; the program's wrappers
 // of ippFindAttribute, ippFindNextAttribute and ippWriteFile
-// (pappl_fixes.h) go through these functions.
+// (mends.h) go through these functions.
 #pragma once
 
 #include <cups/ipp.h>
@@ -41,5 +41,20 @@ ipp_attribute_t* search_alone(message_searches& searches, find_function find, ip
 // status, request id, every attribute in order); returns `write`'s state,
 // IPP_STATE_ERROR when no copy could be made.
 ipp_state_t write_copy(int fd, ipp_t* ipp, write_file_function write);
+
+// The searches of the process. Never destroyed: every thread searches,
+// also while the process exits.
+message_searches& process_searches();
+
+using copy_function = ipp_attribute_t* (*)(ipp_t*, ipp_attribute_t*, int);
+
+// A copy of `src` into `dst` that shares nothing with it: libcups 2.4
+// copies a collection by sharing it and counting its users in a plain int,
+// and a quick copy's strings point into the source, while PAPPL copies a
+// printer's attributes and frees the copies on many threads at once (the
+// count went wrong under load and ippDelete freed collections still in
+// use). Each collection is a copy of its own, member by member (through
+// ippCopyAttributes); any other attribute is `copy`'s, not quick.
+ipp_attribute_t* copy_alone(ipp_t* dst, ipp_attribute_t* src, copy_function copy);
 
 }  // namespace qv::printer_app

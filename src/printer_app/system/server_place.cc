@@ -3,6 +3,11 @@
 
 #include <cups/cups.h>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "printer_app/system/system.h"
 
@@ -45,6 +50,30 @@ bool server_answers_at(const std::string& path) {
   if (!http) return false;
   httpClose(http);
   return true;
+}
+
+std::string credentials_folder(const char* common_name, bool* usable) {
+  const std::string state =
+      qv::printer_app::state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
+  if (state.empty()) return "";
+  const std::string folder = state + "/ssl";
+  // Made once, for the server's user alone; an existing one is used as it is.
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "quivan-printer-app: no folder for the TLS certificate (%s): no TLS.\n",
+                 folder.c_str());
+    *usable = false;
+    return "";
+  }
+  struct stat made {};
+  const std::string certificate = folder + "/" + common_name + ".crt";
+  if (stat(certificate.c_str(), &made) != 0) {
+    constexpr time_t ten_years = 10 * 365 * 86400;
+    if (!cupsMakeServerCredentials(folder.c_str(), common_name, 0, nullptr,
+                                   std::time(nullptr) + ten_years))
+      std::fprintf(stderr, "quivan-printer-app: no TLS certificate made in %s: %s\n",
+                   folder.c_str(), cupsLastErrorString());
+  }
+  return folder;
 }
 
 }  // namespace qv::printer_app

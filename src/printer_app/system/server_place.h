@@ -36,12 +36,20 @@ bool may_start_private_server(const char* snap_common, bool root, bool service_i
 // folder this build installs it in, or in /etc/systemd/system).
 bool system_service_installed();
 
+// The folder the server's TLS certificate for `common_name` is kept in
+// (its state folder's ssl/, made for the server's user alone), with a
+// certificate made there for ten years when it has none; "" for a server
+// with no state folder of its own (libcups's choice stands). *usable is
+// false, and the reason on the standard error, when the folder cannot be
+// made: the server then has no TLS.
+std::string credentials_folder(const char* common_name, bool* usable);
+
 }  // namespace qv::printer_app
 
 namespace qv::printer_app {
 
 // The local socket of this user's server, as the sub-commands look for it
-// (PAPPL's main loop and its mends, pappl_fixes.h).
+// (PAPPL's main loop and its mends, mends.h).
 std::string own_server_socket();
 
 // True when a server answers on the local socket `path`: a second server

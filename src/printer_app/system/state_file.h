@@ -7,7 +7,7 @@
 // a line at CR as at LF.
 //
 // The application saves it whole (the wrappers of PAPPL's save and load,
-// pappl_fixes.h): PAPPL's text is checked, marked at its start and its end,
+// mends.h): PAPPL's text is checked, marked at its start and its end,
 // written to a new file beside the old, flushed to disk and renamed over
 // it, the old one kept as the previous state. At start a file that does
 // not read back whole is kept aside and the previous state is read.

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The main loop's `options` and `status` sub-commands as the application
-// shows them (pappl_fixes.h): PAPPL 1.3's `options` names its copies
-// option -c, which the command line does not take (it is -n, as --help
-// says), and lists none of the drivers' own options; its `status` of a
-// server without printers says "idle since Thu, 01 Jan 1970", of a server
-// that is not running says so and exits 0, of a printer that does not
-// exist gives the same 1970, runs the reasons into the date
-// ("...GMTmedia-empty.") and leaves its connection open.
+#include "printer_app/system/sub_command_listings.h"
+
 #include <pappl/pappl.h>
 
 #include <cstdio>
@@ -14,7 +8,6 @@
 #include <string>
 
 #include "printer_app/options/job_options.h"
-#include "printer_app/pappl_mends/next_definition.h"
 #include "printer_app/system/stdout_capture.h"
 
 extern "C" {
@@ -27,12 +20,6 @@ void _papplMainloopAddPrinterURI(ipp_t* request, const char* printer_name, char*
 }
 
 namespace {
-
-using listing_fn = int (*)(const char*, int, cups_option_t*);
-
-listing_fn real_listing(const char* name) {
-  return qv::printer_app::next_definition<listing_fn>(name);
-}
 
 void replace_first(std::string* text, const std::string& from, const std::string& to) {
   const size_t at = text->find(from);
@@ -108,10 +95,10 @@ std::string vendor_options_of(const char* base_name, int num_options, cups_optio
 
 }  // namespace
 
-extern "C" {
+namespace qv::printer_app {
 
-int _papplMainloopShowOptions(const char* base_name, int num_options, cups_option_t* options) {
-  static const listing_fn real = real_listing("_papplMainloopShowOptions");
+int show_options(const char* base_name, int num_options, cups_option_t* options,
+                 listing_function real) {
   int status = 1;
   std::string listing =
       qv::printer_app::stdout_of([&] { return real(base_name, num_options, options); }, &status);
@@ -130,7 +117,7 @@ int _papplMainloopShowOptions(const char* base_name, int num_options, cups_optio
   return status;
 }
 
-int _papplMainloopShowStatus(const char* base_name, int num_options, cups_option_t* options) {
+int show_status(const char* base_name, int num_options, cups_option_t* options) {
   char resource[1024] = "/ipp/system";
   const char* uri = cupsGetOption("printer-uri", num_options, options);
   http_t* http = uri ? _papplMainloopConnectURI(base_name, uri, resource, sizeof resource)
@@ -189,4 +176,4 @@ int _papplMainloopShowStatus(const char* base_name, int num_options, cups_option
   return status;
 }
 
-}  // extern "C"
+}  // namespace qv::printer_app

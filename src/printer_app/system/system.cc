@@ -19,7 +19,7 @@
 #include "printer_app/system/drivers.h"
 #include "printer_app/filters/image_filter.h"
 #include "printer_app/options/job_options.h"
-#include "printer_app/web/login_page.h"
+#include "printer_app/access/login_page.h"
 #include "printer_app/options/media_names.h"
 #include "printer_app/filters/raster_file.h"
 #include "printer_app/filters/text_filter.h"
@@ -113,7 +113,7 @@ constexpr builtin_default builtin_defaults[] = {{lines_attribute, lines_setting.
                                                 {input_attribute, input_setting.fallback}};
 
 void settle_printer_defaults(pappl_printer_t* printer, void*) {
-  // A copy that shares nothing with the printer's (pappl_fixes.h).
+  // A copy that shares nothing with the printer's (copy_alone, message_search.h).
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
   cups_option_t* vendor = nullptr;
   int num_vendor = 0;
@@ -263,6 +263,11 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void* data)
                                driver_callback, nullptr);
   add_web_labels(system);
   return system;
+}
+
+bool holds_most_jobs(pappl_printer_t* printer) {
+  const int most = papplPrinterGetMaxActiveJobs(printer);
+  return most > 0 && papplPrinterGetNumberOfActiveJobs(printer) >= most;
 }
 
 }  // namespace qv::printer_app

@@ -34,4 +34,8 @@ inline constexpr const char* jobs_refusal =
 // bytes of 0x80 and above), nullptr for anything else (an ESC, a NUL).
 const char* text_type(const unsigned char* header, size_t size, void* data);
 
+// True when `printer` holds as many jobs that have not ended as it takes
+// (a job refused for that is answered with jobs_refusal).
+bool holds_most_jobs(pappl_printer_t* printer);
+
 }  // namespace qv::printer_app

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The state file written whole (state_file.h): the wrappers of PAPPL 1.3's
-// save and load of its state, and of the libcups writes that carry the
-// stored values while it saves (pappl_fixes.h lists them).
+// The state file written whole (state_file.h), around PAPPL 1.3's save and
+// load of its state and the libcups writes that carry the stored values
+// while it saves.
 //
 // PAPPL 1.3 rewrites its state file in place: a server that ends while it
 // saves (a crash, kill -9, a full disk, a power cut) leaves the file empty
@@ -29,14 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/pappl_mends/next_definition.h"
 #include "printer_app/system/state_file.h"
-
-using qv::printer_app::next_definition;
 
 namespace {
 
-using save_function = bool (*)(pappl_system_t*, const char*);
+using qv::printer_app::save_function;
 
 // Set on the thread that saves while PAPPL writes its text: the libcups
 // writes on that thread are the state's.
@@ -150,6 +147,10 @@ namespace qv::printer_app {
 
 bool state_being_saved() { return saving_state; }
 
+bool saves_job_attributes(const char* ext, const char* mode) {
+  return saving_state && ext && mode && std::strcmp(ext, "ipp") == 0 && std::strcmp(mode, "w") == 0;
+}
+
 int open_job_file_while_saving(const char* path) {
   // Named for no job, so that nothing that looks for a job's files in the
   // spool takes it for one.
@@ -175,12 +176,7 @@ int open_job_file_while_saving(const char* path) {
   return fd;
 }
 
-}  // namespace qv::printer_app
-
-extern "C" {
-
-bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
-  static const save_function real = next_definition<save_function>("papplSystemSaveState");
+bool save_state_whole(pappl_system_t* system, const char* filename, save_function real) {
   if (!system || !filename) return real(system, filename);
   memory_file memory;
   if (memory.fd < 0) {
@@ -217,8 +213,7 @@ bool papplSystemSaveState(pappl_system_t* system, const char* filename) {
   return true;
 }
 
-bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
-  static const save_function real = next_definition<save_function>("papplSystemLoadState");
+bool load_state_whole(pappl_system_t* system, const char* filename, save_function real) {
   if (!system || !filename) return real(system, filename);
   const std::string path = filename;
   qv::printer_app::remove_unfinished_saves(path);
@@ -256,9 +251,7 @@ bool papplSystemLoadState(pappl_system_t* system, const char* filename) {
 
 // While the state is saved or loaded, PAPPL opens the file in memory in
 // place of the state file it names.
-cups_file_t* cupsFileOpen(const char* filename, const char* mode) {
-  using fn = cups_file_t* (*)(const char*, const char*);
-  static const fn real = next_definition<fn>("cupsFileOpen");
+cups_file_t* open_state_file(const char* filename, const char* mode, open_function real) {
   if (!filename || !state_memory_name || std::strcmp(filename, state_memory_name))
     return real(filename, mode);
   const int fd = fcntl(state_memory_fd, F_DUPFD_CLOEXEC, 0);
@@ -272,9 +265,8 @@ cups_file_t* cupsFileOpen(const char* filename, const char* mode) {
 // libcups would put a backslash before the value's first '#', which the
 // state's loader keeps. The line is written as the loader reads it, with
 // no byte in the value that ends a line.
-ssize_t cupsFilePutConf(cups_file_t* fp, const char* directive, const char* value) {
-  using fn = ssize_t (*)(cups_file_t*, const char*, const char*);
-  static const fn real = next_definition<fn>("cupsFilePutConf");
+ssize_t put_state_directive(cups_file_t* fp, const char* directive, const char* value,
+                            put_conf_function real) {
   if (!saving_state) return real(fp, directive, value);
   if (!fp || !directive || !*directive) return -1;
   const std::string line = qv::printer_app::state_value(directive) + " " +
@@ -285,13 +277,12 @@ ssize_t cupsFilePutConf(cups_file_t* fp, const char* directive, const char* valu
 // While the state is saved, PAPPL writes quoted values (a job's name and
 // owner, a printer's name, device ID and URI) here, and the lines' ends
 // elsewhere: no byte written here ends a line.
-ssize_t cupsFileWrite(cups_file_t* fp, const char* buf, size_t bytes) {
-  using fn = ssize_t (*)(cups_file_t*, const char*, size_t);
-  static const fn real = next_definition<fn>("cupsFileWrite");
+ssize_t write_state_bytes(cups_file_t* fp, const char* buf, size_t bytes,
+                          write_function real) {
   if (!saving_state || !buf || !qv::printer_app::ends_a_line(std::string_view(buf, bytes)))
     return real(fp, buf, bytes);
   const std::string safe = qv::printer_app::state_value(std::string_view(buf, bytes));
   return real(fp, safe.data(), safe.size());
 }
 
-}  // extern "C"
+}  // namespace qv::printer_app

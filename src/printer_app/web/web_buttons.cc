@@ -1,16 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The mend of PAPPL 1.3's web pages, which offered every change to every
-// visitor (web_buttons.h).
-//
-// - papplClientHTMLPrintf, papplClientHTMLPuts: each piece of a page is
-//   written without the buttons the client may not use. A piece is one
-//   call's text, and PAPPL writes each button and each link in one call.
-//   papplClientHTMLPrintf formats as PAPPL's does (a string argument and
-//   a %c escaped for HTML, the other conversions as printf makes them)
-//   before the piece is sorted.
 #include "printer_app/web/web_buttons.h"
-
-#include <pappl/pappl.h>
 
 #include <cctype>
 #include <cstdarg>
@@ -21,7 +10,6 @@
 #include <string>
 
 #include "printer_app/web/change_buttons.h"
-#include "printer_app/pappl_mends/next_definition.h"
 
 namespace {
 
@@ -189,13 +177,6 @@ std::string html_format(const char* format, va_list ap) {
   return out;
 }
 
-using puts_fn = void (*)(pappl_client_t*, const char*);
-
-puts_fn real_puts() {
-  static const puts_fn real = qv::printer_app::next_definition<puts_fn>("papplClientHTMLPuts");
-  return real;
-}
-
 }  // namespace
 
 namespace qv::printer_app {
@@ -212,23 +193,12 @@ void end_page_for(pappl_client_t* client) {
   s.may_change.erase(client);
 }
 
+bool page_written_for(const pappl_client_t* client) { return mode_of(client) != page_mode::as_is; }
+
+std::string piece_for(pappl_client_t* client, const std::string& html) {
+  return for_client(client, html);
+}
+
+std::string html_formatted(const char* format, va_list ap) { return html_format(format, ap); }
+
 }  // namespace qv::printer_app
-
-extern "C" {
-
-void papplClientHTMLPuts(pappl_client_t* client, const char* s) {
-  if (!client || !s) return real_puts()(client, s);
-  if (mode_of(client) == page_mode::as_is) return real_puts()(client, s);
-  real_puts()(client, for_client(client, s).c_str());
-}
-
-void papplClientHTMLPrintf(pappl_client_t* client, const char* format, ...) {
-  if (!client || !format) return;
-  va_list ap;
-  va_start(ap, format);
-  const std::string html = for_client(client, html_format(format, ap));
-  va_end(ap);
-  httpWrite2(papplClientGetHTTP(client), html.data(), html.size());
-}
-
-}  // extern "C"

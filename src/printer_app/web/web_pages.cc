@@ -255,7 +255,7 @@ bool defaults_page(pappl_client_t* client, void*) {
                     resolution_text(data.x_resolution[0], data.y_resolution[0]) + "</td></tr>\n");
   }
 
-  // A copy that shares nothing with the printer's (pappl_fixes.h).
+  // A copy that shares nothing with the printer's (copy_alone, message_search.h).
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
   for (int i = 0; i < data.num_vendor; ++i) {
     put_row(client, data.vendor[i], label(client, data.vendor[i], data.vendor[i]),

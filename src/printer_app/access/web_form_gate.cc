@@ -1,21 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The mend of PAPPL 1.3's web forms, which were judged by the operation of
-// the connection's last IPP request (admin_access.h): every page of the web
-// interface is registered behind one gate, may_post_form, which judges
-// each request from the request itself before the page reads any of it.
-//
-// - papplSystemAddResourceCallback: the callback registered is the gate,
-//   whose data is the page's own callback and data; PAPPL's pages and the
-//   application's alike. The page is written for who the client is
-//   (web_buttons.h).
-#include <pappl/pappl.h>
+#include "printer_app/access/web_form_gate.h"
 
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "printer_app/access/admin_access.h"
-#include "printer_app/pappl_mends/next_definition.h"
 #include "printer_app/web/web_buttons.h"
 
 namespace {
@@ -66,14 +56,12 @@ bool gate(pappl_client_t* client, void* data) {
 
 }  // namespace
 
-extern "C" {
+namespace qv::printer_app {
 
-void papplSystemAddResourceCallback(pappl_system_t* system, const char* path, const char* format,
-                                    pappl_resource_cb_t cb, void* data) {
-  using fn = void (*)(pappl_system_t*, const char*, const char*, pappl_resource_cb_t, void*);
-  static const fn real = qv::printer_app::next_definition<fn>("papplSystemAddResourceCallback");
-  if (!cb) return real(system, path, format, cb, data);
-  real(system, path, format, gate, gate_for(cb, data));
+void put_behind_gate(pappl_resource_cb_t* cb, void** data) {
+  if (!*cb) return;
+  *data = gate_for(*cb, *data);
+  *cb = gate;
 }
 
-}  // extern "C"
+}  // namespace qv::printer_app

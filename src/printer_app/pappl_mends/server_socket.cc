@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Which server the sub-commands reach (pappl_fixes.h): root's in the
+// Which server the sub-commands reach (mends.h): root's in the
 // service's state folder (server_place.h), and none started in the
 // background where that would stand beside the service. PAPPL 1.3's
 // sub-commands that find no server start one ("server -o

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/web/login_page.h"
+#include "printer_app/access/login_page.h"
 
 #include "printer_app/access/admin_access.h"
 #include "printer_app/web/change_buttons.h"
