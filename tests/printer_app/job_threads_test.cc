@@ -2,7 +2,7 @@
 // The gate every job thread passes before it runs its job: one thread for
 // each job, one job thread at a time for each printer, and a job that
 // ended while it waited is not started.
-#include "printer_app/system/job_threads.h"
+#include "printer_app/jobs/job_threads.h"
 
 #include <gtest/gtest.h>
 

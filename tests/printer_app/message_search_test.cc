@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Searches of one message from many threads at once find what is there,
 // and writing a message leaves its search place where it was.
-#include "printer_app/system/message_search.h"
+#include "printer_app/attributes/message_search.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // When the spool has room for more of a document: the file system keeps 5%
 // of its size free for users.
-#include "printer_app/system/spool_space.h"
+#include "printer_app/jobs/spool_space.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The state file as the application writes and reads it: only a whole
 // file is read, a stored value never ends a line, and a file is replaced
 // whole or not at all.
-#include "printer_app/system/state_file.h"
+#include "printer_app/state/state_file.h"
 
 #include <cups/cups.h>
 #include <dirent.h>

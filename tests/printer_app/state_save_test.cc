@@ -26,7 +26,7 @@
 
 #include "app_fixture.h"
 #include "printer_app/options/job_options.h"
-#include "printer_app/system/state_file.h"
+#include "printer_app/state/state_file.h"
 
 namespace qvtest {
 namespace {

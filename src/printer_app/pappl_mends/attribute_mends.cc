@@ -9,12 +9,12 @@
 
 #include "printer_app/pappl_mends/hand_offs.h"
 #include "printer_app/pappl_mends/next_definition.h"
-#include "printer_app/system/answer_attributes.h"
-#include "printer_app/system/attribute_fidelity.h"
+#include "printer_app/attributes/answer_attributes.h"
+#include "printer_app/jobs/attribute_fidelity.h"
 #include "printer_app/system/document_formats.h"
 #include "printer_app/system/drivers.h"
-#include "printer_app/system/media_sizes.h"
-#include "printer_app/system/message_search.h"
+#include "printer_app/attributes/media_sizes.h"
+#include "printer_app/attributes/message_search.h"
 
 using qv::printer_app::next_definition;
 using qv::printer_app::this_threads_hand_offs;

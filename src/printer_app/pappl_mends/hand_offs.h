@@ -8,8 +8,8 @@
 
 #include <pappl/pappl.h>
 
-#include "printer_app/system/attribute_fidelity.h"
-#include "printer_app/system/spool_space.h"
+#include "printer_app/jobs/attribute_fidelity.h"
+#include "printer_app/jobs/spool_space.h"
 
 namespace qv::printer_app {
 

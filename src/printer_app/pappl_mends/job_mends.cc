@@ -10,13 +10,13 @@
 #include "printer_app/access/admin_access.h"
 #include "printer_app/pappl_mends/hand_offs.h"
 #include "printer_app/pappl_mends/next_definition.h"
-#include "printer_app/system/attribute_fidelity.h"
+#include "printer_app/jobs/attribute_fidelity.h"
 #include "printer_app/system/document_formats.h"
-#include "printer_app/system/job_start_gate.h"
-#include "printer_app/system/lock_order.h"
-#include "printer_app/system/spool_space.h"
+#include "printer_app/jobs/job_start_gate.h"
+#include "printer_app/jobs/lock_order.h"
+#include "printer_app/jobs/spool_space.h"
 #include "printer_app/system/system.h"
-#include "printer_app/system/whole_state.h"
+#include "printer_app/state/whole_state.h"
 
 using qv::printer_app::hand_offs;
 using qv::printer_app::next_definition;

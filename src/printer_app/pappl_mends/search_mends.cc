@@ -5,7 +5,7 @@
 #include <cups/ipp.h>
 
 #include "printer_app/pappl_mends/next_definition.h"
-#include "printer_app/system/message_search.h"
+#include "printer_app/attributes/message_search.h"
 
 using qv::printer_app::next_definition;
 using qv::printer_app::process_searches;

@@ -5,7 +5,7 @@
 #include <pappl/pappl.h>
 
 #include "printer_app/pappl_mends/next_definition.h"
-#include "printer_app/system/whole_state.h"
+#include "printer_app/state/whole_state.h"
 
 using qv::printer_app::next_definition;
 

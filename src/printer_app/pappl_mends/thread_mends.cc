@@ -13,8 +13,8 @@
 
 #include "printer_app/pappl_mends/hand_offs.h"
 #include "printer_app/pappl_mends/next_definition.h"
-#include "printer_app/system/job_start_gate.h"
-#include "printer_app/system/job_threads.h"
+#include "printer_app/jobs/job_start_gate.h"
+#include "printer_app/jobs/job_threads.h"
 
 using qv::printer_app::next_definition;
 using qv::printer_app::this_threads_hand_offs;

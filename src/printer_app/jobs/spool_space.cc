@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/spool_space.h"
+#include "printer_app/jobs/spool_space.h"
 
 #include <cerrno>
 

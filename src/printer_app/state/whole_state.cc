@@ -13,7 +13,7 @@
 // memory (cupsFileOpen), its values with no line's end and no backslash of
 // its own, and the jobs' attributes to new files (papplJobOpenFile); the
 // text is checked, written whole beside the old file and renamed over it.
-#include "printer_app/system/whole_state.h"
+#include "printer_app/state/whole_state.h"
 
 #include <fcntl.h>
 #include <pappl/pappl.h>
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/system/state_file.h"
+#include "printer_app/state/state_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/attribute_fidelity.h"
+#include "printer_app/jobs/attribute_fidelity.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/answer_attributes.h"
+#include "printer_app/attributes/answer_attributes.h"
 
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "printer_app/devices/device_reach.h"
-#include "printer_app/system/unoffered_attributes.h"
+#include "printer_app/attributes/unoffered_attributes.h"
 
 namespace qv::printer_app {
 

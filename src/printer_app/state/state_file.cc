@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/state_file.h"
+#include "printer_app/state/state_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/job_start_gate.h"
+#include "printer_app/jobs/job_start_gate.h"
 
 #include <chrono>
 #include <condition_variable>

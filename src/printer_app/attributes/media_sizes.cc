@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/media_sizes.h"
+#include "printer_app/attributes/media_sizes.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/job_threads.h"
+#include "printer_app/jobs/job_threads.h"
 
 #include <cstring>
 

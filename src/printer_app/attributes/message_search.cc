@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/message_search.h"
+#include "printer_app/attributes/message_search.h"
 
 #include <vector>
 

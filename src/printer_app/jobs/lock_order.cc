@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/lock_order.h"
+#include "printer_app/jobs/lock_order.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "printer_app/system/unoffered_attributes.h"
+#include "printer_app/attributes/unoffered_attributes.h"
 
 #include <initializer_list>
 
