@@ -86,26 +86,24 @@ class painter {
     return index;
   }
 
-  // The dots as a mask of one pixel a dot, scaled to the dots' size: without
-  // smoothing where a dot covers at least a pixel of the output, so that
-  // every dot is a sharp black rectangle, and in an image averaged where
-  // dots are smaller than its pixels, so that thin lines stay as gray. (A
-  // PDF keeps every dot: its viewers scale it.)
-  void image(cairo_t* cr, const dot_image& im) {
+  // The dots as a mask of `format`, one pixel a dot, whose rows `fill(data,
+  // stride)` writes, drawn scaled to the dots' size. With `smooth_when_small`
+  // an image is averaged where dots are smaller than its pixels, so that thin
+  // lines stay as gray; otherwise (and where a dot covers at least a pixel of
+  // the output) every dot is a sharp black rectangle.
+  template <typename Fill>
+  void draw_mask(cairo_t* cr, const dot_image& im, cairo_format_t format, bool smooth_when_small,
+                 Fill fill) {
     if (im.rows == 0 || im.width == 0) return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(im.width),
-                                                       static_cast<int>(im.rows));
+    cairo_surface_t* mask =
+        cairo_image_surface_create(format, static_cast<int>(im.width), static_cast<int>(im.rows));
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(mask);
       return;
     }
     cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (std::size_t r = 0; r < im.rows; ++r) {
-      unsigned char* out = data + r * static_cast<std::size_t>(stride);
-      for (std::size_t c = 0; c < im.width; ++c) out[c] = im.dot(c, r) ? 255 : 0;
-    }
+    fill(cairo_image_surface_get_data(mask),
+         static_cast<std::size_t>(cairo_image_surface_get_stride(mask)));
     cairo_surface_mark_dirty(mask);
     cairo_save(cr);
     cairo_translate(cr, im.x * points, im.top * points);
@@ -113,7 +111,8 @@ class painter {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
     double dx = 1, dy = 1;
     cairo_user_to_device_distance(cr, &dx, &dy);
-    const bool fine = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
+    const bool fine = smooth_when_small &&
+                      cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
                       (std::fabs(dx) < 1 || std::fabs(dy) < 1);
     cairo_pattern_set_filter(pattern, fine ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_mask(cr, pattern);
@@ -122,37 +121,30 @@ class painter {
     cairo_surface_destroy(mask);
   }
 
-  // The dots as a 1-bit mask of one pixel a dot, scaled to the dots' size,
-  // which a PDF keeps as a 1-bit stencil image.
+  // The dots as an 8-bit mask, smoothed where they are smaller than the
+  // output's pixels. (A PDF keeps every dot: its viewers scale it.)
+  void image(cairo_t* cr, const dot_image& im) {
+    draw_mask(cr, im, CAIRO_FORMAT_A8, true, [&](unsigned char* data, std::size_t stride) {
+      for (std::size_t r = 0; r < im.rows; ++r) {
+        unsigned char* out = data + r * stride;
+        for (std::size_t c = 0; c < im.width; ++c) out[c] = im.dot(c, r) ? 255 : 0;
+      }
+    });
+  }
+
+  // The dots as a 1-bit mask, which a PDF keeps as a 1-bit stencil image.
   void stencil(cairo_t* cr, const dot_image& im) {
-    if (im.rows == 0 || im.width == 0) return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, static_cast<int>(im.width),
-                                                       static_cast<int>(im.rows));
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
-      return;
-    }
-    cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
-    const std::size_t n = im.row_bytes();
-    for (std::size_t r = 0; r < im.rows; ++r) {
-      const std::uint8_t* from = im.bits.data() + r * n;
-      unsigned char* out = data + r * stride;
-      for (std::size_t b = 0; b < n; ++b) out[b] = a1_byte(from[b]);
-      std::fill(out + n, out + stride, static_cast<unsigned char>(0));
-      if (im.width % 8) out[n - 1] &= a1_byte(static_cast<std::uint8_t>(0xFF00u >> (im.width % 8)));
-    }
-    cairo_surface_mark_dirty(mask);
-    cairo_save(cr);
-    cairo_translate(cr, im.x * points, im.top * points);
-    cairo_scale(cr, im.dot_width * points, im.dot_height * points);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_mask(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_restore(cr);
-    cairo_surface_destroy(mask);
+    draw_mask(cr, im, CAIRO_FORMAT_A1, false, [&](unsigned char* data, std::size_t stride) {
+      const std::size_t n = im.row_bytes();
+      for (std::size_t r = 0; r < im.rows; ++r) {
+        const std::uint8_t* from = im.bits.data() + r * n;
+        unsigned char* out = data + r * stride;
+        for (std::size_t b = 0; b < n; ++b) out[b] = a1_byte(from[b]);
+        std::fill(out + n, out + stride, static_cast<unsigned char>(0));
+        if (im.width % 8)
+          out[n - 1] &= a1_byte(static_cast<std::uint8_t>(0xFF00u >> (im.width % 8)));
+      }
+    });
   }
 
   // A byte of dots (the first in the high bit) as cairo's 1-bit images
