@@ -177,10 +177,12 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
 }
 
 // What laying out a file's lines took: the bytes that count toward its
-// percentage, and whether there was a line at all.
+// percentage, whether there was a line at all, and whether reading stopped
+// at the file's end or a SUB (not at a failed destination).
 struct lines_taken {
   uint64_t total = 0;
   bool any = false;
+  bool ended = false;
 };
 
 // Lays out the file's lines up to its end, a SUB at a line's start or a
@@ -202,7 +204,11 @@ lines_taken lay_out_lines(printed_file* f, const kept_header* header, const char
   [[maybe_unused]] bool previous_had_characters = false;
   for (;;) {
     const size_t got = in_fill_line(in, piece);
-    if (got == 0 || in->buf[in->pos] == sub || out->failed) break;
+    if (got == 0 || in->buf[in->pos] == sub) {
+      taken.ended = true;
+      break;
+    }
+    if (out->failed) break;
     if constexpr (utf8) {
       if (stretches) {
         const stretch_taken st =
@@ -251,11 +257,11 @@ void refuse_output_as_input(const services& os, printed_file* f, const char* nam
   report_error(f->console, {"nothing is printed: ", os_printer_name(os), " keeps its bytes"});
 }
 
-void print_file(const services& os, printed_file* f) {
+file_outcome print_file(const services& os, printed_file* f) {
   out_stream* console = f->console;
   page_layout* const pl = f->layout;
   const int handle = os_open_read(os, f->file_name, f->typed_name);
-  if (refuse_input(os, f, handle)) return;
+  if (refuse_input(os, f, handle)) return {};
   in_attach(&f->input, os, handle);
   out_text(console, "Opened for printing  ");
 
@@ -296,6 +302,7 @@ void print_file(const services& os, printed_file* f) {
     report_error(console, {"reading ", f->file_name, " failed: ", f->input.reason});
     f->input_failed = true;
   }
+  return {pl->page_number, taken.ended && !f->input.failed};
 }
 
 }  // namespace qv

@@ -58,15 +58,15 @@ void settle_console(run_state* rs) {
   if (os_console_is_terminal(*rs->os)) out_flush(&rs->console);
 }
 
-void print_named_file(run_state* rs, const char* name) {
+file_outcome print_named_file(run_state* rs, const char* name) {
   // A name longer than the field could only be cut into another file's
   // name; it is reported as a file that cannot be opened.
   if (!copy_text(rs->file.file_name, sizeof rs->file.file_name, name)) {
     out_text(&rs->console, "Could not open for printing\n");
     rs->outcome.input_failed = true;
-    return;
+    return {};
   }
-  print_file(*rs->os, &rs->file);
+  return print_file(*rs->os, &rs->file);
 }
 
 // Says where the output went wrong and why, on the error handle.
@@ -368,7 +368,7 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
 // The end of the run: the destination closed, the spool file handed on
 // unless it was cut short, and a console that did not take its text said
 // once.
-void end_run(run_state* rs, bool started) {
+void close_run(run_state* rs, bool started) {
   if (!out_close(&rs->destination) && started) {
     // A cut-short spool file is never handed to the queue.
     report_failed_destination(rs);
@@ -385,6 +385,15 @@ void end_run(run_state* rs, bool started) {
   }
 }
 
+// Takes the next argument: kept as typed, turned to upper case in place,
+// and echoed.
+void take_argument(run_state* rs, char* argument) {
+  copy_text(rs->file.typed_name, sizeof rs->file.typed_name, argument);
+  upper_case(argument);
+  settle_console(rs);
+  write_echo(rs, "\n ", argument, "");
+}
+
 }  // namespace
 
 int run(const services& os, run_state* rs, int argc, char** argv) {
@@ -394,24 +403,40 @@ int run(const services& os, run_state* rs, int argc, char** argv) {
 }
 
 int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
+  const bool started = start_run(os, rs, settings, argc, argv);
+  for (int i = 0; started && i < argc && run_goes_on(*rs); ++i) {
+    char* argument = argv[i];
+    if (argument[0] == '@') {
+      take_argument(rs, argument);
+      walk_control_file(rs, argument);
+      settle_console(rs);
+    } else {
+      print_argument_file(rs, argument);
+    }
+  }
+  return end_run(rs, started);
+}
+
+bool start_run(const services& os, run_state* rs, const run_settings& settings, int argc,
+               char* const* argv) {
   rs->os = &os;
   out_attach(&rs->console, os, console_handle);
-  const bool started = start_up(rs, settings, argc, argv);
-  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;
-       ++i) {
-    char* argument = argv[i];
-    copy_text(rs->file.typed_name, sizeof rs->file.typed_name, argument);
-    upper_case(argument);
-    settle_console(rs);
-    write_echo(rs, "\n ", argument, "");
-    if (argument[0] == '@') {
-      walk_control_file(rs, argument);
-    } else {
-      print_named_file(rs, argument);
-    }
-    settle_console(rs);
-  }
-  end_run(rs, started);
+  return start_up(rs, settings, argc, argv);
+}
+
+bool run_goes_on(const run_state& rs) {
+  return !rs.destination.failed && !rs.file.output_withdrawn;
+}
+
+file_outcome print_argument_file(run_state* rs, char* name) {
+  take_argument(rs, name);
+  const file_outcome printed = print_named_file(rs, name);
+  settle_console(rs);
+  return printed;
+}
+
+int end_run(run_state* rs, bool started) {
+  close_run(rs, started);
   if (rs->file.input_failed) rs->outcome.input_failed = true;
   return exit_code(rs->outcome);
 }
