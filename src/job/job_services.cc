@@ -70,10 +70,7 @@ long read(void* ctx, int handle, void* buf, size_t n) {
   job_context* c = job(ctx);
   if (handle != job_document_handle) return -1;
   const long got = c->io->read(c->io->ctx, buf, n);
-  if (got < 0) {
-    c->read_failed = true;
-    keep_reason(c, "reading the document failed");
-  }
+  if (got < 0) keep_reason(c, "reading the document failed");
   return got;
 }
 
@@ -83,7 +80,6 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
   if (handle != job_output_handle) return -1;
   const long put = c->io->write(c->io->ctx, buf, n);
   if (put != static_cast<long>(n)) {
-    c->output_failed = true;
     keep_reason(c, "writing the printer stream failed");
     return -1;
   }
@@ -116,7 +112,6 @@ services job_services(job_context* ctx) { return QV_SERVICES_OF(ctx); }
 
 bool rewind_document(job_context* ctx) {
   if (ctx->io->rewind && ctx->io->rewind(ctx->io->ctx)) return true;
-  ctx->rewind_failed = true;
   keep_reason(ctx, "the document could not be read again for the next copy");
   return false;
 }

@@ -21,9 +21,6 @@ struct job_context {
   const job_request* request;
   const job_io* io;
 
-  bool read_failed = false;
-  bool rewind_failed = false;
-  bool output_failed = false;
   bool fault = false;  // a service a job has no use for was called
   char fault_name[32] = {};
   char reason[128] = {};  // the reason kept with the first failure
