@@ -16,9 +16,9 @@ struct memory_job {
   size_t pos = 0;
   bool fail_reads = false;
   bool can_rewind = true;
-  long fail_after = -1;  // input bytes read in all, every copy counted, before reads fail
+  long fail_after = -1;   // input bytes read in all, every copy counted, before reads fail
   int rewind_limit = -1;  // rewinds that succeed before one fails; -1: all
-  long accept = -1;  // output bytes taken before writes fail; -1: all
+  long accept = -1;       // output bytes taken before writes fail; -1: all
   std::string output;
   int reads = 0;
   int rewinds = 0;  // rewinds asked for
