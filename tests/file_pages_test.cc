@@ -30,7 +30,7 @@ class PrintJob : public qvtest::scripted_run {
     f.entry.date_word = (46 << 9) | (12 << 5) | 22;
     os.files["F.TXT"] = f;
     std::strcpy(rs->file.file_name, "F.TXT");
-    qv::print_file(*rs->os, &rs->file);
+    qv::print_file(*rs->svc, &rs->file);
     return shown();
   }
   int page_breaks(const std::string& bytes) {
@@ -44,7 +44,7 @@ class PrintJob : public qvtest::scripted_run {
 
 TEST_F(PrintJob, ReportsAFileThatCannotBeOpened) {
   std::strcpy(rs->file.file_name, "MISSING.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   EXPECT_EQ(shown(), "Could not open for printing\r\n");
   EXPECT_EQ(printed(), "");
 }
@@ -138,7 +138,7 @@ TEST_F(PrintJob, AFailedReadEndsTheFileNormally) {
   f.fail_reads = true;
   os.files["F.TXT"] = f;
   std::strcpy(rs->file.file_name, "F.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   EXPECT_EQ(shown(), "Opened for printing        4 bytes     0.0%  1 Pages");
   EXPECT_EQ(printed().back(), '\f');
   EXPECT_EQ(os.errors, "\nquivan: reading F.TXT failed: Input/output error\n");
@@ -177,7 +177,7 @@ TEST_F(PrintJob, TellsThePagesPrintedAndWhetherTheFileWasReadWhole) {
       f.fail_reads = r.fail_reads;
     }
     std::strcpy(rs->file.file_name, "F.TXT");
-    const qv::file_outcome got = qv::print_file(*rs->os, &rs->file);
+    const qv::file_outcome got = qv::print_file(*rs->svc, &rs->file);
     EXPECT_EQ(got.pages, r.pages);
     EXPECT_EQ(got.read_whole, r.read_whole);
     EXPECT_EQ(page_breaks(printed()), r.pages);
@@ -192,7 +192,7 @@ TEST_F(PrintJob, AFileWhosePagesTheDestinationCutShortWasNotReadWhole) {
   os.files["F.TXT"].bytes = many;
   os.fail_writes_after = 5000;
   std::strcpy(rs->file.file_name, "F.TXT");
-  const qv::file_outcome got = qv::print_file(*rs->os, &rs->file);
+  const qv::file_outcome got = qv::print_file(*rs->svc, &rs->file);
   EXPECT_TRUE(rs->destination.failed);
   EXPECT_FALSE(got.read_whole);
   EXPECT_GE(got.pages, 1);
@@ -281,7 +281,7 @@ TEST_F(Utf8PrintJob, HeadersShowTheNameInThePrintersSet) {
   f.bytes = "x\n";
   os.files["CAF\xc3\xa9.TXT"] = f;
   std::strcpy(rs->file.file_name, "CAF\xc3\xa9.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   shown();
   EXPECT_NE(printed().find(std::string(59, ' ') + "CAF\x82.TXT\r\n"), std::string::npos);
 }

@@ -39,7 +39,7 @@ class JobRun : public qvtest::scripted_run {
   std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = r.processing;
     os.statuses = {0x90};
     std::string upper = r.document_name;

@@ -75,13 +75,13 @@ job_result run_print_job(const job_request& request, const job_io& io) {
   job_context ctx{};
   ctx.request = &request;
   ctx.io = &io;
-  const services record = job_services(&ctx);
+  const services svc = job_services(&ctx);
 
   // One file a copy, each printed as the run prints a file it is named.
   const std::vector<char> name = argument_for(request);
   std::vector<char> argument = name;
   char* const argv[] = {argument.data()};
-  const bool started = start_run(record, rs.get(), settings, 1, argv);
+  const bool started = start_run(svc, rs.get(), settings, 1, argv);
   int64_t pages = 0;
   int copies_whole = 0;
   for (int copy = 0; started && copy < request.copies && run_goes_on(*rs); ++copy) {

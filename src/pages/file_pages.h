@@ -47,14 +47,14 @@ struct file_outcome {
 // The record before the first file: no names, nothing failed.
 void reset_printed_file(printed_file* f, out_stream* console, page_layout* layout);
 
-// Prints the file named in file_name, over `os`, and says what became of it.
-file_outcome print_file(const services& os, printed_file* f);
+// Prints the file named in file_name, over `svc`, and says what became of it.
+file_outcome print_file(const services& svc, printed_file* f);
 
 // Says on the error handle that `name`, an input, is the destination itself,
 // and notes the failed input. When the destination is a file whose bytes
 // still wait for the run's end (a regular file standing in for the printer),
 // it keeps the bytes it held: the output is withdrawn, which is said too, and
 // output_withdrawn ends the run.
-void refuse_output_as_input(const services& os, printed_file* f, const char* name);
+void refuse_output_as_input(const services& svc, printed_file* f, const char* name);
 
 }  // namespace qv
