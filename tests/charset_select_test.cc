@@ -52,7 +52,7 @@ class CharsetSelect : public qvtest::scripted_run {
       f.bytes = bytes;
       os.files[name] = f;
       std::strcpy(rs->file.file_name, name.c_str());
-      qv::print_file(*rs->os, &rs->file);
+      qv::print_file(*rs->svc, &rs->file);
     }
     return printed();
   }

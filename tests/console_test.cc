@@ -56,7 +56,7 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
   // queue and the queue program's run.
   os = {};
   qv::reset_run_state(rs.get());
-  rs->os = &platform();
+  rs->svc = &platform();
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;

@@ -128,7 +128,7 @@ TEST_F(ExitStatus, TheLowestCodeOfEveryConditionSeenWins) {
     SCOPED_TRACE(r.name);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     os.files["A"].bytes = std::string(300, 'a') + "\n";
     if (!os.files.count("LIST")) os.files["LIST"].bytes = "a\n";
@@ -153,7 +153,7 @@ TEST_F(ExitStatus, AFailedHandOffNamesTheSpoolFileThatStays) {
     SCOPED_TRACE(r.how);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     os.files["A"].bytes = "a\n";
     resident_print(os, r.started, r.status);

@@ -30,7 +30,7 @@ class PrintJob : public qvtest::scripted_run {
     f.entry.date_word = (46 << 9) | (12 << 5) | 22;
     os.files["F.TXT"] = f;
     std::strcpy(rs->file.file_name, "F.TXT");
-    qv::print_file(*rs->os, &rs->file);
+    qv::print_file(*rs->svc, &rs->file);
     return shown();
   }
   int page_breaks(const std::string& bytes) {
@@ -44,7 +44,7 @@ class PrintJob : public qvtest::scripted_run {
 
 TEST_F(PrintJob, ReportsAFileThatCannotBeOpened) {
   std::strcpy(rs->file.file_name, "MISSING.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   EXPECT_EQ(shown(), "Could not open for printing\r\n");
   EXPECT_EQ(printed(), "");
 }
@@ -138,11 +138,65 @@ TEST_F(PrintJob, AFailedReadEndsTheFileNormally) {
   f.fail_reads = true;
   os.files["F.TXT"] = f;
   std::strcpy(rs->file.file_name, "F.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   EXPECT_EQ(shown(), "Opened for printing        4 bytes     0.0%  1 Pages");
   EXPECT_EQ(printed().back(), '\f');
   EXPECT_EQ(os.errors, "\nquivan: reading F.TXT failed: Input/output error\n");
   EXPECT_TRUE(rs->file.input_failed);
+}
+
+// What print_file says of a file: its pages as the printer got them, and
+// whether it was read whole. The end of the text at a SUB is its end; a
+// failed read, a file that cannot be opened and a destination that stops
+// taking bytes are not.
+TEST_F(PrintJob, TellsThePagesPrintedAndWhetherTheFileWasReadWhole) {
+  std::string twenty;  // 8 bytes a line, three pages of 8 body lines
+  for (int i = 10; i < 30; ++i) twenty += "line " + std::to_string(i) + "\n";
+  struct row {
+    const char* name;
+    std::string bytes;
+    long fail_after;
+    bool fail_reads;
+    bool exists;
+    int64_t pages;
+    bool read_whole;
+  } rows[] = {
+      {"read to its end", twenty, -1, false, true, 3, true},
+      {"ended by a SUB", "ab\n\x1a" + twenty, -1, false, true, 1, true},
+      {"read fails in its second page", twenty, 12 * 8, false, true, 2, false},
+      {"every read fails", twenty, -1, true, true, 1, false},
+      {"cannot be opened", twenty, -1, false, false, 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    os.files.clear();
+    if (r.exists) {
+      qv::scripted_file& f = os.files["F.TXT"];
+      f.bytes = r.bytes;
+      f.fail_after = r.fail_after;
+      f.fail_reads = r.fail_reads;
+    }
+    std::strcpy(rs->file.file_name, "F.TXT");
+    const qv::file_outcome got = qv::print_file(*rs->svc, &rs->file);
+    EXPECT_EQ(got.pages, r.pages);
+    EXPECT_EQ(got.read_whole, r.read_whole);
+    EXPECT_EQ(page_breaks(printed()), r.pages);
+    shown();
+    os.errors.clear();
+  }
+}
+
+TEST_F(PrintJob, AFileWhosePagesTheDestinationCutShortWasNotReadWhole) {
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += "line " + std::to_string(i) + "\n";
+  os.files["F.TXT"].bytes = many;
+  os.fail_writes_after = 5000;
+  std::strcpy(rs->file.file_name, "F.TXT");
+  const qv::file_outcome got = qv::print_file(*rs->svc, &rs->file);
+  EXPECT_TRUE(rs->destination.failed);
+  EXPECT_FALSE(got.read_whole);
+  EXPECT_GE(got.pages, 1);
+  EXPECT_LT(got.pages, 500) << "the pages stopped with the destination";
 }
 
 TEST(Percentage, ComputesInSinglePrecisionLikeTheRuleSays) {
@@ -227,7 +281,7 @@ TEST_F(Utf8PrintJob, HeadersShowTheNameInThePrintersSet) {
   f.bytes = "x\n";
   os.files["CAF\xc3\xa9.TXT"] = f;
   std::strcpy(rs->file.file_name, "CAF\xc3\xa9.TXT");
-  qv::print_file(*rs->os, &rs->file);
+  qv::print_file(*rs->svc, &rs->file);
   shown();
   EXPECT_NE(printed().find(std::string(59, ' ') + "CAF\x82.TXT\r\n"), std::string::npos);
 }

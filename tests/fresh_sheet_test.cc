@@ -86,7 +86,7 @@ TEST_F(FreshSheet, PagesThatStartWithAFormFeed) {
     os = {};
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     EXPECT_EQ(run_files(r.printer, r.first_sheet_fresh), r.starts);
   }
 }
@@ -116,7 +116,7 @@ TEST_F(FreshSheet, FilesThatFollowOnLeaveNoBlankSheet) {
     os = {};
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     run_files(r.printer, r.first_sheet_fresh, r.files_follow_on);
     EXPECT_EQ(feeds_before_pages(), r.feeds);
   }

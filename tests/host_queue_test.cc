@@ -334,11 +334,11 @@ TEST_F(HostQueueScheduler, TheTailNamesTheDeviceOfTheDestinationInUse) {
   }
   env.push_back(std::make_unique<qvtest::scoped_env>("LPDEST", "wired"));
   env.push_back(std::make_unique<qvtest::scoped_env>("PRINTER", std::nullopt));
-  const qv::services& host = qvtest::host();
-  const uint16_t segment = host.vector_segment(host.ctx, 0x28);
-  ASSERT_EQ(host.vector_segment(host.ctx, 0x2F), segment);
+  const qv::services& svc = qvtest::host();
+  const uint16_t segment = svc.vector_segment(svc.ctx, 0x28);
+  ASSERT_EQ(svc.vector_segment(svc.ctx, 0x2F), segment);
   uint8_t area[30] = {};
-  host.far_read(host.ctx, segment - 0x10, 0x0080, area, sizeof area);
+  svc.far_read(svc.ctx, segment - 0x10, 0x0080, area, sizeof area);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(area), 10), "\x08 /D:LPT1\r");
 }
 

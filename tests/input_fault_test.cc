@@ -135,7 +135,7 @@ TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
     SCOPED_TRACE(r.name);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     if (r.spool) {
       os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};

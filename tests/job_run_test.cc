@@ -39,7 +39,7 @@ class JobRun : public qvtest::scripted_run {
   std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = r.processing;
     os.statuses = {0x90};
     std::string upper = r.document_name;
@@ -238,6 +238,60 @@ TEST_F(JobRun, RefusedRequestsAndFaultsFailTheJobWithAReason) {
       EXPECT_EQ(r.job.reads, 0);
       EXPECT_EQ(r.job.output, "");
     }
+  }
+}
+
+// A copy that stops part-way ends the job there: its pages up to the
+// fault are printed and counted with the whole copies before it, the
+// reason is given, and no later copy is started.
+TEST_F(JobRun, ACopyThatStopsPartWayIsCountedToItsFaultAndEndsTheJob) {
+  std::string document, half;  // eight lines a page: five pages, and three
+  for (int i = 0; i < 40; ++i) {
+    document += "line " + std::to_string(i) + "\n";
+    if (i == 19) half = document;
+  }
+  const qv::job_request one = request_for("ibm", 8, 0, qv::input_encoding::bytes, 1, "n");
+  qv::job_result whole_result{}, half_result{};
+  const std::string whole_copy = qvtest::job_stream(one, document, &whole_result);
+  const std::string half_copy = qvtest::job_stream(one, half, &half_result);
+  ASSERT_EQ(whole_result.code, 0);
+  ASSERT_EQ(half_result.code, 0);
+  ASSERT_LT(half_result.pages, whole_result.pages);
+  qv::family_bytes bytes{};
+  qv::family_by_name("ibm")->build(8, &bytes);
+  const std::string setup(bytes.setup, bytes.setup_length);
+  ASSERT_EQ(whole_copy.compare(0, setup.size(), setup), 0);
+  const std::string pages = whole_copy.substr(setup.size());
+  const std::string half_pages = half_copy.substr(setup.size());
+
+  struct row {
+    const char* name;
+    long fail_after;
+    int rewind_limit;
+    const char* reason;
+    std::string stream;  // after the set-up
+    int64_t pages;
+    int rewinds;
+  } rows[] = {
+      {"a read fails half-way through the second copy",
+       static_cast<long>(document.size() + half.size()), -1, "reading the document failed",
+       pages + half_pages, whole_result.pages + half_result.pages, 1},
+      {"the third copy cannot be read again", -1, 1, "could not be read again", pages + pages,
+       2 * whole_result.pages, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    memory_job job;
+    job.input = document;
+    job.fail_after = r.fail_after;
+    job.rewind_limit = r.rewind_limit;
+    const qv::job_result result =
+        run_print_job(request_for("ibm", 8, 0, qv::input_encoding::bytes, 4, "n"), job.io());
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(std::string(result.message).find(r.reason), std::string::npos) << result.message;
+    EXPECT_EQ(result.pages, r.pages);
+    EXPECT_EQ(job.rewinds, r.rewinds);
+    EXPECT_EQ(qvtest::visible(job.output), qvtest::visible(setup + r.stream));
   }
 }
 

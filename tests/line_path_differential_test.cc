@@ -233,7 +233,7 @@ class LinePathDifferential : public qvtest::scripted_run {
 
   void print(const std::string& name) {
     std::strcpy(rs->file.file_name, name.c_str());
-    qv::print_file(*rs->os, &rs->file);
+    qv::print_file(*rs->svc, &rs->file);
   }
 
   // Prints `text` as the UTF-8 file F.TXT, converted in blocks of `way`,

@@ -65,7 +65,7 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
     SCOPED_TRACE(r.name);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     os.statuses = {0x90};
     os.printer_writes_in_place = true;
@@ -108,7 +108,7 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
   // The same run kept apart prints the same bytes.
   os = {};
   qv::reset_run_state(rs.get());
-  rs->os = &platform();
+  rs->svc = &platform();
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.statuses = {0x90};
   os.files["A.TXT"].bytes = "a\n";

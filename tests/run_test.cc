@@ -45,7 +45,7 @@ TEST_F(ProgramRun, WithoutArgumentsSendsOnlyTheSetUp) {
 
   os = {};
   qv::reset_run_state(rs.get());
-  rs->os = &platform();
+  rs->svc = &platform();
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   spool_mode();
   EXPECT_EQ(run({}), 0);
@@ -97,7 +97,7 @@ TEST_F(ProgramRun, EndsEarlyWithTheCodesOfEachRefusal) {
     SCOPED_TRACE(r.name);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     r.prepare(os);
     file("A.TXT", "a\n");
@@ -189,7 +189,7 @@ TEST_F(ProgramRun, TakesEachControlFileLineWholeAsOneName) {
     SCOPED_TRACE(r.name);
     os = {};
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
     spool_mode();
     file("LIST", r.list);

@@ -269,7 +269,7 @@ TEST_F(SpoolCreation, TheNameUsedIsTheHostPathOfTheFileCreated) {
 
   os = {};
   qv::reset_run_state(rs.get());
-  rs->os = &platform();
+  rs->svc = &platform();
   os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
   os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
   os.taken = {"OUT\\07030905.SPL"};

@@ -87,22 +87,22 @@ std::vector<size_t> line_starts(const std::string& text) {
 }
 
 bench_run::bench_run() : rs(std::make_unique<qv::run_state>()) {
-  record = *os.record();
-  record.write = discard;
+  svc = *os.record();
+  svc.write = discard;
   os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   os.env["QV_LINES"] = "75";
   os.env["QV_OFFSET"] = "5";
   qv::reset_run_state(rs.get());
-  rs->os = &record;
-  qv::out_attach(&rs->console, record, qv::console_handle);
-  qv::out_attach(&rs->destination, record, 3);
+  rs->svc = &svc;
+  qv::out_attach(&rs->console, svc, qv::console_handle);
+  qv::out_attach(&rs->destination, svc, 3);
   os.handles[3] = {"PRN", 0, false};
   std::strcpy(rs->layout.print_dtg, "12/22/26 16:21:05");
   std::strcpy(rs->layout.date_text, "12/22/26");
   std::strcpy(rs->layout.time_text, "14:07:08");
   std::strcpy(rs->file.file_name, "MIXED.TXT");
   qv::run_settings settings;
-  qv::read_settings(record, &settings);
+  qv::read_settings(svc, &settings);
   qv::select_printer(&rs->layout.printer, &rs->console, *settings.family);
   rs->layout.left_offset = settings.left_offset;
   qv::set_up_pages(&rs->layout, &rs->console, settings.lines_per_page, false);

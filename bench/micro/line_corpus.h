@@ -31,7 +31,7 @@ std::vector<size_t> line_starts(const std::string& text);
 struct bench_run {
   bench_run();
   qv::scripted_platform os;
-  qv::services record{};
+  qv::services svc{};
   std::unique_ptr<qv::run_state> rs;
   qv::kept_header kept;
 };

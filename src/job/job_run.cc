@@ -75,19 +75,27 @@ job_result run_print_job(const job_request& request, const job_io& io) {
   job_context ctx{};
   ctx.request = &request;
   ctx.io = &io;
-  ctx.rs = rs.get();
-  const services record = job_services(&ctx);
+  const services svc = job_services(&ctx);
 
-  std::vector<std::vector<char>> arguments(static_cast<size_t>(request.copies),
-                                           argument_for(request));
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const int code = run(record, rs.get(), settings, request.copies, argv.data());
+  // One file a copy, each printed as the run prints a file it is named.
+  const std::vector<char> name = argument_for(request);
+  std::vector<char> argument = name;
+  char* const argv[] = {argument.data()};
+  const bool started = start_run(svc, rs.get(), settings, 1, argv);
+  int64_t pages = 0;
+  int copies_whole = 0;
+  for (int copy = 0; started && copy < request.copies && run_goes_on(*rs); ++copy) {
+    if (copy > 0 && !rewind_document(&ctx)) break;
+    argument = name;  // the run upper-cases the name it prints
+    const file_outcome printed = print_argument_file(rs.get(), argument.data());
+    pages += printed.pages;
+    if (!printed.read_whole) break;
+    ++copies_whole;
+  }
+  const int code = end_run(rs.get(), started);
 
   job_result r{};
-  r.pages = job_pages(ctx);
+  r.pages = pages;
   if (ctx.reason[0] != '\0') {
     std::snprintf(r.message, sizeof r.message, "%s", ctx.reason);
   } else if (ctx.fault) {
@@ -95,7 +103,7 @@ job_result run_print_job(const job_request& request, const job_io& io) {
                   ctx.fault_name);
   } else if (code != 0) {
     std::snprintf(r.message, sizeof r.message, "the run ended with exit code %d", code);
-  } else if (ctx.opens != request.copies || !ctx.open_ok) {
+  } else if (copies_whole != request.copies) {
     std::snprintf(r.message, sizeof r.message, "the document was not printed every time");
   }
   r.code = r.message[0] != '\0' ? 1 : 0;

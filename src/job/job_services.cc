@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "datetime/dtg.h"
-#include "run/run_state.h"
 
 namespace qv {
 
@@ -57,22 +56,9 @@ bool find_first(void* ctx, const char*, const char*, dir_entry* entry) {
 void read_clock(void* ctx, clock_reading* now) { *now = job(ctx)->request->processing; }
 const char* get_env(void*, const char*) { return nullptr; }
 
-// Each open of any name is the next copy of the document, from its start.
-int open_read(void* ctx, const char*, const char*) {
-  job_context* c = job(ctx);
-  if (c->open_ok) c->pages += c->rs->layout.page_number;
-  c->open_ok = false;
-  if (c->read_failed || c->rewind_failed) return -1;
-  if (c->opens++ > 0) {
-    if (!c->io->rewind || !c->io->rewind(c->io->ctx)) {
-      c->rewind_failed = true;
-      keep_reason(c, "the document could not be read again for the next copy");
-      return -1;
-    }
-  }
-  c->open_ok = true;
-  return job_document_handle;
-}
+// Each open of any name is the document; the job layer brings it back to
+// its start for each copy after the first (rewind_document).
+int open_read(void*, const char*, const char*) { return job_document_handle; }
 int create_new(void* ctx, const char*, char*, size_t) {
   note_fault(job(ctx), "create_new");
   return -1;
@@ -84,10 +70,7 @@ long read(void* ctx, int handle, void* buf, size_t n) {
   job_context* c = job(ctx);
   if (handle != job_document_handle) return -1;
   const long got = c->io->read(c->io->ctx, buf, n);
-  if (got < 0) {
-    c->read_failed = true;
-    keep_reason(c, "reading the document failed");
-  }
+  if (got < 0) keep_reason(c, "reading the document failed");
   return got;
 }
 
@@ -97,7 +80,6 @@ long write(void* ctx, int handle, const void* buf, size_t n) {
   if (handle != job_output_handle) return -1;
   const long put = c->io->write(c->io->ctx, buf, n);
   if (put != static_cast<long>(n)) {
-    c->output_failed = true;
     keep_reason(c, "writing the printer stream failed");
     return -1;
   }
@@ -128,8 +110,10 @@ uint64_t monotonic_ms(void*) { return 0; }
 
 services job_services(job_context* ctx) { return QV_SERVICES_OF(ctx); }
 
-int64_t job_pages(const job_context& ctx) {
-  return ctx.pages + (ctx.open_ok ? ctx.rs->layout.page_number : 0);
+bool rewind_document(job_context* ctx) {
+  if (ctx->io->rewind && ctx->io->rewind(ctx->io->ctx)) return true;
+  keep_reason(ctx, "the document could not be read again for the next copy");
+  return false;
 }
 
 }  // namespace qv

@@ -13,8 +13,6 @@
 
 namespace qv {
 
-struct run_state;
-
 // Handles the job's services give out.
 inline constexpr int job_document_handle = 10;
 inline constexpr int job_output_handle = 11;
@@ -22,23 +20,18 @@ inline constexpr int job_output_handle = 11;
 struct job_context {
   const job_request* request;
   const job_io* io;
-  const run_state* rs;  // the run, whose page count each new copy takes
 
-  int opens = 0;         // times the document was opened
-  bool open_ok = false;  // the last open gave the document
-  int64_t pages = 0;     // pages of the copies finished so far
-  bool read_failed = false;
-  bool rewind_failed = false;
-  bool output_failed = false;
   bool fault = false;  // a service a job has no use for was called
   char fault_name[32] = {};
   char reason[128] = {};  // the reason kept with the first failure
 };
 
-// The record over `ctx`, which must outlive its use.
+// The record over `ctx`, which must outlive its use. Every open of any name
+// gives the document, from where the job's input stands.
 services job_services(job_context* ctx);
 
-// The pages of the copies finished so far plus the run's current file.
-int64_t job_pages(const job_context& ctx);
+// Takes the job's input back to the document's first byte for the next
+// copy. False when it cannot, with the reason kept.
+bool rewind_document(job_context* ctx);
 
 }  // namespace qv

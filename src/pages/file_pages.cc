@@ -50,12 +50,12 @@ void take_shown_name(printed_file* f) {
 
 // A file that cannot be opened, or that is the destination itself (which
 // would be read while it grows), is refused. True when `handle` is refused.
-bool refuse_input(const services& os, printed_file* f, int handle) {
-  if (handle >= 0 && !os_same_file(os, handle, f->layout->out->handle)) return false;
+bool refuse_input(const services& svc, printed_file* f, int handle) {
+  if (handle >= 0 && !os_same_file(svc, handle, f->layout->out->handle)) return false;
   out_text(f->console, "Could not open for printing\n");
   if (handle >= 0) {
-    os_close(os, handle);
-    refuse_output_as_input(os, f, f->file_name);
+    os_close(svc, handle);
+    refuse_output_as_input(svc, f, f->file_name);
   }
   f->input_failed = true;
   return true;
@@ -177,10 +177,12 @@ stretch_taken lay_out_short_lines(printed_file* f, const kept_header* header,
 }
 
 // What laying out a file's lines took: the bytes that count toward its
-// percentage, and whether there was a line at all.
+// percentage, whether there was a line at all, and whether reading stopped
+// at the file's end or a SUB (not at a failed destination).
 struct lines_taken {
   uint64_t total = 0;
   bool any = false;
+  bool ended = false;
 };
 
 // Lays out the file's lines up to its end, a SUB at a line's start or a
@@ -202,7 +204,11 @@ lines_taken lay_out_lines(printed_file* f, const kept_header* header, const char
   [[maybe_unused]] bool previous_had_characters = false;
   for (;;) {
     const size_t got = in_fill_line(in, piece);
-    if (got == 0 || in->buf[in->pos] == sub || out->failed) break;
+    if (got == 0 || in->buf[in->pos] == sub) {
+      taken.ended = true;
+      break;
+    }
+    if (out->failed) break;
     if constexpr (utf8) {
       if (stretches) {
         const stretch_taken st =
@@ -243,24 +249,24 @@ void reset_printed_file(printed_file* f, out_stream* console, page_layout* layou
   f->output_withdrawn = false;
 }
 
-void refuse_output_as_input(const services& os, printed_file* f, const char* name) {
+void refuse_output_as_input(const services& svc, printed_file* f, const char* name) {
   report_error(f->console, {name, " is the output itself"});
   f->input_failed = true;
-  if (!f->printer_output || !os_withdraw_output(os, f->layout->out->handle)) return;
+  if (!f->printer_output || !os_withdraw_output(svc, f->layout->out->handle)) return;
   f->output_withdrawn = true;
-  report_error(f->console, {"nothing is printed: ", os_printer_name(os), " keeps its bytes"});
+  report_error(f->console, {"nothing is printed: ", os_printer_name(svc), " keeps its bytes"});
 }
 
-void print_file(const services& os, printed_file* f) {
+file_outcome print_file(const services& svc, printed_file* f) {
   out_stream* console = f->console;
   page_layout* const pl = f->layout;
-  const int handle = os_open_read(os, f->file_name, f->typed_name);
-  if (refuse_input(os, f, handle)) return;
-  in_attach(&f->input, os, handle);
+  const int handle = os_open_read(svc, f->file_name, f->typed_name);
+  if (refuse_input(svc, f, handle)) return {};
+  in_attach(&f->input, svc, handle);
   out_text(console, "Opened for printing  ");
 
   dir_entry entry{};
-  const bool found = os_find_first(os, f->file_name, f->typed_name, &entry);
+  const bool found = os_find_first(svc, f->file_name, f->typed_name, &entry);
   const int64_t size = found ? entry.size : 0;
   char text[64];
   int n = std::snprintf(text, sizeof text, " %6lld bytes  ", static_cast<long long>(size));
@@ -271,7 +277,7 @@ void print_file(const services& os, printed_file* f) {
   pl->page_number = 0;
   pl->line_count = 0;
   progress_display progress;
-  progress_begin(&progress, os_console_is_terminal(os), size);
+  progress_begin(&progress, os_console_is_terminal(svc), size);
   kept_header header;
   if (f->encoding == input_encoding::utf8) select_charset_for_name(pl, pl->shown_name);
   first_page_header(pl, &header);
@@ -296,6 +302,7 @@ void print_file(const services& os, printed_file* f) {
     report_error(console, {"reading ", f->file_name, " failed: ", f->input.reason});
     f->input_failed = true;
   }
+  return {pl->page_number, taken.ended && !f->input.failed};
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 // error handle. Each of these faults is noted in input_failed.
 #pragma once
 
+#include <cstdint>
+
 #include "pages/layout.h"
 #include "platform/services.h"
 #include "platform/text_stream.h"
@@ -33,17 +35,26 @@ struct printed_file {
   bool output_withdrawn;  // the output was withdrawn: nothing more is printed
 };
 
+// What became of one file: the pages it printed and whether it was read
+// whole, to its end or the SUB that ends its text with no read error. A
+// file that was not opened, or whose pages a failed destination cut short,
+// was not read whole.
+struct file_outcome {
+  int64_t pages = 0;
+  bool read_whole = false;
+};
+
 // The record before the first file: no names, nothing failed.
 void reset_printed_file(printed_file* f, out_stream* console, page_layout* layout);
 
-// Prints the file named in file_name, over `os`.
-void print_file(const services& os, printed_file* f);
+// Prints the file named in file_name, over `svc`, and says what became of it.
+file_outcome print_file(const services& svc, printed_file* f);
 
 // Says on the error handle that `name`, an input, is the destination itself,
 // and notes the failed input. When the destination is a file whose bytes
 // still wait for the run's end (a regular file standing in for the printer),
 // it keeps the bytes it held: the output is withdrawn, which is said too, and
 // output_withdrawn ends the run.
-void refuse_output_as_input(const services& os, printed_file* f, const char* name);
+void refuse_output_as_input(const services& svc, printed_file* f, const char* name);
 
 }  // namespace qv

@@ -104,7 +104,7 @@ void progress_show(progress_display* p, out_stream* console) {
   if (p->shown) return;
   out_raw(console, p->text, p->length);
   p->shown = true;
-  const uint64_t now = os_monotonic_ms(*console->os);
+  const uint64_t now = os_monotonic_ms(*console->svc);
   if (now - p->last_flush_ms >= 100) {
     out_flush(console);
     p->last_flush_ms = now;

@@ -58,8 +58,8 @@ services make_record() { return QV_SERVICES_OF(&the_context()); }
 }  // namespace host
 
 const services* host_services() {
-  static const services record = host::make_record();
-  return &record;
+  static const services svc = host::make_record();
+  return &svc;
 }
 
 void host_start() {

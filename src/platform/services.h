@@ -171,59 +171,59 @@ static_assert(sizeof(services) == sizeof(void*) * (1 QV_SERVICE_NAMES(QV_SERVICE
 
 // Thin forwards to a record: each names the record it calls, so that one
 // process may run several runs, each over services of its own, at once.
-inline uint8_t os_printer_status(const services& s) { return s.printer_status(s.ctx); }
-inline bool os_key_waiting(const services& s) { return s.key_waiting(s.ctx); }
-inline void os_idle(const services& s) { s.idle(s.ctx); }
-inline void os_key_wait_mode(const services& s, bool on) { s.key_wait_mode(s.ctx, on); }
-inline uint16_t os_vector_segment(const services& s, uint8_t vector) {
-  return s.vector_segment(s.ctx, vector);
+inline uint8_t os_printer_status(const services& svc) { return svc.printer_status(svc.ctx); }
+inline bool os_key_waiting(const services& svc) { return svc.key_waiting(svc.ctx); }
+inline void os_idle(const services& svc) { svc.idle(svc.ctx); }
+inline void os_key_wait_mode(const services& svc, bool on) { svc.key_wait_mode(svc.ctx, on); }
+inline uint16_t os_vector_segment(const services& svc, uint8_t vector) {
+  return svc.vector_segment(svc.ctx, vector);
 }
-inline void os_far_read(const services& s, uint16_t segment, uint16_t offset, uint8_t* dst,
+inline void os_far_read(const services& svc, uint16_t segment, uint16_t offset, uint8_t* dst,
                         size_t count) {
-  s.far_read(s.ctx, segment, offset, dst, count);
+  svc.far_read(svc.ctx, segment, offset, dst, count);
 }
-inline int os_run_program(const services& s, const char* program, const char* const* args,
+inline int os_run_program(const services& svc, const char* program, const char* const* args,
                           size_t nargs) {
-  return s.run_program(s.ctx, program, args, nargs);
+  return svc.run_program(svc.ctx, program, args, nargs);
 }
-inline uint16_t os_return_code(const services& s) { return s.return_code(s.ctx); }
-inline bool os_find_first(const services& s, const char* name, const char* typed,
+inline uint16_t os_return_code(const services& svc) { return svc.return_code(svc.ctx); }
+inline bool os_find_first(const services& svc, const char* name, const char* typed,
                           dir_entry* entry) {
-  return s.find_first(s.ctx, name, typed, entry);
+  return svc.find_first(svc.ctx, name, typed, entry);
 }
-inline void os_read_clock(const services& s, clock_reading* now) { s.read_clock(s.ctx, now); }
-inline const char* os_get_env(const services& s, const char* name) {
-  return s.get_env(s.ctx, name);
+inline void os_read_clock(const services& svc, clock_reading* now) { svc.read_clock(svc.ctx, now); }
+inline const char* os_get_env(const services& svc, const char* name) {
+  return svc.get_env(svc.ctx, name);
 }
-inline int os_open_read(const services& s, const char* name, const char* typed = nullptr) {
-  return s.open_read(s.ctx, name, typed);
+inline int os_open_read(const services& svc, const char* name, const char* typed = nullptr) {
+  return svc.open_read(svc.ctx, name, typed);
 }
-inline int os_create_new(const services& s, const char* name, char* path, size_t path_size) {
-  return s.create_new(s.ctx, name, path, path_size);
+inline int os_create_new(const services& svc, const char* name, char* path, size_t path_size) {
+  return svc.create_new(svc.ctx, name, path, path_size);
 }
-inline int os_open_printer(const services& s) { return s.open_printer(s.ctx); }
-inline bool os_withdraw_output(const services& s, int handle) {
-  return s.withdraw_output(s.ctx, handle);
+inline int os_open_printer(const services& svc) { return svc.open_printer(svc.ctx); }
+inline bool os_withdraw_output(const services& svc, int handle) {
+  return svc.withdraw_output(svc.ctx, handle);
 }
-inline bool os_name_reaches(const services& s, const char* name, const char* typed, int handle) {
-  return s.name_reaches(s.ctx, name, typed, handle);
+inline bool os_name_reaches(const services& svc, const char* name, const char* typed, int handle) {
+  return svc.name_reaches(svc.ctx, name, typed, handle);
 }
-inline bool os_write_in_place(const services& s, int handle) {
-  return s.write_in_place(s.ctx, handle);
+inline bool os_write_in_place(const services& svc, int handle) {
+  return svc.write_in_place(svc.ctx, handle);
 }
-inline const char* os_printer_name(const services& s) { return s.printer_name(s.ctx); }
-inline long os_read(const services& s, int handle, void* buf, size_t n) {
-  return s.read(s.ctx, handle, buf, n);
+inline const char* os_printer_name(const services& svc) { return svc.printer_name(svc.ctx); }
+inline long os_read(const services& svc, int handle, void* buf, size_t n) {
+  return svc.read(svc.ctx, handle, buf, n);
 }
-inline long os_write(const services& s, int handle, const void* buf, size_t n) {
-  return s.write(s.ctx, handle, buf, n);
+inline long os_write(const services& svc, int handle, const void* buf, size_t n) {
+  return svc.write(svc.ctx, handle, buf, n);
 }
-inline int os_close(const services& s, int handle) { return s.close(s.ctx, handle); }
-inline const char* os_last_error(const services& s) { return s.last_error(s.ctx); }
-inline bool os_console_is_terminal(const services& s) { return s.console_is_terminal(s.ctx); }
-inline uint64_t os_monotonic_ms(const services& s) { return s.monotonic_ms(s.ctx); }
-inline bool os_same_file(const services& s, int handle_a, int handle_b) {
-  return s.same_file(s.ctx, handle_a, handle_b);
+inline int os_close(const services& svc, int handle) { return svc.close(svc.ctx, handle); }
+inline const char* os_last_error(const services& svc) { return svc.last_error(svc.ctx); }
+inline bool os_console_is_terminal(const services& svc) { return svc.console_is_terminal(svc.ctx); }
+inline uint64_t os_monotonic_ms(const services& svc) { return svc.monotonic_ms(svc.ctx); }
+inline bool os_same_file(const services& svc, int handle_a, int handle_b) {
+  return svc.same_file(svc.ctx, handle_a, handle_b);
 }
 
 }  // namespace qv

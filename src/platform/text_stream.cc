@@ -12,7 +12,7 @@ namespace {
 void fail(out_stream* s) {
   if (s->failed) return;
   s->failed = true;
-  const char* why = os_last_error(*s->os);
+  const char* why = os_last_error(*s->svc);
   std::strncpy(s->reason, why ? why : "", sizeof s->reason - 1);
 }
 
@@ -20,7 +20,7 @@ void fail(out_stream* s) {
 void hand_over(out_stream* s, size_t n) {
   if (n == 0) return;
   if (!s->failed && s->handle >= 0) {
-    if (os_write(*s->os, s->handle, s->buf, n) < 0) {
+    if (os_write(*s->svc, s->handle, s->buf, n) < 0) {
       fail(s);
     } else {
       s->written += n;
@@ -37,7 +37,7 @@ void fail(in_stream* s) {
   s->at_end = true;
   if (s->failed) return;
   s->failed = true;
-  const char* why = os_last_error(*s->os);
+  const char* why = os_last_error(*s->svc);
   std::strncpy(s->reason, why ? why : "", sizeof s->reason - 1);
 }
 
@@ -64,8 +64,8 @@ void put(out_stream* s, const char* p, size_t n) {
 
 }  // namespace
 
-void out_attach(out_stream* s, const services& os, int handle) {
-  s->os = &os;
+void out_attach(out_stream* s, const services& svc, int handle) {
+  s->svc = &svc;
   s->handle = handle;
   s->failed = false;
   s->reason[0] = '\0';
@@ -119,7 +119,7 @@ bool out_flush(out_stream* s) {
 bool out_close(out_stream* s) {
   drain(s);
   if (s->handle >= 0) {
-    if (os_close(*s->os, s->handle) != 0) fail(s);
+    if (os_close(*s->svc, s->handle) != 0) fail(s);
     s->handle = -1;
   }
   return !s->failed;
@@ -127,9 +127,9 @@ bool out_close(out_stream* s) {
 
 void report_error(out_stream* console, std::initializer_list<const char*> pieces) {
   out_flush(console);
-  const services& os = *console->os;
-  const auto put_error = [&os](const char* text) {
-    os_write(os, error_handle, text, std::strlen(text));
+  const services& svc = *console->svc;
+  const auto put_error = [&svc](const char* text) {
+    os_write(svc, error_handle, text, std::strlen(text));
   };
   if (console->line_open) put_error("\n");
   put_error("quivan: ");
@@ -137,8 +137,8 @@ void report_error(out_stream* console, std::initializer_list<const char*> pieces
   put_error("\n");
 }
 
-void in_attach(in_stream* s, const services& os, int handle) {
-  s->os = &os;
+void in_attach(in_stream* s, const services& svc, int handle) {
+  s->svc = &svc;
   s->handle = handle;
   s->at_end = false;
   s->pos = 0;
@@ -153,7 +153,7 @@ size_t in_read_line(in_stream* s, char* dst, size_t max) {
   while (got < max) {
     if (s->pos == s->len) {
       if (s->at_end || s->handle < 0) break;
-      long n = os_read(*s->os, s->handle, s->buf, stream_buffer_size);
+      long n = os_read(*s->svc, s->handle, s->buf, stream_buffer_size);
       if (n <= 0) {
         if (n < 0) fail(s);
         s->at_end = true;
@@ -190,7 +190,7 @@ size_t in_fill_line_slow(in_stream* s, size_t max) {
     s->pos = 0;
     s->len = avail;
     const size_t want = stream_buffer_size;
-    const long n = os_read(*s->os, s->handle, s->buf + avail, want);
+    const long n = os_read(*s->svc, s->handle, s->buf + avail, want);
     if (n < 0) {
       fail(s);
     } else if (n == 0) {
@@ -203,7 +203,7 @@ size_t in_fill_line_slow(in_stream* s, size_t max) {
 }
 
 void in_close(in_stream* s) {
-  if (s->handle >= 0) os_close(*s->os, s->handle);
+  if (s->handle >= 0) os_close(*s->svc, s->handle);
   s->handle = -1;
 }
 

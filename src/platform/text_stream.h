@@ -34,7 +34,7 @@ inline constexpr size_t stream_reserve = 8 * 1024;
 inline constexpr size_t stream_slack = 64;
 
 struct out_stream {
-  const services* os = nullptr;  // the services the handle belongs to
+  const services* svc = nullptr;  // the services the handle belongs to
   int handle = -1;               // -1 while closed
   bool failed = false;           // a write or the close failed
   char reason[128] = {};         // the system's reason for the failure
@@ -45,7 +45,7 @@ struct out_stream {
 };
 
 struct in_stream {
-  const services* os = nullptr;  // the services the handle belongs to
+  const services* svc = nullptr;  // the services the handle belongs to
   int handle = -1;               // -1 while closed
   bool at_end = false;           // end of file or a failed read seen
   bool failed = false;           // a read failed: the bytes before it are all there are
@@ -56,7 +56,7 @@ struct in_stream {
   char buf[stream_buffer_size + stream_reserve + stream_slack];
 };
 
-void out_attach(out_stream* s, const services& os, int handle);
+void out_attach(out_stream* s, const services& svc, int handle);
 void out_text(out_stream* s, const char* p, size_t n);
 void out_text(out_stream* s, const char* nul_terminated);
 void out_raw_slow(out_stream* s, const void* p, size_t n);
@@ -92,7 +92,7 @@ bool out_close(out_stream* s);
 // console must be attached: its services write the error handle.
 void report_error(out_stream* console, std::initializer_list<const char*> pieces);
 
-void in_attach(in_stream* s, const services& os, int handle);
+void in_attach(in_stream* s, const services& svc, int handle);
 // Reads the bytes up to and including the next LF, at most `max` of them,
 // into dst and puts a NUL after them. Returns the count read; 0 at the end.
 size_t in_read_line(in_stream* s, char* dst, size_t max);

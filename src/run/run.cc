@@ -55,23 +55,23 @@ void write_echo(run_state* rs, const char* prefix, const char* name, const char*
 
 // On a terminal each console line shows as soon as it is complete.
 void settle_console(run_state* rs) {
-  if (os_console_is_terminal(*rs->os)) out_flush(&rs->console);
+  if (os_console_is_terminal(*rs->svc)) out_flush(&rs->console);
 }
 
-void print_named_file(run_state* rs, const char* name) {
+file_outcome print_named_file(run_state* rs, const char* name) {
   // A name longer than the field could only be cut into another file's
   // name; it is reported as a file that cannot be opened.
   if (!copy_text(rs->file.file_name, sizeof rs->file.file_name, name)) {
     out_text(&rs->console, "Could not open for printing\n");
     rs->outcome.input_failed = true;
-    return;
+    return {};
   }
-  print_file(*rs->os, &rs->file);
+  return print_file(*rs->svc, &rs->file);
 }
 
 // Says where the output went wrong and why, on the error handle.
 void report_failed_destination(run_state* rs) {
-  const char* name = rs->spool.spool_mode ? rs->spool.spool_name : os_printer_name(*rs->os);
+  const char* name = rs->spool.spool_mode ? rs->spool.spool_name : os_printer_name(*rs->svc);
   report_error(&rs->console, {"writing to ", name,
                               " failed: ", static_cast<const char*>(rs->destination.reason)});
 }
@@ -189,19 +189,19 @@ void walk_control_file(run_state* rs, const char* argument) {
   out_stream* console = &rs->console;
   out_text(console, "Control file\n");
   const char* name = argument + 1;
-  const int handle = os_open_read(*rs->os, name, rs->file.typed_name + 1);
+  const int handle = os_open_read(*rs->svc, name, rs->file.typed_name + 1);
   // The destination itself would be read while it grows.
-  const bool is_output = handle >= 0 && os_same_file(*rs->os, handle, rs->destination.handle);
-  if (is_output) os_close(*rs->os, handle);
+  const bool is_output = handle >= 0 && os_same_file(*rs->svc, handle, rs->destination.handle);
+  if (is_output) os_close(*rs->svc, handle);
   if (handle < 0 || is_output) {
     out_text(console, "Could not open the Control file <");
     write_name(rs, argument);
     out_text(console, ">..sorry!\n");
-    if (is_output) refuse_output_as_input(*rs->os, &rs->file, name);
+    if (is_output) refuse_output_as_input(*rs->svc, &rs->file, name);
     rs->outcome.input_failed = true;
     return;
   }
-  in_attach(&rs->control_file, *rs->os, handle);
+  in_attach(&rs->control_file, *rs->svc, handle);
   for (;;) {
     const control_line line = next_control_line(rs);
     if (line == control_line::end) break;
@@ -209,7 +209,7 @@ void walk_control_file(run_state* rs, const char* argument) {
       out_text(console, "Could not open for printing\n");
       rs->outcome.input_failed = true;
     } else {
-      print_file(*rs->os, &rs->file);
+      print_file(*rs->svc, &rs->file);
     }
     settle_console(rs);
     if (rs->destination.failed || rs->file.output_withdrawn) break;
@@ -236,7 +236,7 @@ bool name_apart_from(const run_state& rs, const char* name, const char* typed, i
                      size_t* budget) {
   if (*budget == 0) return false;
   --*budget;
-  return !os_name_reaches(*rs.os, name, typed, handle);
+  return !os_name_reaches(*rs.svc, name, typed, handle);
 }
 
 // True when the control file `name` (`typed` as typed) is a regular file,
@@ -246,14 +246,15 @@ bool name_apart_from(const run_state& rs, const char* name, const char* typed, i
 // taken before the walk.
 bool control_file_apart_from(run_state* rs, const char* name, const char* typed, int handle,
                              size_t* budget) {
-  const services& os = *rs->os;
+  const services& svc = *rs->svc;
   dir_entry entry{};
-  if (!name_apart_from(*rs, name, typed, handle, budget) || !os_find_first(os, name, typed, &entry))
+  if (!name_apart_from(*rs, name, typed, handle, budget) ||
+      !os_find_first(svc, name, typed, &entry))
     return false;
-  const int h = os_open_read(os, name, typed);
+  const int h = os_open_read(svc, name, typed);
   if (h < 0) return false;
   in_stream* const in = &rs->control_file;
-  in_attach(in, os, h);
+  in_attach(in, svc, h);
   bool apart = true;
   while (apart) {
     char piece[line_window + 1];
@@ -313,7 +314,7 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
   out_text(console, banner, static_cast<size_t>(n));
 
   clock_reading now{};
-  os_read_clock(*rs->os, &now);
+  os_read_clock(*rs->svc, &now);
   date_record date{};
   time_record time{};
   fill_from_clock(now, &date, &time);
@@ -334,12 +335,12 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
   int handle;
   if (!rs->spool.spool_mode) {
     flush_before_blocking(rs);
-    if (check_printer(*rs->os, console) == 0) {
+    if (check_printer(*rs->svc, console) == 0) {
       rs->outcome.not_ready = true;
       return false;
     }
     flush_before_blocking(rs);
-    handle = os_open_printer(*rs->os);
+    handle = os_open_printer(*rs->svc);
     if (handle < 0) {
       out_text(console, "Could not open the Printer..sorry!");
       rs->outcome.output_failed = true;
@@ -347,17 +348,17 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
     }
     // A file standing in for the printer is written in place, not kept
     // apart and copied at the end, when no input can be that file.
-    if (reads_apart_from(rs, handle, argc, argv)) os_write_in_place(*rs->os, handle);
+    if (reads_apart_from(rs, handle, argc, argv)) os_write_in_place(*rs->svc, handle);
   } else {
     flush_before_blocking(rs);
-    handle = create_spool_file(&rs->spool, *rs->os);
+    handle = create_spool_file(&rs->spool, *rs->svc);
     if (handle < 0) {
       out_text(console, "Could not open the SPOOL..sorry!");
       rs->outcome.output_failed = true;
       return false;
     }
   }
-  out_attach(&rs->destination, *rs->os, handle);
+  out_attach(&rs->destination, *rs->svc, handle);
   rs->outcome.refused =
       set_up_pages(layout, console, settings.lines_per_page, settings.first_sheet_fresh);
   if (rs->outcome.refused) return false;
@@ -368,16 +369,16 @@ bool start_up(run_state* rs, const run_settings& settings, int argc, char* const
 // The end of the run: the destination closed, the spool file handed on
 // unless it was cut short, and a console that did not take its text said
 // once.
-void end_run(run_state* rs, bool started) {
+void close_run(run_state* rs, bool started) {
   if (!out_close(&rs->destination) && started) {
     // A cut-short spool file is never handed to the queue.
     report_failed_destination(rs);
     rs->outcome.output_failed = true;
   } else if (started && rs->spool.spool_mode) {
-    if (!hand_off_spool(rs->spool, *rs->os, &rs->console)) rs->outcome.queue_failed = true;
+    if (!hand_off_spool(rs->spool, *rs->svc, &rs->console)) rs->outcome.queue_failed = true;
   }
   // On a terminal the shell's prompt starts a line of its own.
-  if (os_console_is_terminal(*rs->os) && out_line_open(&rs->console))
+  if (os_console_is_terminal(*rs->svc) && out_line_open(&rs->console))
     out_raw(&rs->console, "\r\n", 2);
   if (!out_flush(&rs->console)) {
     report_error(&rs->console, {"writing to the console failed: ", rs->console.reason});
@@ -385,33 +386,58 @@ void end_run(run_state* rs, bool started) {
   }
 }
 
-}  // namespace
-
-int run(const services& os, run_state* rs, int argc, char** argv) {
-  run_settings settings;
-  read_settings(os, &settings);
-  return run(os, rs, settings, argc, argv);
+// Takes the next argument: kept as typed, turned to upper case in place,
+// and echoed.
+void take_argument(run_state* rs, char* argument) {
+  copy_text(rs->file.typed_name, sizeof rs->file.typed_name, argument);
+  upper_case(argument);
+  settle_console(rs);
+  write_echo(rs, "\n ", argument, "");
 }
 
-int run(const services& os, run_state* rs, const run_settings& settings, int argc, char** argv) {
-  rs->os = &os;
-  out_attach(&rs->console, os, console_handle);
-  const bool started = start_up(rs, settings, argc, argv);
-  for (int i = 0; started && i < argc && !rs->destination.failed && !rs->file.output_withdrawn;
-       ++i) {
+}  // namespace
+
+int run(const services& svc, run_state* rs, int argc, char** argv) {
+  run_settings settings;
+  read_settings(svc, &settings);
+  return run(svc, rs, settings, argc, argv);
+}
+
+int run(const services& svc, run_state* rs, const run_settings& settings, int argc, char** argv) {
+  const bool started = start_run(svc, rs, settings, argc, argv);
+  for (int i = 0; started && i < argc && run_goes_on(*rs); ++i) {
     char* argument = argv[i];
-    copy_text(rs->file.typed_name, sizeof rs->file.typed_name, argument);
-    upper_case(argument);
-    settle_console(rs);
-    write_echo(rs, "\n ", argument, "");
     if (argument[0] == '@') {
+      take_argument(rs, argument);
       walk_control_file(rs, argument);
+      settle_console(rs);
     } else {
-      print_named_file(rs, argument);
+      print_argument_file(rs, argument);
     }
-    settle_console(rs);
   }
-  end_run(rs, started);
+  return end_run(rs, started);
+}
+
+bool start_run(const services& svc, run_state* rs, const run_settings& settings, int argc,
+               char* const* argv) {
+  rs->svc = &svc;
+  out_attach(&rs->console, svc, console_handle);
+  return start_up(rs, settings, argc, argv);
+}
+
+bool run_goes_on(const run_state& rs) {
+  return !rs.destination.failed && !rs.file.output_withdrawn;
+}
+
+file_outcome print_argument_file(run_state* rs, char* name) {
+  take_argument(rs, name);
+  const file_outcome printed = print_named_file(rs, name);
+  settle_console(rs);
+  return printed;
+}
+
+int end_run(run_state* rs, bool started) {
+  close_run(rs, started);
   if (rs->file.input_failed) rs->outcome.input_failed = true;
   return exit_code(rs->outcome);
 }

@@ -4,7 +4,7 @@
 namespace qv {
 
 void reset_run_state(run_state* rs) {
-  rs->os = nullptr;
+  rs->svc = nullptr;
   rs->destination.handle = -1;
   rs->destination.used = 0;
   rs->destination.failed = false;

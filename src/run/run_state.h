@@ -15,7 +15,7 @@
 namespace qv {
 
 struct run_state {
-  const services* os;      // the run's services, from run() on; the streams keep them too
+  const services* svc;     // the run's services, from run() on; the streams keep them too
   out_stream destination;  // the printer device or the spool file, text mode
   out_stream console;      // standard output, text mode
   in_stream control_file;  // open only while a control file is walked

@@ -37,16 +37,16 @@ input_encoding read_input_setting(const char* value) {
   return input_of_spelling(value, &input) ? input : input_encoding::bytes;
 }
 
-void read_settings(const services& os, run_settings* s) {
-  s->family = &family_for_choice(os_get_env(os, "QV_PRINTER"));
-  const char* lines = os_get_env(os, lines_setting.variable);
+void read_settings(const services& svc, run_settings* s) {
+  s->family = &family_for_choice(os_get_env(svc, "QV_PRINTER"));
+  const char* lines = os_get_env(svc, lines_setting.variable);
   s->lines_per_page = lines ? parse_setting_number(lines) : lines_setting.fallback;
-  const char* offset = os_get_env(os, margin_setting.variable);
+  const char* offset = os_get_env(svc, margin_setting.variable);
   s->left_offset = offset ? parse_setting_number(offset) : margin_setting.fallback;
-  s->input = read_input_setting(os_get_env(os, input_setting.variable));
-  s->spool_dir = os_get_env(os, "QV_SPOOL");
-  s->queue_program = os_get_env(os, "QV_DPRINT");
-  s->simd = os_get_env(os, "QV_SIMD");
+  s->input = read_input_setting(os_get_env(svc, input_setting.variable));
+  s->spool_dir = os_get_env(svc, "QV_SPOOL");
+  s->queue_program = os_get_env(svc, "QV_DPRINT");
+  s->simd = os_get_env(svc, "QV_SIMD");
   s->first_sheet_fresh = false;
   s->files_follow_on = false;
 }

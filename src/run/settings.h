@@ -42,6 +42,6 @@ int16_t parse_setting_number(const char* text);
 input_encoding read_input_setting(const char* value);
 
 // The settings as the environment gives them.
-void read_settings(const services& os, run_settings* s);
+void read_settings(const services& svc, run_settings* s);
 
 }  // namespace qv

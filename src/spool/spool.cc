@@ -44,7 +44,7 @@ void read_spool_settings(spool_state* sp, const char* spool_dir, const char* que
   sp->spool_mode = sp->spool_name[0] != '\0' && sp->queue_program[0] != '\0';
 }
 
-int create_spool_file(spool_state* sp, const services& os) {
+int create_spool_file(spool_state* sp, const services& svc) {
   if (sp->spool_dir_too_long) return -1;
   char name[sizeof sp->spool_name];
   copy_text(name, sizeof name, sp->spool_name);
@@ -52,7 +52,7 @@ int create_spool_file(spool_state* sp, const services& os) {
   for (const char extension_end : {'L', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
     *last = extension_end;
     char path[sizeof sp->spool_name];
-    const int handle = os_create_new(os, name, path, sizeof path);
+    const int handle = os_create_new(svc, name, path, sizeof path);
     if (handle == name_taken) continue;
     if (handle >= 0) copy_text(sp->spool_name, sizeof sp->spool_name, path);
     return handle;
@@ -60,14 +60,14 @@ int create_spool_file(spool_state* sp, const services& os) {
   return -1;
 }
 
-int print_queue_ready(const services& os) {
-  const uint16_t idle = os_vector_segment(os, idle_vector);
-  const uint16_t multiplex = os_vector_segment(os, multiplex_vector);
+int print_queue_ready(const services& svc) {
+  const uint16_t idle = os_vector_segment(svc, idle_vector);
+  const uint16_t multiplex = os_vector_segment(svc, multiplex_vector);
   if (idle != multiplex) return 0;
   if (idle > highest_resident_segment) return 0;
   const uint16_t psp = static_cast<uint16_t>(idle - prefix_paragraphs);
   uint8_t area[30];
-  os_far_read(os, psp, command_tail_offset, area, sizeof area);
+  os_far_read(svc, psp, command_tail_offset, area, sizeof area);
 
   char text[31];
   size_t tail = area[0] < 29 ? area[0] : 29;
@@ -108,10 +108,10 @@ void report_queue_failure(const spool_state& sp, out_stream* console, int starte
 
 }  // namespace
 
-bool hand_off_spool(const spool_state& sp, const services& os, out_stream* console) {
+bool hand_off_spool(const spool_state& sp, const services& svc, out_stream* console) {
   // Asking the print queue may take a while.
   out_flush(console);
-  if (print_queue_ready(os) != 1) {
+  if (print_queue_ready(svc) != 1) {
     out_text(console, "It does not appear that background PRINT is installed.\n");
     out_text(console, "The file(s) have been spooled, as directed.\n");
     return true;
@@ -120,8 +120,8 @@ bool hand_off_spool(const spool_state& sp, const services& os, out_stream* conso
   const char* args[] = {"dummy", sp.spool_name};
   // A QV_DPRINT that did not fit its field names no program that can run.
   const int started =
-      sp.queue_program_too_long ? -1 : os_run_program(os, sp.queue_program, args, 2);
-  const int16_t status = static_cast<int16_t>(os_return_code(os));
+      sp.queue_program_too_long ? -1 : os_run_program(svc, sp.queue_program, args, 2);
+  const int16_t status = static_cast<int16_t>(os_return_code(svc));
   char text[160];
   int n = std::snprintf(text, sizeof text, "\n Activating [%s] = %d / %d\n", sp.queue_program,
                         started, status);

@@ -35,15 +35,15 @@ void read_spool_settings(spool_state* sp, const char* spool_dir, const char* que
 // platform resolved it), and the handle is returned; -1 when all ten names
 // are taken, QV_SPOOL left no room for the name, or the file cannot be
 // created.
-int create_spool_file(spool_state* sp, const services& os);
+int create_spool_file(spool_state* sp, const services& svc);
 
 // 1 when a resident background PRINT printing to a device is found, else 0.
-int print_queue_ready(const services& os);
+int print_queue_ready(const services& svc);
 // Runs the queue program with spool_name, or tells the user that the output
 // was only spooled. Messages go to the console. False when the queue program
 // could not be started, or ended with a non-zero status word (an exit code,
 // an interrupt or another abnormal end): the spool file stays, and a message
 // on the error handle names it.
-bool hand_off_spool(const spool_state& sp, const services& os, out_stream* console);
+bool hand_off_spool(const spool_state& sp, const services& svc, out_stream* console);
 
 }  // namespace qv

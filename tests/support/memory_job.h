@@ -16,9 +16,13 @@ struct memory_job {
   size_t pos = 0;
   bool fail_reads = false;
   bool can_rewind = true;
-  long accept = -1;  // output bytes taken before writes fail; -1: all
+  long fail_after = -1;   // input bytes read in all, every copy counted, before reads fail
+  int rewind_limit = -1;  // rewinds that succeed before one fails; -1: all
+  long accept = -1;       // output bytes taken before writes fail; -1: all
   std::string output;
   int reads = 0;
+  int rewinds = 0;  // rewinds asked for
+  long read_total = 0;
 
   qv::job_io io() {
     qv::job_io io{};
@@ -26,16 +30,19 @@ struct memory_job {
     io.read = [](void* c, void* buf, size_t n) -> long {
       auto* j = static_cast<memory_job*>(c);
       ++j->reads;
-      if (j->fail_reads) return -1;
-      const size_t k = std::min(n, j->input.size() - j->pos);
+      if (j->fail_reads || j->read_total == j->fail_after) return -1;
+      size_t k = std::min(n, j->input.size() - j->pos);
+      if (j->fail_after >= 0) k = std::min(k, static_cast<size_t>(j->fail_after - j->read_total));
       j->input.copy(static_cast<char*>(buf), k, j->pos);
       j->pos += k;
+      j->read_total += static_cast<long>(k);
       return static_cast<long>(k);
     };
     io.rewind = [](void* c) {
       auto* j = static_cast<memory_job*>(c);
       j->pos = 0;
-      return j->can_rewind;
+      ++j->rewinds;
+      return j->can_rewind && (j->rewind_limit < 0 || j->rewinds <= j->rewind_limit);
     };
     io.write = [](void* c, const void* buf, size_t n) -> long {
       auto* j = static_cast<memory_job*>(c);

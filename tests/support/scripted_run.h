@@ -23,7 +23,7 @@ class scripted_run : public ::testing::Test {
   void SetUp() override {
     rs = std::make_unique<qv::run_state>();
     qv::reset_run_state(rs.get());
-    rs->os = &platform();
+    rs->svc = &platform();
     os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
   }
   void TearDown() override {
@@ -46,10 +46,10 @@ class scripted_run : public ::testing::Test {
   // console and the printer have received so far.
   void start_pages(qv::family_id family = qv::family_id::epson, int lines = 75,
                    const char* offset = nullptr) {
-    rs->os = &platform();
-    qv::out_attach(&rs->console, *rs->os, qv::console_handle);
+    rs->svc = &platform();
+    qv::out_attach(&rs->console, *rs->svc, qv::console_handle);
     std::snprintf(rs->layout.print_dtg, sizeof rs->layout.print_dtg, "12/22/26 16:21:05");
-    qv::out_attach(&rs->destination, *rs->os, 3);
+    qv::out_attach(&rs->destination, *rs->svc, 3);
     os.handles[3] = {"PRN", 0, false};
     qv::select_printer(&rs->layout.printer, &rs->console, qv::family_of(family));
     rs->layout.left_offset = offset ? qv::parse_setting_number(offset) : 0;
