@@ -4,10 +4,10 @@
 #include <pappl/pappl.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "printer_app/access/admin_access.h"
+#include "printer_app/pappl_mends/formatted_text.h"
 #include "printer_app/pappl_mends/hand_offs.h"
 #include "printer_app/pappl_mends/next_definition.h"
 #include "printer_app/jobs/attribute_fidelity.h"
@@ -91,7 +91,7 @@ ipp_t* papplClientRespondIPP(pappl_client_t* client, ipp_status_t status, const 
   char text[1024];
   va_list ap;
   va_start(ap, message);
-  std::vsnprintf(text, sizeof text, message, ap);
+  qv::printer_app::format_text(text, sizeof text, message, ap);
   va_end(ap);
   return real(client, status, "%s", text);
 }
@@ -117,7 +117,7 @@ void papplLogJob(pappl_job_t* job, pappl_loglevel_t level, const char* message, 
   char text[8192];
   va_list ap;
   va_start(ap, message);
-  std::vsnprintf(text, sizeof text, message ? message : "", ap);
+  qv::printer_app::format_text(text, sizeof text, message, ap);
   va_end(ap);
   real(job, level, "%s", text);
   qv::printer_app::note_job_log(job, message);

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "printer_app/pappl_mends/formatted_text.h"
 #include "printer_app/pappl_mends/hand_offs.h"
 #include "printer_app/pappl_mends/next_definition.h"
 #include "printer_app/jobs/job_start_gate.h"
@@ -114,7 +114,7 @@ void papplLogPrinter(pappl_printer_t* printer, pappl_loglevel_t level, const cha
   char text[8192];
   va_list ap;
   va_start(ap, message);
-  std::vsnprintf(text, sizeof text, message ? message : "", ap);
+  qv::printer_app::format_text(text, sizeof text, message, ap);
   va_end(ap);
   real(printer, level, "%s", text);
 }
