@@ -333,20 +333,20 @@ bool read_page_header(raster_stream& s, cups_page_header2_t* h) {
     }
     std::memcpy(&hd, raw, sizeof hd);
     if (s.kind == stream_kind::plain_v1 || hd.cupsNumColors == 0) {
-      hd.cupsNumColors = colours_of(hd.cupsColorSpace, hd.cupsBitsPerPixel);
+      hd.cupsNumColors = colours_of(colour_space_of(hd), hd.cupsBitsPerPixel);
       if (hd.cupsNumColors == 0) return false;
     }
   }
-  const unsigned bits =
-      hd.cupsColorOrder == CUPS_ORDER_CHUNKED ? hd.cupsBitsPerPixel : hd.cupsBitsPerColor;
+  const unsigned order = colour_order_of(hd);
+  s.chunked = order == CUPS_ORDER_CHUNKED;
+  const unsigned bits = s.chunked ? hd.cupsBitsPerPixel : hd.cupsBitsPerColor;
   s.bpp = std::max(1u, (bits + 7) / 8);
   if (!(hd.cupsBitsPerPixel > 0 && hd.cupsBitsPerPixel <= 240 && hd.cupsBitsPerColor > 0 &&
         hd.cupsBitsPerColor <= 16 && hd.cupsBytesPerLine > 0 && hd.cupsBytesPerLine <= 0x7fffffff &&
         hd.cupsHeight != 0 && hd.cupsBytesPerLine % s.bpp == 0))
     return false;
-  s.lines_left =
-      hd.cupsColorOrder == CUPS_ORDER_PLANAR ? hd.cupsHeight * hd.cupsNumColors : hd.cupsHeight;
-  s.fill = fill_of(hd.cupsColorSpace);
+  s.lines_left = order == CUPS_ORDER_PLANAR ? hd.cupsHeight * hd.cupsNumColors : hd.cupsHeight;
+  s.fill = fill_of(colour_space_of(hd));
   s.swap_samples = s.swapped && (hd.cupsBitsPerColor == 16 || hd.cupsBitsPerPixel == 12 ||
                                  hd.cupsBitsPerPixel == 16);
   s.page = true;
@@ -358,8 +358,7 @@ const std::uint8_t* read_line(raster_stream& s) {
   if (!s.page || s.lines_left == 0) return nullptr;
   const cups_page_header2_t& h = s.header;
   const std::size_t bpl = h.cupsBytesPerLine;
-  const unsigned bits =
-      h.cupsColorOrder == CUPS_ORDER_CHUNKED ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
+  const unsigned bits = s.chunked ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
   if (bpl > s.most_line_bytes || std::uint64_t{h.cupsWidth} * bits > std::uint64_t{bpl} * 8) {
     s.page = false;
     return nullptr;

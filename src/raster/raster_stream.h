@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -62,11 +63,28 @@ struct raster_stream {
   unsigned bpp = 1;                    // bytes of a pixel (chunked) or a colour, as runs count
   std::uint8_t fill = 0;               // the bytes of a run that clears the line's rest
   bool swap_samples = false;           // 16-bit samples turned into this machine's order
+  bool chunked = true;                 // the colours of a pixel together, a pixel's bits counted
   unsigned lines_left = 0;             // lines the page still has
   unsigned repeats = 0;                // times the held line is still to be handed again
   const std::uint8_t* held = nullptr;  // the line handed last
   std::vector<std::uint8_t> line;      // where lines are decoded
 };
+
+// A header's colour order and colour space as the numbers its sender
+// wrote: the fields' enum types need not hold every number, so they are
+// never read as enums.
+inline unsigned colour_order_of(const cups_page_header2_t& h) {
+  static_assert(sizeof h.cupsColorOrder == sizeof(unsigned));
+  unsigned v;
+  std::memcpy(&v, &h.cupsColorOrder, sizeof v);
+  return v;
+}
+inline unsigned colour_space_of(const cups_page_header2_t& h) {
+  static_assert(sizeof h.cupsColorSpace == sizeof(unsigned));
+  unsigned v;
+  std::memcpy(&v, &h.cupsColorSpace, sizeof v);
+  return v;
+}
 
 // Starts reading: the sync word (and an Apple stream's file header). False
 // for a stream of no kind above, or one that ends before its sync word.

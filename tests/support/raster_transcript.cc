@@ -34,8 +34,9 @@ std::string header_event(const cups_page_header2_t& h) {
 }
 
 std::size_t lines_of(const cups_page_header2_t& h) {
-  return h.cupsColorOrder == CUPS_ORDER_PLANAR ? std::size_t{h.cupsHeight} * h.cupsNumColors
-                                               : h.cupsHeight;
+  return qv::raster::colour_order_of(h) == CUPS_ORDER_PLANAR
+             ? std::size_t{h.cupsHeight} * h.cupsNumColors
+             : h.cupsHeight;
 }
 
 std::string said(const std::string& event) {
@@ -68,7 +69,11 @@ cups_page_header2_t header_of(const std::string& event) {
 }
 
 raster_events our_raster_events(const std::string& stream, std::size_t chunk,
-                                std::size_t most_lines, std::size_t most_line_bytes) {
+                                std::size_t most_lines, std::size_t most_line_bytes,
+                                std::size_t* most_asked) {
+  std::size_t asked = 0;
+  if (!most_asked) most_asked = &asked;
+  *most_asked = 0;
   raster_events events;
   memory m{&stream, 0, chunk};
   qv::raster::raster_stream s;
@@ -76,7 +81,10 @@ raster_events our_raster_events(const std::string& stream, std::size_t chunk,
   if (!qv::raster::open_raster_stream(s, read_memory, &m)) return {"no stream"};
   std::size_t lines = 0;
   cups_page_header2_t h;
-  while (qv::raster::read_page_header(s, &h)) {
+  for (;;) {
+    const bool read = qv::raster::read_page_header(s, &h);
+    *most_asked = std::max<std::size_t>(*most_asked, s.header.cupsBytesPerLine);
+    if (!read) break;
     events.push_back(header_event(h));
     for (std::size_t y = 0; y < lines_of(h); ++y) {
       if (lines++ == most_lines) {
@@ -96,7 +104,8 @@ raster_events our_raster_events(const std::string& stream, std::size_t chunk,
   return events;
 }
 
-raster_events libcups_raster_events(const std::string& stream, std::size_t most_lines) {
+raster_events libcups_raster_events(const std::string& stream, std::size_t most_lines,
+                                    std::size_t most_events) {
   raster_events events;
   memory m{&stream, 0, stream.size() + 1};
   cups_raster_t* r = cupsRasterOpenIO(read_memory_cups, &m, CUPS_RASTER_READ);
@@ -104,10 +113,10 @@ raster_events libcups_raster_events(const std::string& stream, std::size_t most_
   std::size_t lines = 0;
   cups_page_header2_t h;
   std::vector<unsigned char> line;
-  while (cupsRasterReadHeader2(r, &h)) {
+  while (events.size() < most_events && cupsRasterReadHeader2(r, &h)) {
     events.push_back(header_event(h));
     line.assign(h.cupsBytesPerLine, 0);
-    for (std::size_t y = 0; y < lines_of(h); ++y) {
+    for (std::size_t y = 0; y < lines_of(h) && events.size() < most_events; ++y) {
       if (lines++ == most_lines) {
         events.push_back("enough");
         cupsRasterClose(r);
@@ -121,7 +130,7 @@ raster_events libcups_raster_events(const std::string& stream, std::size_t most_
       events.push_back("line " + std::string(line.begin(), line.end()));
     }
   }
-  events.push_back("no header");
+  if (events.size() < most_events) events.push_back("no header");
   cupsRasterClose(r);
   return events;
 }

@@ -22,14 +22,18 @@ namespace qvtest {
 using raster_events = std::vector<std::string>;
 
 // The program's reader, handed at most `chunk` bytes by each read, with
-// its limit on a line's bytes.
+// its limit on a line's bytes; *most_asked, when given, becomes the most
+// bytes a line that any header read asked for, a refused header's too.
 raster_events our_raster_events(const std::string& stream, std::size_t chunk,
-                                std::size_t most_lines, std::size_t most_line_bytes);
+                                std::size_t most_lines, std::size_t most_line_bytes,
+                                std::size_t* most_asked = nullptr);
 
-// libcups's reading, one line at a time. libcups allocates each page's
-// line before it is read: call it only on streams whose headers (as ours
-// reads them) ask for little.
-raster_events libcups_raster_events(const std::string& stream, std::size_t most_lines);
+// libcups's reading, one line at a time, stopped after most_events events.
+// libcups allocates each page's line when it reads the header: call it
+// only on streams whose headers (as ours reads them, as far as ours reads)
+// ask for little, and no further than ours read.
+raster_events libcups_raster_events(const std::string& stream, std::size_t most_lines,
+                                    std::size_t most_events = std::size_t(-1));
 
 // The header of a "header " event.
 cups_page_header2_t header_of(const std::string& event);
