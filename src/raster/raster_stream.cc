@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::raster {
 
 namespace {
@@ -24,6 +28,7 @@ static_assert(offsetof(cups_page_header2_t, AdvanceDistance) == words_at);
 static_assert(offsetof(cups_page_header2_t, cupsString) == words_at + 4 * word_count);
 
 constexpr std::size_t buffer_size = std::size_t{256} << 10;
+constexpr std::size_t line_room = 16;
 constexpr bool host_big = std::endian::native == std::endian::big;
 
 // The media types of an Apple page header, by their number.
@@ -114,6 +119,46 @@ bool decode_runs(raster_stream& s, std::uint8_t* out, std::size_t bpl) {
       // Every run that starts before `last` lies whole in the buffer.
       const std::uint8_t* p = s.buffer.get() + s.at;
       const std::uint8_t* const last = s.buffer.get() + s.end - most_run;
+#if defined(__SSE2__)
+      if (bpp == 1) {
+        // Sixteen bytes of either kind of run stored at once, whichever
+        // it is (the line has room past its end for them), the rest of
+        // a longer run after them: no branch on the kind of a short run.
+        while (x < bpl && p <= last) {
+          const unsigned code = *p;
+          if (code == 128) {
+            std::memset(out + x, s.fill, bpl - x);
+            x = bpl;
+            ++p;
+            break;
+          }
+          const bool literal = code > 128;
+          // The next run's place hangs on this one's code alone; a run cut
+          // at the line's end (the last) is taken apart.
+          const std::size_t want = literal ? 257 - code : code + 1;
+          const std::size_t step = literal ? 258 - code : 2;
+          const __m128i pick = _mm_set1_epi8(static_cast<char>(-static_cast<int>(literal)));
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+          const __m128i same = _mm_set1_epi8(static_cast<char>(p[1]));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                           _mm_or_si128(_mm_and_si128(pick, bytes), _mm_andnot_si128(pick, same)));
+          if (want > 16 || want >= bpl - x) {
+            const std::size_t n = std::min(want, bpl - x);
+            if (literal)
+              std::memcpy(out + x, p + 1, n);
+            else
+              std::memset(out + x, p[1], n);
+            p += literal ? 1 + n : 2;
+            x += n;
+            continue;
+          }
+          p += step;
+          x += want;
+        }
+        s.at = static_cast<std::size_t>(p - s.buffer.get());
+        continue;
+      }
+#endif
       while (x < bpl && p <= last) {
         const unsigned code = *p++;
         if (code == 128) {
@@ -368,7 +413,8 @@ const std::uint8_t* read_line(raster_stream& s) {
     --s.lines_left;
     return s.held;
   }
-  if (s.line.size() < bpl) s.line.resize(bpl);
+  // (Room past the line's end for the runs stored sixteen bytes at once.)
+  if (s.line.size() < bpl + line_room) s.line.resize(bpl + line_room);
   std::uint8_t* const out = s.line.data();
   if (s.kind == stream_kind::runs || s.kind == stream_kind::apple) {
     const int repeat = next_byte(s);

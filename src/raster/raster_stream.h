@@ -67,7 +67,7 @@ struct raster_stream {
   unsigned lines_left = 0;             // lines the page still has
   unsigned repeats = 0;                // times the held line is still to be handed again
   const std::uint8_t* held = nullptr;  // the line handed last
-  std::vector<std::uint8_t> line;      // where lines are decoded
+  std::vector<std::uint8_t> line;      // where lines are decoded, with room past them
 };
 
 // A header's colour order and colour space as the numbers its sender
