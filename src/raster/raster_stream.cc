@@ -132,23 +132,26 @@ bool decode_runs(raster_stream& s, std::uint8_t* out, std::size_t bpl) {
             ++p;
             break;
           }
-          const bool literal = code > 128;
-          // The next run's place hangs on this one's code alone; a run cut
-          // at the line's end (the last) is taken apart.
-          const std::size_t want = literal ? 257 - code : code + 1;
-          const std::size_t step = literal ? 258 - code : 2;
-          const __m128i pick = _mm_set1_epi8(static_cast<char>(-static_cast<int>(literal)));
+          // The next run's place hangs on this one's code alone, worked out
+          // without a branch (the kinds of runs come in no order a branch
+          // could guess); a run cut at the line's end (the last) is taken
+          // apart.
+          const std::size_t literal = (code + 127) >> 8;  // 1 for 129 to 255, else 0
+          const std::size_t mask = 0 - literal;
+          const std::size_t want = code + 1 + (mask & (256 - 2 * std::size_t{code}));
+          const std::size_t step = 2 + (mask & (256 - std::size_t{code}));
+          const __m128i pick = _mm_set1_epi8(static_cast<char>(mask));
           const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
           const __m128i same = _mm_set1_epi8(static_cast<char>(p[1]));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                            _mm_or_si128(_mm_and_si128(pick, bytes), _mm_andnot_si128(pick, same)));
           if (want > 16 || want >= bpl - x) {
             const std::size_t n = std::min(want, bpl - x);
-            if (literal)
+            if (literal != 0)
               std::memcpy(out + x, p + 1, n);
             else
               std::memset(out + x, p[1], n);
-            p += literal ? 1 + n : 2;
+            p += literal != 0 ? 1 + n : 2;
             x += n;
             continue;
           }
