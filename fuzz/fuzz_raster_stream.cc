@@ -7,18 +7,23 @@
 // page headers are the input's own; or the input as it is). Both readers
 // must give the same headers and lines, but for a line that cannot hold
 // its pixels, which ours refuses; nothing may run past its buffers.
-// libcups allocates a page's line when it reads the header, so it is
+// The stream's pages are then printed by the raster filter's function
+// over ours, when they are small enough to print quickly (nothing may
+// crash, a failed job says why). libcups allocates a page's line when it
+// reads the header, so it is
 // asked only when no header (as ours reads them, a refused one included)
 // asks for more than 16 KiB a line, and only as far as ours read.
 #include <cups/raster.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cups/raster_pages.h"
 #include "raster/raster_stream.h"
 #include "support/raster_transcript.h"
 
@@ -27,8 +32,13 @@ namespace {
 constexpr std::size_t most_lines = 512;
 constexpr std::size_t most_bytes = 16 * 1024;
 
-std::string header_bytes(const cups_page_header2_t& h, bool big) {
+// The header as a stream holds it, its colour order and space the numbers
+// given (any a sender may write, not only the enums' own).
+std::string header_bytes(const cups_page_header2_t& h, bool big, std::uint32_t order,
+                         std::uint32_t space) {
   std::string raw(reinterpret_cast<const char*>(&h), sizeof h);
+  std::memcpy(raw.data() + offsetof(cups_page_header2_t, cupsColorOrder), &order, 4);
+  std::memcpy(raw.data() + offsetof(cups_page_header2_t, cupsColorSpace), &space, 4);
   if (big != (std::endian::native == std::endian::big)) {
     for (std::size_t w = 256; w < 256 + 4 * 81; w += 4) {
       std::swap(raw[w], raw[w + 3]);
@@ -51,6 +61,45 @@ bool refused_short_line(const qvtest::raster_events& ours, std::size_t i) {
   return false;
 }
 
+struct memory {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+
+long read_memory(void* ctx, void* buf, std::size_t n) {
+  memory* m = static_cast<memory*>(ctx);
+  const std::size_t k = std::min(n, m->bytes->size() - m->at);
+  std::memcpy(buf, m->bytes->data() + m->at, k);
+  m->at += k;
+  return static_cast<long>(k);
+}
+
+long count_bytes(void* ctx, const void*, std::size_t n) {
+  *static_cast<std::size_t*>(ctx) += n;
+  return static_cast<long>(n);
+}
+
+// The stream's pages printed on the family, when every header read asks
+// for a small page at a modest resolution on a small sheet.
+void print_pages(const std::string& stream, const qvtest::raster_events& ours, uint8_t family) {
+  for (const std::string& e : ours) {
+    if (e.rfind("header ", 0) != 0) continue;
+    const cups_page_header2_t h = qvtest::header_of(e);
+    if (h.cupsWidth > 1024 || h.cupsHeight > 1024 || h.HWResolution[0] > 300 ||
+        h.HWResolution[1] > 300 || h.PageSize[0] > 200 || h.PageSize[1] > 200)
+      return;
+  }
+  memory m{&stream};
+  qv::raster::raster_stream s;
+  if (!qv::raster::open_raster_stream(s, read_memory, &m)) return;
+  std::size_t written = 0;
+  const qv::cups_raster::raster_outcome r = qv::cups_raster::print_raster_pages(
+      s, static_cast<qv::family_id>(family % qv::family_count), count_bytes, &written);
+  if (!std::memchr(r.message, '\0', sizeof r.message)) std::abort();
+  if (!r.ok && r.message[0] == '\0') std::abort();
+  if (r.pages > 0 && written == 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,16 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.cupsBitsPerPixel = bits[p[3] % 8];
     h.cupsNumColors = p[4] % 5;
     h.cupsBitsPerColor = p[5] & 0x80 ? h.cupsBitsPerPixel : std::max(1u, h.cupsBitsPerPixel / 3);
-    h.cupsColorSpace = static_cast<cups_cspace_t>(p[5] % 64);
-    h.cupsColorOrder = static_cast<cups_order_t>(p[6] % 3);
+    const std::uint32_t space = p[5] & 0x40 ? p[5] % 64 : p[5] << 8;
+    const std::uint32_t order = p[6] % 4 == 3 ? p[6] << 8 : p[6] % 4;
     h.HWResolution[0] = h.HWResolution[1] = 300;
     const unsigned line_bits =
-        h.cupsColorOrder == CUPS_ORDER_CHUNKED ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
+        order == CUPS_ORDER_CHUNKED ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
     h.cupsBytesPerLine = (h.cupsWidth * line_bits + 7) / 8 + (p[7] % 4 == 3 ? p[8] % 5 : 0) -
                          (p[7] % 4 == 2 && h.cupsWidth > 1 ? 1 : 0);
     const bool big = syncs[kind][0] == 'R';
     const bool v1 = kind < 2;
-    std::string head = header_bytes(h, big);
+    std::string head = header_bytes(h, big, order, space);
     if (v1) head.resize(sizeof(cups_page_header_t));
     const std::string rest(reinterpret_cast<const char*>(data + 14), size - 14);
     const std::size_t pages = 1 + p[9] % 3;
@@ -106,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s\n", qvtest::first_difference(ours, theirs).c_str());
     std::abort();
   }
+  print_pages(stream, ours, data[0] / 6);
   return 0;
 }

@@ -59,7 +59,7 @@ bool fail(job& j, const char* what, unsigned a, unsigned b) {
 bool page_image_of(job& j, const cups_page_header2_t& h, graphics::page_image* image) {
   if (!graphics::pixel_format_of(h, &image->format))
     return fail(j, "page %ld: unsupported page image of %u bits a pixel in color space %u",
-                h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace));
+                h.cupsBitsPerPixel, raster::colour_space_of(h));
   if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0 || h.HWResolution[0] > INT_MAX ||
       h.HWResolution[1] > INT_MAX)
     return fail(j, "page %ld: unsupported resolution %ux%u dots an inch", h.HWResolution[0],

@@ -67,7 +67,7 @@ bool page_refused(const cups_page_header2_t& h, form_limits most, char* why, std
     std::snprintf(why, size,
                   "The page image's pixels cannot be printed: %u bits a pixel, color space %d "
                   "(1 or 8 bits of black or gray, or 24 of RGB, are printed).",
-                  h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace));
+                  h.cupsBitsPerPixel, static_cast<int>(raster::colour_space_of(h)));
     return true;
   }
   if (h.cupsBytesPerLine != (std::uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8)

@@ -25,9 +25,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "raster/header_numbers.h"
 
 namespace qv::raster {
 
@@ -69,22 +70,6 @@ struct raster_stream {
   const std::uint8_t* held = nullptr;  // the line handed last
   std::vector<std::uint8_t> line;      // where lines are decoded, with room past them
 };
-
-// A header's colour order and colour space as the numbers its sender
-// wrote: the fields' enum types need not hold every number, so they are
-// never read as enums.
-inline unsigned colour_order_of(const cups_page_header2_t& h) {
-  static_assert(sizeof h.cupsColorOrder == sizeof(unsigned));
-  unsigned v;
-  std::memcpy(&v, &h.cupsColorOrder, sizeof v);
-  return v;
-}
-inline unsigned colour_space_of(const cups_page_header2_t& h) {
-  static_assert(sizeof h.cupsColorSpace == sizeof(unsigned));
-  unsigned v;
-  std::memcpy(&v, &h.cupsColorSpace, sizeof v);
-  return v;
-}
 
 // Starts reading: the sync word (and an Apple stream's file header). False
 // for a stream of no kind above, or one that ends before its sync word.
