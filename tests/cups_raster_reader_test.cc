@@ -125,10 +125,10 @@ TEST(CupsRasterReader, PagesPrintAsTheyPrintReadThroughLibcups) {
       // line of pixels past a whole byte would be refused.)
       const std::string whole =
           written(k.mode, bits, k.mode == CUPS_RASTER_WRITE_APPLE ? 200 : 203);
-      for (std::size_t part : {6u, 5u, 3u, 1u}) {
+      for (std::size_t sixths : {6u, 5u, 3u, 1u}) {
         // The whole stream, then cut within the second page, the first
         // page's lines and its header.
-        const std::string in = whole.substr(0, whole.size() * part / 6 - (part < 6 ? 37 : 0));
+        const std::string in = whole.substr(0, whole.size() * sixths / 6 - (sixths < 6 ? 37 : 0));
         for (int f = 0; f < family_count; ++f) {
           SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(bits) + " bits, " +
                        std::to_string(in.size()) + " of " + std::to_string(whole.size()) +
@@ -142,7 +142,7 @@ TEST(CupsRasterReader, PagesPrintAsTheyPrintReadThroughLibcups) {
           EXPECT_STREQ(ours.outcome.message, theirs.outcome.message);
           EXPECT_TRUE(ours.stream == theirs.stream)
               << ours.stream.size() << " bytes against " << theirs.stream.size();
-          if (part == 6) {
+          if (sixths == 6) {
             EXPECT_TRUE(ours.outcome.ok) << ours.outcome.message;
             EXPECT_EQ(ours.outcome.pages, 2);
           }
