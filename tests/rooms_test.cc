@@ -99,7 +99,8 @@ TEST(Rooms, NoPartOfTheApplicationIncludesPapplsMends) {
 
 TEST(Rooms, TheLowerRoomsNeverIncludeTheRun) {
   const include_graph g = folder_includes(fs::path(QV_SOURCE_DIR) / "src");
-  for (const char* lower : {"base", "datetime", "platform", "printer", "spool", "pages"}) {
+  for (const char* lower :
+       {"base", "datetime", "platform", "printer", "spool", "pages", "raster"}) {
     SCOPED_TRACE(lower);
     const auto it = g.find(lower);
     if (it == g.end()) continue;
@@ -109,6 +110,8 @@ TEST(Rooms, TheLowerRoomsNeverIncludeTheRun) {
     }
   }
   EXPECT_TRUE(g.find("base") == g.end()) << "base includes nothing of the program";
+  EXPECT_TRUE(g.find("raster") == g.end())
+      << "the raster stream reader includes nothing of the program";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // (graphics/raster_printer.h), outside the server, so that their cost can
 // stand beside other programs' from the same pages:
 //   quivan_raster_page pwg IN.pwg OUT.pcl      every page of a PWG or CUPS raster stream
-//   quivan_raster_page read IN.pwg            the stream's pages read through libcups, no more
+//   quivan_raster_page read IN.pwg            the stream's pages read, no more
+//   quivan_raster_page cups-read IN.pwg       the same through libcups
 //   quivan_raster_page png IN.png OUT.pcl      a PNG of 300 dpi, decoded to gray, one page
 //   quivan_raster_page make-pwg IN.png N OUT   the PNG as N pages of 8-bit gray PWG raster
 //   quivan_raster_page make-dithered IN.png N OUT
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "graphics/raster_printer.h"
+#include "raster/raster_stream.h"
 
 namespace {
 
@@ -125,12 +127,15 @@ bool pixel_format_of(const cups_page_header2_t& h, g::pixel_format* format) {
   return true;
 }
 
+// The stream's pages are read as the printer application reads them, by
+// the program's own reader.
 int print_pwg(const char* in, const char* out_path) {
-  const int fd = open(in, O_RDONLY);
+  int fd = open(in, O_RDONLY);
   if (fd < 0) fail(std::string("cannot open ") + in);
-  cups_raster_t* ras = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  qv::raster::raster_stream ras;
   std::FILE* out = std::fopen(out_path, "wb");
-  if (!ras || !out) fail("cannot open the stream or the output");
+  if (!qv::raster::open_raster_stream(ras, qv::raster::read_fd, &fd) || !out)
+    fail("cannot open the stream or the output");
   g::dither_matrix dither;
   bayer(dither);
   graphics_clock clock;
@@ -138,8 +143,7 @@ int print_pwg(const char* in, const char* out_path) {
   std::string bytes;
   g::raster_job_start(p, qv::family_id::hp, {8.5, 11}, bytes);
   cups_page_header2_t h;
-  std::vector<std::uint8_t> line;
-  while (cupsRasterReadHeader2(ras, &h)) {
+  while (qv::raster::read_page_header(ras, &h)) {
     g::page_image image;
     if (!pixel_format_of(h, &image.format)) fail("pixel format not taken");
     image.width = h.cupsWidth;
@@ -147,12 +151,11 @@ int print_pwg(const char* in, const char* out_path) {
     image.dpi_x = static_cast<int>(h.HWResolution[0]);
     image.dpi_y = static_cast<int>(h.HWResolution[1]);
     g::raster_page_start(p, image, dither, bytes);
-    line.resize(h.cupsBytesPerLine);
     for (unsigned y = 0; y < h.cupsHeight; ++y) {
-      if (cupsRasterReadPixels(ras, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine)
-        fail("short page");
+      const std::uint8_t* line = qv::raster::read_line(ras);
+      if (!line) fail("short page");
       clock.start();
-      g::raster_page_line(p, line.data(), bytes);
+      g::raster_page_line(p, line, bytes);
       clock.stop();
       if (bytes.size() >= 65536) {
         write_all(out, bytes);
@@ -163,12 +166,29 @@ int print_pwg(const char* in, const char* out_path) {
   }
   g::raster_job_end(p, bytes);
   write_all(out, bytes);
-  cupsRasterClose(ras);
   close(fd);
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
 int read_pwg(const char* in) {
+  int fd = open(in, O_RDONLY);
+  qv::raster::raster_stream ras;
+  if (fd < 0 || !qv::raster::open_raster_stream(ras, qv::raster::read_fd, &fd))
+    fail(std::string("cannot open ") + in);
+  cups_page_header2_t h;
+  unsigned sum = 0;
+  while (qv::raster::read_page_header(ras, &h)) {
+    for (unsigned y = 0; y < h.cupsHeight; ++y) {
+      const std::uint8_t* line = qv::raster::read_line(ras);
+      if (!line) fail("short page");
+      sum += line[y % h.cupsBytesPerLine];
+    }
+  }
+  close(fd);
+  return sum == 1 ? 3 : 0;  // the lines are used
+}
+
+int cups_read_pwg(const char* in) {
   const int fd = open(in, O_RDONLY);
   cups_raster_t* ras = fd < 0 ? nullptr : cupsRasterOpen(fd, CUPS_RASTER_READ);
   if (!ras) fail(std::string("cannot open ") + in);
@@ -392,6 +412,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "pwg" && argc == 4) return print_pwg(argv[2], argv[3]);
   if (mode == "read" && argc == 3) return read_pwg(argv[2]);
+  if (mode == "cups-read" && argc == 3) return cups_read_pwg(argv[2]);
   if (mode == "png" && argc == 4) return print_png(argv[2], argv[3]);
   if ((mode == "make-pwg" || mode == "make-dithered") && argc == 5)
     return make_raster(argv[2], std::atoi(argv[3]), argv[4], mode == "make-dithered");
@@ -403,9 +424,10 @@ int main(int argc, char** argv) {
     return make_plain_pcl(argv[2], std::atoi(argv[3]), argv[4]);
   if (mode == "make-picture" && argc == 5)
     return make_picture(argv[2], argv[3], std::atoi(argv[4]));
-  std::fprintf(stderr,
-               "usage: quivan_raster_page pwg|png IN OUT | read IN.pwg | make-pwg|make-dithered "
-               "IN.png PAGES OUT |\n"
-               "       make-plain-pcl IN.png PAGES OUT | make-picture OUT.png OUT.pdf GRAIN\n");
+  std::fprintf(
+      stderr,
+      "usage: quivan_raster_page pwg|png IN OUT | read|cups-read IN.pwg | make-pwg|make-dithered "
+      "IN.png PAGES OUT |\n"
+      "       make-plain-pcl IN.png PAGES OUT | make-picture OUT.png OUT.pdf GRAIN\n");
   return 2;
 }

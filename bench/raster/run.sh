@@ -79,7 +79,8 @@ round() {  # NAME ROUND hyperfine-arguments...
 for n in 1 2 3 4 5; do
   set -- \
     -n "quivan PWG" "${pin}$tool pwg $in/gray.pwg $out/pwg.pcl" \
-    -n "libcups reading" "${pin}$tool read $in/gray.pwg" \
+    -n "reading" "${pin}$tool read $in/gray.pwg" \
+    -n "libcups reading" "${pin}$tool cups-read $in/gray.pwg" \
     -n "rastertohp" "${pin}env PPD=$in/ppd/laserjet.ppd $rastertohp 1 user title 1 '' $in/dithered.ras > $out/hp.pcl" \
     -n "quivan PNG" "${pin}$tool png $in/picture.png $out/png.pcl" \
     -n "gs ljet4" "${pin}gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ljet4 -r300 -sOutputFile=$out/gs.pcl $in/picture.pdf"
@@ -104,7 +105,7 @@ for n in 1 2 3 4 5; do
   fi
 done
 
-# The graphics' own share of a PWG page, the rest being libcups's reading.
+# The graphics' own share of a PWG page, the rest being the reading.
 "$tool" pwg "$in/gray.pwg" "$out/pwg.pcl" 2>"$work/graphics-pwg.txt"
 "$tool" png "$in/picture.png" "$out/png.pcl" 2>"$work/graphics-png.txt"
 [ -z "${BEFORE_RASTER:-}" ] ||
@@ -139,8 +140,9 @@ print("  5 PWG pages (8-bit gray):  quivan %.1f ms, rastertohp from 1-bit %.1f m
 g = ms(os.path.join(work, "graphics-pwg.txt"))
 print("    of which the graphics %.1f ms (%.1f ms a page): graphics / rastertohp %.2f"
       % (g, g / 5, g / 1e3 / m["rastertohp"]))
-print("    libcups reading the PWG pages alone %.1f ms; quivan less that / rastertohp %.2f"
-      % (1e3 * m["libcups reading"], (m["quivan PWG"] - m["libcups reading"]) / m["rastertohp"]))
+print("    the PWG pages read alone %.1f ms (through libcups %.1f ms); quivan less that / rastertohp %.2f"
+      % (1e3 * m["reading"], 1e3 * m["libcups reading"],
+         (m["quivan PWG"] - m["reading"]) / m["rastertohp"]))
 print("  a PNG page:  quivan %.1f ms, gs ljet4 from the PDF %.1f ms: %.2f"
       % (1e3 * m["quivan PNG"], 1e3 * m["gs ljet4"], m["quivan PNG"] / m["gs ljet4"]))
 print("    of which the graphics %.1f ms" % ms(os.path.join(work, "graphics-png.txt")))

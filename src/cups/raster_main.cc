@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "cups/filter_options.h"
 #include "cups/raster_pages.h"
@@ -73,12 +74,12 @@ int main(int argc, char** argv) {
       return fail(message);
     }
   }
-  cups_raster_t* raster = cupsRasterOpen(in, CUPS_RASTER_READ);
-  if (!raster) return fail("cannot read the raster stream");
+  auto raster = std::make_unique<qv::raster::raster_stream>();
+  if (!qv::raster::open_raster_stream(*raster, qv::raster::read_fd, &in))
+    return fail("cannot read the raster stream");
   std::fprintf(stderr, "INFO: Printing page images for the %s family\n", family->name);
   const qv::cups_raster::raster_outcome result =
-      qv::cups_raster::print_raster_pages(raster, family->id, write_out, nullptr, page_done);
-  cupsRasterClose(raster);
+      qv::cups_raster::print_raster_pages(*raster, family->id, write_out, nullptr, page_done);
   if (!result.ok) return fail(result.message);
   std::fprintf(stderr, "INFO: Printed %ld pages\n", result.pages);
   return 0;

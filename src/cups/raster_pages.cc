@@ -59,7 +59,7 @@ bool fail(job& j, const char* what, unsigned a, unsigned b) {
 bool page_image_of(job& j, const cups_page_header2_t& h, graphics::page_image* image) {
   if (!graphics::pixel_format_of(h, &image->format))
     return fail(j, "page %ld: unsupported page image of %u bits a pixel in color space %u",
-                h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace));
+                h.cupsBitsPerPixel, raster::colour_space_of(h));
   if (h.HWResolution[0] == 0 || h.HWResolution[1] == 0 || h.HWResolution[0] > INT_MAX ||
       h.HWResolution[1] > INT_MAX)
     return fail(j, "page %ld: unsupported resolution %ux%u dots an inch", h.HWResolution[0],
@@ -156,16 +156,37 @@ void ordered_dither(std::uint8_t (&matrix)[16][16]) {
   }
 }
 
-raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_writer write,
-                                  void* ctx, page_done done, void* done_ctx) {
+namespace {
+
+// The pages as libcups reads them.
+struct libcups_pages {
+  cups_raster_t* in;
+  std::vector<std::uint8_t> line;
+  bool header(cups_page_header2_t* h) { return cupsRasterReadHeader2(in, h) != 0; }
+  const std::uint8_t* next_line(unsigned bytes) {
+    line.resize(bytes);
+    return cupsRasterReadPixels(in, line.data(), bytes) == bytes ? line.data() : nullptr;
+  }
+};
+
+// The pages as the program's own reader reads them.
+struct own_pages {
+  raster::raster_stream& in;
+  bool header(cups_page_header2_t* h) { return raster::read_page_header(in, h); }
+  const std::uint8_t* next_line(unsigned) { return raster::read_line(in); }
+};
+
+template <typename pages>
+raster_outcome print_pages(pages& in, family_id family, stream_writer write, void* ctx,
+                           page_done done, void* done_ctx) {
   job j{write, ctx, {}, {}};
   graphics::dither_matrix dither;
   ordered_dither(dither);
   auto printer = std::make_unique<graphics::raster_printer>();
-  std::vector<std::uint8_t> line, wide;
+  std::vector<std::uint8_t> wide;
   bool started = false;
   cups_page_header2_t h;
-  while (cupsRasterReadHeader2(in, &h)) {
+  while (in.header(&h)) {
     graphics::page_image image;
     if (!page_image_of(j, h, &image)) return j.result;
     // The image as the whole sheet's from its top left corner, white
@@ -191,7 +212,6 @@ raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_wr
       started = true;
     }
     graphics::raster_page_start(*printer, image, dither, j.out);
-    line.resize(h.cupsBytesPerLine);
     wide.resize(graphics::line_bytes(image));
     if (at.top > 0) {
       widen(image.format, 0, own_width + at.left, nullptr, wide);
@@ -199,13 +219,14 @@ raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_wr
         graphics::raster_page_line(*printer, wide.data(), j.out);
     }
     for (unsigned y = 0; y < h.cupsHeight; ++y) {
-      if (cupsRasterReadPixels(in, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+      const std::uint8_t* line = in.next_line(h.cupsBytesPerLine);
+      if (!line) {
         fail(j, "page %ld ends after %u of its %u lines", y, h.cupsHeight);
         send(j);
         return j.result;
       }
-      if (at.left > 0) widen(image.format, own_width, at.left, line.data(), wide);
-      graphics::raster_page_line(*printer, at.left > 0 ? wide.data() : line.data(), j.out);
+      if (at.left > 0) widen(image.format, own_width, at.left, line, wide);
+      graphics::raster_page_line(*printer, at.left > 0 ? wide.data() : line, j.out);
       if (j.out.size() >= send_at && !send(j)) return j.result;
     }
     graphics::raster_page_end(*printer, j.out);
@@ -216,6 +237,20 @@ raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_wr
   if (started) graphics::raster_job_end(*printer, j.out);
   j.result.ok = send(j);
   return j.result;
+}
+
+}  // namespace
+
+raster_outcome print_raster_pages(raster::raster_stream& in, family_id family, stream_writer write,
+                                  void* ctx, page_done done, void* done_ctx) {
+  own_pages pages{in};
+  return print_pages(pages, family, write, ctx, done, done_ctx);
+}
+
+raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_writer write,
+                                  void* ctx, page_done done, void* done_ctx) {
+  libcups_pages pages{in, {}};
+  return print_pages(pages, family, write, ctx, done, done_ctx);
 }
 
 }  // namespace qv::cups_raster

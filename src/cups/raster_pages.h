@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "printer/family.h"
+#include "raster/raster_stream.h"
 
 namespace qv::cups_raster {
 
@@ -35,11 +36,17 @@ struct raster_outcome {
 // Called after every page printed whole, with its number from 1.
 using page_done = void (*)(void* ctx, long page);
 
-// Prints every page of `in` for `family` through `write`. Fails on a page
-// header of pixels it cannot take (or no resolution), of a side over 100
-// inches or of a line over 16 MiB (as placed on its sheet), on a page cut
-// short and on a failed write; what was written stays written. A stream of
-// no pages writes nothing and is ok.
+// Prints every page of `in` (read by the program's own reader, opened by
+// the caller) for `family` through `write`. Fails on a page header of
+// pixels it cannot take (or no resolution), of a side over 100 inches or of
+// a line over 16 MiB (as placed on its sheet), on a page cut short and on a
+// failed write; what was written stays written. A stream of no pages writes
+// nothing and is ok.
+raster_outcome print_raster_pages(raster::raster_stream& in, family_id family, stream_writer write,
+                                  void* ctx, page_done done = nullptr, void* done_ctx = nullptr);
+
+// The same, the pages read through libcups (cupsRasterReadHeader2 and
+// cupsRasterReadPixels), for a caller that has a libcups stream.
 raster_outcome print_raster_pages(cups_raster_t* in, family_id family, stream_writer write,
                                   void* ctx, page_done done = nullptr, void* done_ctx = nullptr);
 

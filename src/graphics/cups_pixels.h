@@ -8,6 +8,7 @@
 #include <cups/raster.h>
 
 #include "graphics/raster_printer.h"
+#include "raster/header_numbers.h"
 
 namespace qv::graphics {
 
@@ -15,11 +16,12 @@ namespace qv::graphics {
 // colour of as many bits), or three bytes of RGB, in chunky order. False,
 // *format unchanged, for any other pixels.
 inline bool pixel_format_of(const cups_page_header2_t& h, pixel_format* format) {
-  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
-  const bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
-  const bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
-                   h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
+  const unsigned space = raster::colour_space_of(h);
+  const bool black = space == CUPS_CSPACE_K;
+  const bool gray = space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW;
+  const bool rgb =
+      space == CUPS_CSPACE_RGB || space == CUPS_CSPACE_SRGB || space == CUPS_CSPACE_ADOBERGB;
+  if (raster::colour_order_of(h) != CUPS_ORDER_CHUNKED) return false;
   const bool one_colour = h.cupsNumColors <= 1 && h.cupsBitsPerColor == h.cupsBitsPerPixel;
   if ((black || gray) && one_colour && h.cupsBitsPerPixel == 1)
     *format = black ? pixel_format::black_1 : pixel_format::white_1;

@@ -10,6 +10,7 @@
 #include "printer_app/options/driver_names.h"
 #include "printer_app/filters/filter_run.h"
 #include "printer_app/filters/job_output.h"
+#include "raster/header_numbers.h"
 
 namespace qv::printer_app {
 
@@ -77,7 +78,7 @@ bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
   if (!graphics::pixel_format_of(h, &image.format)) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
                 "Unsupported page image: %u bits a pixel, color space %d.", h.cupsBitsPerPixel,
-                static_cast<int>(h.cupsColorSpace));
+                static_cast<int>(raster::colour_space_of(h)));
     papplJobSetMessage(job, "The page image's colors cannot be printed.");
     return false;
   }

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "graphics/cups_pixels.h"
 #include "printer_app/filters/filter_run.h"
 #include "printer_app/filters/raster_driver.h"
+#include "raster/raster_stream.h"
 
 namespace qv::printer_app {
 
@@ -31,10 +31,6 @@ bool past(unsigned pixels, unsigned dpi, int hundredths_mm) {
   return std::uint64_t{pixels} * 2540 >
          std::uint64_t(std::max(hundredths_mm, 0)) * dpi + std::uint64_t{2540};
 }
-
-struct raster_closer {
-  void operator()(cups_raster_t* r) const { cupsRasterClose(r); }
-};
 
 struct fd_closer {
   int fd;
@@ -71,7 +67,7 @@ bool page_refused(const cups_page_header2_t& h, form_limits most, char* why, std
     std::snprintf(why, size,
                   "The page image's pixels cannot be printed: %u bits a pixel, color space %d "
                   "(1 or 8 bits of black or gray, or 24 of RGB, are printed).",
-                  h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace));
+                  h.cupsBitsPerPixel, static_cast<int>(raster::colour_space_of(h)));
     return true;
   }
   if (h.cupsBytesPerLine != (std::uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8)
@@ -94,9 +90,13 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
   fd_closer document{::open(filename, O_RDONLY | O_CLOEXEC)};
   if (document.fd < 0)
     return fail_job(job, "The document cannot be opened: %s", std::strerror(errno));
-  std::unique_ptr<cups_raster_t, raster_closer> ras(cupsRasterOpen(document.fd, CUPS_RASTER_READ));
+  // The document is the client's: read by the program's own reader, each
+  // page's header checked before its first line is (the reader allocates
+  // a line when it is read).
+  auto ras = std::make_unique<raster::raster_stream>();
   cups_page_header2_t header;
-  if (!ras || !cupsRasterReadHeader2(ras.get(), &header))
+  if (!raster::open_raster_stream(*ras, raster::read_fd, &document.fd) ||
+      !raster::read_page_header(*ras, &header))
     return format_error(job, "The document is not a page image that can be read.");
 
   pappl_printer_t* printer = papplJobGetPrinter(job);
@@ -122,16 +122,14 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
   const int copies = options->copies > 0 ? options->copies : 1;
   bool ok = true;
   unsigned page = 0;  // of the first copy
-  std::vector<unsigned char> line;
   for (int copy = 0; copy < copies && ok && !papplJobIsCanceled(job); ++copy) {
     if (copy > 0) {
-      ras.reset();
       if (lseek(document.fd, 0, SEEK_SET) != 0) {
         ok = fail_job(job, "Unable to read the document again: %s", std::strerror(errno));
         break;
       }
-      ras.reset(cupsRasterOpen(document.fd, CUPS_RASTER_READ));
-      if (!ras || !cupsRasterReadHeader2(ras.get(), &header)) {
+      if (!raster::open_raster_stream(*ras, raster::read_fd, &document.fd) ||
+          !raster::read_page_header(*ras, &header)) {
         ok = format_error(job, "The document is not a page image that can be read.");
         break;
       }
@@ -152,11 +150,11 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
         ok = false;
         break;
       }
-      line.resize(header.cupsBytesPerLine);
       unsigned y = 0;
       for (; y < header.cupsHeight && ok && !papplJobIsCanceled(job); ++y) {
-        if (cupsRasterReadPixels(ras.get(), line.data(), header.cupsBytesPerLine) == 0) break;
-        ok = raster_write_line(job, options, device, y, line.data());
+        const unsigned char* line = raster::read_line(*ras);
+        if (!line) break;
+        ok = raster_write_line(job, options, device, y, line);
       }
       if (!raster_end_page(job, options, device, pages)) ok = false;
       if (ok && !papplJobIsCanceled(job) && y < header.cupsHeight) {
@@ -164,7 +162,7 @@ bool print_raster(pappl_job_t* job, pappl_device_t* device, void*) {
         break;
       }
       papplJobSetImpressionsCompleted(job, 1);
-    } while (ok && cupsRasterReadHeader2(ras.get(), &header));
+    } while (ok && raster::read_page_header(*ras, &header));
     if (ok && !papplJobIsCanceled(job) && declared_pages > pages)
       ok = format_error(job, raster_ends_early);
     if (copy == 0) page = pages;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // PWG and Apple raster documents printed from the spool (every document is
-// spooled first, lock_order.h): each page's header checked before a line
+// spooled first, lock_order.h), read by the program's own reader
+// (raster/raster_stream.h): each page's header checked before a line
 // of it is read, its lines handed to the raster callbacks
 // (raster_driver.h) in the client's own pixels, 1 or 8 bits of black or
 // gray (or 24 of RGB), the whole document once for each of the job's
