@@ -56,10 +56,14 @@ class private_scheduler {
   // The PPD the scheduler keeps for `queue` (fetched into `dir`), "" when
   // it has none.
   std::string queue_ppd(const std::string& queue, const std::string& dir) const;
-  // The same, waited for (ten seconds at most): the scheduler makes a
+  // The same, waited for (ten seconds at most), and then the queue made
+  // from it (ten more at most: until it takes text): the scheduler makes a
   // driverless queue's PPD from the printer's attributes after lpadmin has
-  // returned, and aborts a job queued before it.
+  // returned, sets the queue up from it after writing it, and aborts or
+  // refuses a job queued before.
   std::string made_queue_ppd(const std::string& queue, const std::string& dir) const;
+  // Whether the queue's document-format-supported holds `format`.
+  bool queue_takes(const std::string& queue, const std::string& format) const;
   // Runs a client program of the scheduler, e.g. /usr/bin/lp, feeding it
   // `input` on standard input.
   run_result run_client(const std::string& program, std::vector<std::string> args,
