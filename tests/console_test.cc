@@ -54,10 +54,7 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
 
   // Spool mode: the creation of the spool file, the probe of the print
   // queue and the queue program's run.
-  os = {};
-  qv::reset_run_state(rs.get());
-  rs->os = &platform();
-  os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  start_afresh();
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;
   os.memory[{0x1FF0, 0x80}] = std::string("\x08 /D:LPT1") + std::string(21, '\0');

@@ -22,13 +22,21 @@ class scripted_run : public ::testing::Test {
  protected:
   void SetUp() override {
     rs = std::make_unique<qv::run_state>();
-    qv::reset_run_state(rs.get());
-    rs->os = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
   }
   void TearDown() override {
     EXPECT_TRUE(os.unexpected.empty()) << "unscripted call: " << os.unexpected.front();
     EXPECT_EQ(os.key_wait_depth, 0) << "the keyboard was left in key-wait mode";
+  }
+
+  // Starts the next run as the test's first: the scripted platform new, with
+  // nothing scripted and its clock at `clock` (the fixture's own time unless
+  // given), and the run's record as reset leaves it, over that platform.
+  void start_afresh(qv::clock_reading clock = qv::clock_reading{2026, 12, 22, 16, 21, 5}) {
+    os = {};
+    qv::reset_run_state(rs.get());
+    rs->os = &platform();
+    os.clock = clock;
   }
 
   // Runs the whole program with these arguments over `os`; returns its exit
