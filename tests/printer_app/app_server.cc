@@ -342,8 +342,18 @@ std::string printer_attribute(const app_server& server, const std::string& print
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                name.c_str());
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-  char text[4096] = "";
-  ippAttributeString(ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO), text, sizeof text);
+  ipp_attribute_t* found = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO);
+  // The whole text, however long, never cut at a buffer's end: written
+  // again into twice the room while it fills what it has.
+  std::string text(4096, '\0');
+  for (;;) {
+    const size_t n = ippAttributeString(found, text.data(), text.size());
+    if (n + 1 < text.size()) {
+      text.resize(n);
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
   ippDelete(response);
   httpClose(http);
   return text;

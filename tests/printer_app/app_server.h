@@ -104,7 +104,7 @@ std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.
 std::string state_reasons(const app_server& server, const std::string& printer);
 // The values of one printer attribute as IPP's text form gives them,
-// joined by commas ("" when the printer has none).
+// joined by commas, whole however long ("" when the printer has none).
 std::string printer_attribute(const app_server& server, const std::string& printer,
                               const std::string& name);
 // One attribute of an answer: its name, number of values and text form.
