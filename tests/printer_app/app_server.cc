@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,13 @@ run_result app_server::app(std::vector<std::string> args, bool as_nobody,
     o = as_other_user(o);
   }
   return run_program(o);
+}
+
+run_result app_server::add_file_printer(const std::string& printer,
+                                        const std::string& driver) const {
+  const std::string device = device_dir(printer);
+  mkdir(device.c_str(), 0755);
+  return app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
 }
 
 std::string app_server::socket_path() const {

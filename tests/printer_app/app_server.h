@@ -42,6 +42,12 @@ class app_server {
   // each) beside the server's environment.
   run_result app(std::vector<std::string> args, bool as_nobody = false,
                  const std::vector<std::string>& extra_env = {}) const;
+  // The folder of the file:// device add_file_printer gives `printer`, in
+  // the server's directory: each of its jobs lands there as JOBNAME.prn.
+  std::string device_dir(const std::string& printer) const { return dir_ + "/" + printer; }
+  // Adds `printer` with `driver` on a file:// device of its own,
+  // device_dir(printer), made here; the sub-command's result.
+  run_result add_file_printer(const std::string& printer, const std::string& driver) const;
   // The server's local socket.
   std::string socket_path() const;
   // The printer's IPP URI.

@@ -87,10 +87,8 @@ TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
                   {"laserjet", "quivan_hp", family_id::hp}};
   for (const auto& p : printers) {
     SCOPED_TRACE(p.printer);
-    const std::string device = dir.file(p.printer);
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + device});
+    const std::string device = server.device_dir(p.printer);
+    const auto added = server.add_file_printer(p.printer, p.driver);
     ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
     std::string why;
     ASSERT_NE(cups.add_driverless_queue(p.printer, server.printer_uri(p.printer), dir.path, &why),

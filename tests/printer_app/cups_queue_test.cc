@@ -51,18 +51,20 @@ std::vector<std::string> device_files(const std::string& dir, size_t count) {
   return names;
 }
 
-// A private server with the Epson printer lx300 on a directory device.
-class CupsQueue : public ::testing::Test {
+// The application's fixture with the Epson printer lx300 on a directory
+// device.
+class CupsQueue : public qvtest::PrinterApp {
  protected:
   void SetUp() override {
     const std::string why = unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    server_ = std::make_unique<app_server>(dir.path);
-    ASSERT_TRUE(server_->ok()) << server_->log();
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server_->app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
-    ASSERT_EQ(added.exit_code, 0) << added.err << server_->log();
+    ASSERT_NO_FATAL_FAILURE(PrinterApp::SetUp());
+    add("lx300", "quivan_epson");
+  }
+  // The scheduler ends before the server.
+  void TearDown() override {
+    cups_.reset();
+    PrinterApp::TearDown();
   }
 
   // A private scheduler with the system's programs and QUIVAN's two
@@ -93,10 +95,8 @@ class CupsQueue : public ::testing::Test {
     *stream = qvtest::read_file(device + "/" + outputs[0]);
   }
 
-  qvtest::temp_dir dir;
-  const std::string device = dir.file("lx300");
-  std::unique_ptr<app_server> server_;
-  std::unique_ptr<private_scheduler> cups_;  // of start_pages_queue
+  const std::string device = dir_.file("lx300");  // its device
+  std::unique_ptr<private_scheduler> cups_;       // of start_pages_queue
 };
 
 TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
@@ -115,27 +115,27 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
   private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
   std::string why;
-  ASSERT_NE(cups.add_driverless_queue("x", server.printer_uri("lx300"), dir.path, &why), "")
+  ASSERT_NE(cups.add_driverless_queue("x", server.printer_uri("lx300"), dir_.path, &why), "")
       << why << cups.log();
 
   // The documents: text, and the alignment page as its preview renders it,
   // as a PNG picture and as a PDF.
-  const std::string notes = dir.file("notes.txt");
+  const std::string notes = dir_.file("notes.txt");
   qvtest::write_file(notes, "Quarterly notes\tcolumn two\n\tindented by a tab\n");
-  qvtest::write_file(dir.file("page.prn"),
+  qvtest::write_file(dir_.file("page.prn"),
                      qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
-  render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=150",
-                 dir.file("page.prn")};
+  render.args = {"-o", dir_.file("page.pdf"), "--png=" + dir_.path, "--dpi=150",
+                 dir_.file("page.prn")};
   render.env = {"PATH=/usr/bin:/bin"};
   const auto preview = qvtest::run_program(render);
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
-  const std::string picture = dir.file("page-001.png"), pdf = dir.file("page.pdf");
+  const std::string picture = dir_.file("page-001.png"), pdf = dir_.file("page.pdf");
 
   // The three as pictures, then the text once more as it is (-o raw),
   // under a name of its own.
-  const std::string raw = dir.file("raw.txt");
+  const std::string raw = dir_.file("raw.txt");
   qvtest::write_file(raw, qvtest::read_file(notes));
   struct submission {
     std::string file;
@@ -183,21 +183,15 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
   app_server& server = *server_;
   private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
-  const std::string notes = dir.file("notes.txt");
+  const std::string notes = dir_.file("notes.txt");
   qvtest::write_file(notes, "Quarterly notes\n");
   for (const auto& p : qvtest::one_printer_per_family) {
     SCOPED_TRACE(p.printer);
-    if (std::string(p.printer) != "lx300") {
-      const std::string its_device = dir.file(p.printer);
-      mkdir(its_device.c_str(), 0755);
-      const auto added =
-          server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + its_device});
-      ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
-    }
+    if (std::string(p.printer) != "lx300") add(p.printer, p.driver);
     const std::string queue = std::string("q") + p.family;
     std::string why;
     const std::string ppd =
-        cups.add_driverless_queue(queue, server.printer_uri(p.printer), dir.path, &why);
+        cups.add_driverless_queue(queue, server.printer_uri(p.printer), dir_.path, &why);
     ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << why << cups.log();
     std::vector<std::string> ids;
     for (const char* option :
@@ -250,9 +244,9 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
 // stream on unchanged.
 TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
   ASSERT_NO_FATAL_FAILURE(start_pages_queue());
-  qvtest::write_file(dir.file("notes.txt"), "Quarterly notes\tcolumn two\n");
+  qvtest::write_file(dir_.file("notes.txt"), "Quarterly notes\tcolumn two\n");
   std::string stream;
-  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir.file("notes.txt"), &stream));
+  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir_.file("notes.txt"), &stream));
   // The formatter's page: the family's set-up, the header's ruler and the
   // text as characters, the TAB expanded.
   EXPECT_EQ(stream.rfind("\x1b"
@@ -268,18 +262,18 @@ TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
 // page images, quivan-raster the Epson's bit images, and the application
 // passes them to the printer as they are.
 TEST_F(CupsQueue, QueueWithQuivansPpdPrintsAPdfAsBitImages) {
-  qvtest::write_file(dir.file("page.prn"),
+  qvtest::write_file(dir_.file("page.prn"),
                      qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
-  render.args = {"-o", dir.file("page.pdf"), dir.file("page.prn")};
+  render.args = {"-o", dir_.file("page.pdf"), dir_.file("page.prn")};
   render.env = {"PATH=/usr/bin:/bin"};
   const auto preview = qvtest::run_program(render);
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
 
   ASSERT_NO_FATAL_FAILURE(start_pages_queue());
   std::string stream;
-  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir.file("page.pdf"), &stream));
+  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir_.file("page.pdf"), &stream));
   EXPECT_EQ(stream.rfind("\x1b@", 0), 0u) << "the graphics' reset first";
   EXPECT_NE(stream.find("\x1b*\x01"), std::string::npos) << "ESC * 1, the Epson bit image";
 }

@@ -49,10 +49,8 @@ TEST(ImageCopies, EveryPageImageFormatPrintsEachCopyCollated) {
                   {"laserjet", "quivan_hp", family_id::hp, 300}};
   for (const auto& p : printers) {
     SCOPED_TRACE(p.printer);
-    const std::string device = dir.file(p.printer);
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + device});
+    const std::string device = server.device_dir(p.printer);
+    const auto added = server.add_file_printer(p.printer, p.driver);
     ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
     const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
     const struct {
