@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,22 +94,8 @@ spawned start(const qvtest::temp_dir& dir, std::vector<std::string> args,
               std::vector<std::string> env, int out_fd) {
   int err[2];
   if (pipe2(err, O_CLOEXEC) != 0) return {};
-  const std::string binary = QV_BINARY;
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   spawned s;
-  if (posix_spawn(&s.pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) s.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
+  s.pid = qvtest::start_formatter(dir.path, std::move(args), std::move(env), out_fd, err[1]);
   close(err[1]);
   s.err = err[0];
   return s;

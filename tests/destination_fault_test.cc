@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -83,21 +82,8 @@ TEST(DestinationFault, SymbolicLinkAtTheSpoolNameIsPassedOver) {
 pid_t start_into_fifo(const temp_dir& dir) {
   std::vector<std::string> env = base_env(dir);
   env.push_back("QV_PRN=" + dir.file("fifo"));
-  const std::string binary = QV_BINARY, arg = "big.txt";
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>(arg.c_str()),
-                             nullptr};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
+  // Its standard error is the test's.
+  return qvtest::start_formatter(dir.path, {"big.txt"}, env, -1, STDERR_FILENO);
 }
 
 TEST(DestinationFault, FifoWhoseReaderGoesAway) {

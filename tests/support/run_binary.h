@@ -2,6 +2,8 @@
 // Runs the built program the way a user does, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ struct run_options {
 };
 
 run_result run_program(const run_options& o);
+
+// Starts the built formatter and leaves it running: in `cwd`, with `args`
+// and the whole environment `env`, standard input /dev/null, standard
+// output on `out_fd` and standard error on `err_fd` (-1 for /dev/null
+// either). Its process id, which the caller waits for; -1 when it did not
+// start.
+pid_t start_formatter(const std::string& cwd, std::vector<std::string> args,
+                      std::vector<std::string> env, int out_fd, int err_fd);
 
 // Why nothing can be run as another user here (not root, no setpriv), or "".
 std::string other_user_unavailable();
