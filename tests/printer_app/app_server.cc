@@ -319,17 +319,21 @@ web_answer web_get(const app_server& server, const std::string& path) {
   if (!http) return answer;
   httpClearFields(http);
   httpSetField(http, HTTP_FIELD_HOST, ("127.0.0.1:" + std::to_string(server.port())).c_str());
-  if (httpGet(http, path.c_str()) == 0) {
-    http_status_t status;
-    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
-    }
-    answer.status = status;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
-      answer.body.append(buffer, static_cast<size_t>(n));
-  }
+  if (httpGet(http, path.c_str()) == 0) answer = web_answer_on(http);
   httpClose(http);
+  return answer;
+}
+
+web_answer web_answer_on(http_t* http) {
+  web_answer answer;
+  http_status_t status;
+  while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+  }
+  answer.status = status;
+  char buffer[8192];
+  ssize_t n;
+  while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
+    answer.body.append(buffer, static_cast<size_t>(n));
   return answer;
 }
 

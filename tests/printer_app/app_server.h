@@ -105,6 +105,9 @@ struct web_answer {
   std::string body;
 };
 web_answer web_get(const app_server& server, const std::string& path);
+// The answer to the request just sent on `http`: its status, past any
+// 100 Continue, and its whole body.
+web_answer web_answer_on(http_t* http);
 // The body of a page of the web interface, "" when it cannot be had.
 std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.

@@ -110,16 +110,8 @@ class kept_connection {
     httpSetField(http_, HTTP_FIELD_HOST, host_.c_str());
   }
   exchange answer() {
-    exchange e;
-    http_status_t status;
-    while ((status = httpUpdate(http_)) == HTTP_STATUS_CONTINUE) {
-    }
-    e.status = status;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = httpRead2(http_, buffer, sizeof buffer)) > 0)
-      e.body.append(buffer, static_cast<size_t>(n));
-    return e;
+    qvtest::web_answer a = qvtest::web_answer_on(http_);
+    return {a.status, std::move(a.body)};
   }
 
   static constexpr int first_mark = 5;
