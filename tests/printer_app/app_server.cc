@@ -50,6 +50,8 @@ bool answers(int port) {
   return ok;
 }
 
+}  // namespace
+
 http_t* connect_to(const app_server& server) {
   return httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000,
                       nullptr);
@@ -57,10 +59,8 @@ http_t* connect_to(const app_server& server) {
 
 std::string resource_of(const std::string& printer) { return "/ipp/print/" + printer; }
 
-// A request of `op` to the printer's URI; `user` names the requesting user
-// when it is not null.
 ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string& printer,
-                       const char* user = nullptr) {
+                       const char* user) {
   ipp_t* request = ippNewRequest(op);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                server.printer_uri(printer).c_str());
@@ -68,8 +68,6 @@ ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string&
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user);
   return request;
 }
-
-}  // namespace
 
 app_server::app_server(const std::string& dir, const std::vector<std::string>& options)
     : dir_(dir) {

@@ -66,6 +66,16 @@ class app_server {
   pid_t pid_ = -1;
 };
 
+// A connection to the server over TCP on the loopback, nullptr when none
+// can be had; the caller closes it (httpClose).
+http_t* connect_to(const app_server& server);
+// The printer's IPP resource, /ipp/print/PRINTER.
+std::string resource_of(const std::string& printer);
+// A request of `op` to the printer's URI; `user` names the requesting user
+// when it is not null.
+ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string& printer,
+                       const char* user = nullptr);
+
 // One job's outcome as the server reports it.
 struct job_outcome {
   ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;  // of the Print-Job request

@@ -49,16 +49,13 @@ void poll_job(const qvtest::app_server& server, const std::string& printer, job_
 // The ids of the printer's ended jobs, as Get-Jobs lists them.
 std::vector<int> ended_job_ids(const qvtest::app_server& server, const std::string& printer) {
   std::vector<int> ids;
-  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
-                              1, 10000, nullptr);
+  http_t* http = qvtest::connect_to(server);
   if (!http) return ids;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
+  ipp_t* request = qvtest::printer_request(IPP_OP_GET_JOBS, server, printer);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "job-id");
-  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
+  ipp_t* response = cupsDoRequest(http, request, qvtest::resource_of(printer).c_str());
   for (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER); a;
        a = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER))
     ids.push_back(ippGetInteger(a, 0));
@@ -118,8 +115,7 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   std::vector<int> ids;
   std::atomic<bool> queued{false};
   std::thread queuing([&] {
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    http_t* http = qvtest::connect_to(*server_);
     for (int i = 0; http && i < jobs; ++i) {
       const job_outcome job = qvtest::print_job_on(
           http, *server_, "lx300", lines(2000 + (i % 7) * 3000), qvtest::text_format, "soon", {});
@@ -131,8 +127,7 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   });
   std::vector<int> cancelled;
   std::thread cancelling([&] {
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    http_t* http = qvtest::connect_to(*server_);
     for (size_t next = 0; http;) {
       int id = 0;
       {
