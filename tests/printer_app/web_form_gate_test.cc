@@ -97,10 +97,8 @@ class kept_connection {
   // A Get-Printer-Attributes of the printer: the IPP request that leaves
   // its operation on the connection.
   exchange printer_attributes(const std::string& printer) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server_.printer_uri(printer).c_str());
-    ippDelete(cupsDoRequest(http_, request, ("/ipp/print/" + printer).c_str()));
+    ipp_t* request = qvtest::printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server_, printer);
+    ippDelete(cupsDoRequest(http_, request, qvtest::resource_of(printer).c_str()));
     return {cupsLastError(), ""};
   }
 
