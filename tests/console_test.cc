@@ -80,10 +80,6 @@ TEST_F(console, AFailingConsoleNeverStopsThePrintingAndIsReportedOnce) {
 
 // --- The built program ---------------------------------------------------------
 
-std::vector<std::string> host_env(const qvtest::temp_dir& dir) {
-  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
-}
-
 struct spawned {
   pid_t pid = -1;
   int err = -1;  // read end of its standard error
@@ -116,7 +112,7 @@ TEST(ConsoleOnTheHost, TheBannerShowsWhileTheOpenOfAFifoBlocks) {
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  std::vector<std::string> env = host_env(dir);
+  std::vector<std::string> env = qvtest::host_run_env(dir);
   env.push_back("QV_PRN=" + dir.file("fifo"));
   const spawned s = start(dir, {}, env, out[1]);
   close(out[1]);
@@ -189,7 +185,7 @@ TEST(ConsoleOnTheHost, AConsoleThatTakesNothingIsReportedAtTheEnd) {
       out = open("/dev/full", O_WRONLY | O_CLOEXEC);
       ASSERT_GE(out, 0);
     }
-    std::vector<std::string> env = host_env(dir);
+    std::vector<std::string> env = qvtest::host_run_env(dir);
     env.push_back("QV_PRN=prn.out");
     const spawned s = start(dir, {"a.txt"}, env, out);
     close(out);

@@ -25,17 +25,13 @@ using qvtest::run_options;
 using qvtest::temp_dir;
 using qvtest::write_file;
 
-std::vector<std::string> base_env(const temp_dir& dir) {
-  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
-}
-
 // Runs the formatter in `dir` on one file, spooling into `spool`.
 qvtest::run_result spool_run(const temp_dir& dir, const std::string& file,
                              const std::string& spool) {
   run_options o;
   o.cwd = dir.path;
   o.args = {file};
-  o.env = base_env(dir);
+  o.env = qvtest::host_run_env(dir);
   o.env.push_back("QV_SPOOL=" + spool);
   o.env.push_back("QV_DPRINT=/bin/true");
   return qvtest::run_program(o);
@@ -80,7 +76,7 @@ TEST(DestinationFault, SymbolicLinkAtTheSpoolNameIsPassedOver) {
 // mode; returns its process id. (A spool file is always a new regular file,
 // so only the printer device can block the run.)
 pid_t start_into_fifo(const temp_dir& dir) {
-  std::vector<std::string> env = base_env(dir);
+  std::vector<std::string> env = qvtest::host_run_env(dir);
   env.push_back("QV_PRN=" + dir.file("fifo"));
   // Its standard error is the test's.
   return qvtest::start_formatter(dir.path, {"big.txt"}, env, -1, STDERR_FILENO);

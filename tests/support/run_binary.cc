@@ -271,4 +271,20 @@ void write_file(const std::string& path, const std::string& bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> host_run_env(const temp_dir& dir) {
+  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
+}
+
+run_options printer_file_run(const temp_dir& dir, std::vector<std::string> args,
+                             std::vector<std::string> env) {
+  run_options o;
+  o.cwd = dir.path;
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.env.push_back("QV_PRN=prn.out");
+  for (std::string& e : host_run_env(dir)) o.env.push_back(std::move(e));
+  write_file(dir.file("prn.out"), "");
+  return o;
+}
+
 }  // namespace qvtest

@@ -62,4 +62,14 @@ struct temp_dir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// The environment of a formatter run on the host in `dir`: UTC, the clock
+// fixed (SOURCE_DATE_EPOCH) and no print scheduler (CUPS_SERVER a socket in
+// `dir` that is not there).
+std::vector<std::string> host_run_env(const temp_dir& dir);
+// A formatter run in `dir` with `args` that prints into the file prn.out
+// there (QV_PRN, made empty here): `env`, then host_run_env (of two
+// settings of one name, the first counts).
+run_options printer_file_run(const temp_dir& dir, std::vector<std::string> args,
+                             std::vector<std::string> env);
+
 }  // namespace qvtest
