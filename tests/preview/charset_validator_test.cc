@@ -27,17 +27,8 @@ const char* env(const char* name) {
 std::string utf8_stream(const char* printer, const std::string& text) {
   scratch_dir dir;
   write_file(dir.file("menu.txt"), text);
-  const process_result r =
-      run_process({QV_FORMATTER_BINARY, "menu.txt"},
-                  {"PATH=/usr/bin:/bin", "TZ=UTC", "SOURCE_DATE_EPOCH=1766420465",
-                   std::string("QV_PRINTER=") + printer, "QV_INPUT=utf-8", "QV_SPOOL=./",
-                   "QV_DPRINT=/bin/true", "CUPS_SERVER=/nonexistent/cups.sock"},
-                  dir.path);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    if (entry.path().extension() == ".SPL") return read_file(entry.path());
-  ADD_FAILURE() << "the formatter wrote no spool file: " << r.out;
-  return {};
+  return spooled_stream(dir, {"menu.txt"},
+                        {std::string("QV_PRINTER=") + printer, "QV_INPUT=utf-8"});
 }
 
 // Every sheet PrinterToPDF prints of `stream` with `mode` (-i or -8), as
