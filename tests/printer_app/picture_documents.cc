@@ -246,27 +246,7 @@ std::string progressive_jpeg_declaring(std::size_t width, std::size_t height) {
   qv::test::gray_image g;
   g.width = g.height = 16;
   g.pixels.assign(16 * 16, 128);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = c.image_height = 16;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &g.pixels[c.next_scanline * g.width];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
+  std::string out = jpeg_image(g, 0, true);
   // SOF2: FF C2, its length (2), precision (1), height (2), width (2).
   const std::size_t sof = out.find("\xff\xc2");
   if (sof != std::string::npos) {
