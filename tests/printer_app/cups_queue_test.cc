@@ -67,6 +67,15 @@ class CupsQueue : public qvtest::PrinterApp {
     PrinterApp::TearDown();
   }
 
+  // Waits until `cups` has no job left; each of the jobs `ids` completed.
+  void expect_all_completed(private_scheduler& cups, const std::vector<std::string>& ids) {
+    EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
+    for (const std::string& id : ids) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server_->log();
+    }
+  }
+
   // A private scheduler with the system's programs and QUIVAN's two
   // filters, and on it the queue `pages`: QUIVAN's Epson PPD on lx300's
   // URI, as the driver's package has a queue made on the application.
@@ -85,9 +94,7 @@ class CupsQueue : public qvtest::PrinterApp {
   void print_on_pages_queue(const std::string& file, std::string* stream) {
     const auto printed = cups_->run_client(lp, {"-d", "pages", file});
     ASSERT_EQ(printed.exit_code, 0) << printed.err;
-    EXPECT_TRUE(cups_->wait_until_idle()) << cups_->log();
-    EXPECT_EQ(cups_->job_state(qvtest::request_id(printed.out)), IPP_JSTATE_COMPLETED)
-        << cups_->log();
+    expect_all_completed(*cups_, {qvtest::request_id(printed.out)});
     const std::vector<std::string> outputs = device_files(device, 1);
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(qvtest::job_states(*server_, "lx300"),
@@ -152,11 +159,7 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
     ASSERT_EQ(printed.exit_code, 0) << printed.err;
     ids.push_back(qvtest::request_id(printed.out));
   }
-  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-  for (const std::string& id : ids) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
-  }
+  expect_all_completed(cups, ids);
   const std::vector<std::string> outputs = device_files(device, ids.size());
   EXPECT_EQ(outputs, (std::vector<std::string>{"notes.txt.prn", "page-001.png.prn", "page.pdf.prn",
                                                "raw.txt.prn"}));
@@ -201,11 +204,7 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
       ASSERT_EQ(printed.exit_code, 0) << printed.err;
       ids.push_back(qvtest::request_id(printed.out));
     }
-    EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-    for (const std::string& id : ids) {
-      SCOPED_TRACE(id);
-      EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
-    }
+    expect_all_completed(cups, ids);
     // CUPS names the make by the first word of printer-make-and-model,
     // which is the device ID's MFG, the rest its MDL. (Debian's libcups
     // 2.4.2 then names every such queue's model "Printer", whatever the
