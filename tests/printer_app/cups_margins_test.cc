@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "frame_sides.h"
 #include "graphics/raster_language.h"
@@ -55,12 +56,20 @@ std::string device_output(const app_server& server, const std::string& printer,
   return qvtest::read_file(path);
 }
 
-TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
-  const std::string why = unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  qvtest::temp_dir dir;
-  app_server server(dir.path);
-  ASSERT_TRUE(server.ok()) << server.log();
+// The application's fixture, where a private scheduler can print through
+// CUPS's own filters.
+class CupsMargins : public qvtest::PrinterApp {
+ protected:
+  void SetUp() override {
+    const std::string why = unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    PrinterApp::SetUp();
+  }
+};
+
+TEST_F(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
+  app_server& server = *server_;
+  const qvtest::temp_dir& dir = dir_;
   private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
 
@@ -87,9 +96,8 @@ TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
                   {"laserjet", "quivan_hp", family_id::hp}};
   for (const auto& p : printers) {
     SCOPED_TRACE(p.printer);
+    add(p.printer, p.driver);
     const std::string device = server.device_dir(p.printer);
-    const auto added = server.add_file_printer(p.printer, p.driver);
-    ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
     std::string why;
     ASSERT_NE(cups.add_driverless_queue(p.printer, server.printer_uri(p.printer), dir.path, &why),
               "")
