@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "spooled_stream.h"
 #include "support.h"
 
 namespace qv::preview::testing {

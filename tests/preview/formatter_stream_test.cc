@@ -11,6 +11,7 @@
 
 #include "preview/interpret.h"
 #include "printer/family.h"
+#include "spooled_stream.h"
 #include "support.h"
 #include "support/whole_stream.h"
 
