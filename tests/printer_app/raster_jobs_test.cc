@@ -240,11 +240,10 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
-      job_outcome job = qvtest::print_job(*server_, p.printer, d.document, d.format, d.name, {});
-      ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
-      qvtest::wait_for_job(*server_, p.printer, &job);
+      const job_outcome job = print(p.printer, d.document, d.name, {}, d.format);
+      ASSERT_EQ(job.status, IPP_STATUS_OK);
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
-      const std::string stream = qvtest::read_file(dir_.file(p.printer) + "/" + d.name + ".prn");
+      const std::string stream = output(p.printer, d.name);
       EXPECT_EQ(not_graphics(p.fam, stream), "");
       const qv::preview::layout l =
           qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
