@@ -19,11 +19,6 @@
 namespace qv::preview::testing {
 namespace {
 
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && file_exists(v) ? v : nullptr;
-}
-
 // The spool file the built formatter writes for the text as UTF-8.
 std::string utf8_stream(const char* printer, const std::string& text) {
   scratch_dir dir;
@@ -37,8 +32,13 @@ std::string utf8_stream(const char* printer, const std::string& text) {
 std::vector<std::string> sheets(const std::string& stream, const char* mode, bool ibm) {
   scratch_dir dir;
   write_file(dir.file("stream.prn"), stream);
-  std::vector<std::string> args{
-      env("PRINTERTOPDF"), "-o", dir.file("p2p"), "-f", env("PRINTERTOPDF_FONT"), "-9", mode};
+  std::vector<std::string> args{file_named_by("PRINTERTOPDF"),
+                                "-o",
+                                dir.file("p2p"),
+                                "-f",
+                                file_named_by("PRINTERTOPDF_FONT"),
+                                "-9",
+                                mode};
   if (ibm) args.push_back("-I");
   for (const char* a : {"-q", "-p", "215.91,279.42", "-m", "0,12.7,0,0"}) args.push_back(a);
   args.push_back(dir.file("stream.prn"));
@@ -58,7 +58,8 @@ std::vector<std::string> sheets(const std::string& stream, const char* mode, boo
 }
 
 TEST(CharsetValidator, AnItalicTablePrinterPrintsTheConvertedText) {
-  if (!env("PRINTERTOPDF") || !env("PRINTERTOPDF_FONT") || !file_exists("/usr/bin/pdftoppm"))
+  if (!file_named_by("PRINTERTOPDF") || !file_named_by("PRINTERTOPDF_FONT") ||
+      !file_exists("/usr/bin/pdftoppm"))
     GTEST_SKIP() << "PRINTERTOPDF, PRINTERTOPDF_FONT or pdftoppm missing";
   if (!file_exists(QV_FORMATTER_BINARY)) GTEST_SKIP() << "the formatter is not built";
   for (const auto& [printer, ibm, select] :

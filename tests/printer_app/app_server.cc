@@ -128,18 +128,9 @@ app_server::~app_server() { stop(); }
 bool app_server::stop() {
   if (pid_ <= 0) return false;
   kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {  // ten seconds, then it is killed
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-  return false;
+  const bool clean = ended_within(10);
+  kill_now();  // still there after ten seconds
+  return clean;
 }
 
 void app_server::kill_now() {
