@@ -52,6 +52,19 @@ bool answers(int port) {
 
 }  // namespace
 
+std::string attribute_text_of(ipp_attribute_t* attribute) {
+  // Written again into twice the room while it fills what it has.
+  std::string text(4096, '\0');
+  for (;;) {
+    const size_t n = ippAttributeString(attribute, text.data(), text.size());
+    if (n + 1 < text.size()) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
 http_t* connect_to(const app_server& server) {
   return httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000,
                       nullptr);
@@ -210,10 +223,7 @@ std::string app_server::log() const {
 namespace {
 
 std::string reasons_of(ipp_t* response) {
-  char text[1024] = "";
-  ippAttributeString(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), text,
-                     sizeof text);
-  return text;
+  return attribute_text_of(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD));
 }
 
 }  // namespace
@@ -343,18 +353,7 @@ std::string printer_attribute(const app_server& server, const std::string& print
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                name.c_str());
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-  ipp_attribute_t* found = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO);
-  // The whole text, however long, never cut at a buffer's end: written
-  // again into twice the room while it fills what it has.
-  std::string text(4096, '\0');
-  for (;;) {
-    const size_t n = ippAttributeString(found, text.data(), text.size());
-    if (n + 1 < text.size()) {
-      text.resize(n);
-      break;
-    }
-    text.resize(text.size() * 2);
-  }
+  std::string text = attribute_text_of(ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO));
   ippDelete(response);
   httpClose(http);
   return text;
@@ -370,9 +369,7 @@ std::vector<attribute_text> all_printer_attributes(const app_server& server,
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
   for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
     if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) continue;
-    char text[8192] = "";
-    ippAttributeString(a, text, sizeof text);
-    all.push_back({ippGetName(a), ippGetCount(a), text});
+    all.push_back({ippGetName(a), ippGetCount(a), attribute_text_of(a)});
   }
   ippDelete(response);
   httpClose(http);

@@ -66,6 +66,9 @@ class app_server {
   pid_t pid_ = -1;
 };
 
+// An attribute's values in IPP's text form, joined by commas, whole however
+// long; "" for none (nullptr).
+std::string attribute_text_of(ipp_attribute_t* attribute);
 // A connection to the server over TCP on the loopback, nullptr when none
 // can be had; the caller closes it (httpClose).
 http_t* connect_to(const app_server& server);
@@ -123,7 +126,7 @@ std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.
 std::string state_reasons(const app_server& server, const std::string& printer);
 // The values of one printer attribute as IPP's text form gives them,
-// joined by commas, whole however long ("" when the printer has none).
+// joined by commas (attribute_text_of; "" when the printer has none).
 std::string printer_attribute(const app_server& server, const std::string& printer,
                               const std::string& name);
 // One attribute of an answer: its name, number of values and text form.

@@ -134,8 +134,7 @@ std::string job_attribute_text(const app_server& server, const std::string& prin
   ipp_t* request = qvtest::printer_request(IPP_OP_GET_JOB_ATTRIBUTES, server, printer, "tester");
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   ipp_t* response = cupsDoRequest(http, request, qvtest::resource_of(printer).c_str());
-  char text[1024] = "";
-  ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), text, sizeof text);
+  std::string text = qvtest::attribute_text_of(ippFindAttribute(response, name, IPP_TAG_ZERO));
   ippDelete(response);
   httpClose(http);
   return text;
