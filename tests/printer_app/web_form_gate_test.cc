@@ -254,13 +254,15 @@ class WebFormGate : public PrinterApp {
   // The state file once the server has saved every change made before:
   // PAPPL saves on its main loop's next turn after a change, so a change
   // that leaves the printer as it is (root's, through the local socket)
-  // is made, and the file read once the log shows its save.
+  // is made, and the file read once the log shows its save done: the file
+  // is put in place after the log's "Saving system state" line, and read
+  // between the two it would still be the one before.
   std::string saved_state() {
     const auto saves = [&] {
       const std::string log = server_->log();
       size_t count = 0;
-      for (size_t at = log.find("Saving system state"); at != std::string::npos;
-           at = log.find("Saving system state", at + 1))
+      for (size_t at = log.find("State saved to '"); at != std::string::npos;
+           at = log.find("State saved to '", at + 1))
         ++count;
       return count;
     };
