@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,10 +53,7 @@ TEST_F(console, IsOnTheScreenBeforeEveryCallThatMayBlock) {
 
   // Spool mode: the creation of the spool file, the probe of the print
   // queue and the queue program's run.
-  os = {};
-  qv::reset_run_state(rs.get());
-  rs->svc = &platform();
-  os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  start_afresh();
   os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
   os.vectors[0x28] = os.vectors[0x2F] = 0x2000;
   os.memory[{0x1FF0, 0x80}] = std::string("\x08 /D:LPT1") + std::string(21, '\0');
@@ -84,10 +80,6 @@ TEST_F(console, AFailingConsoleNeverStopsThePrintingAndIsReportedOnce) {
 
 // --- The built program ---------------------------------------------------------
 
-std::vector<std::string> host_env(const qvtest::temp_dir& dir) {
-  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
-}
-
 struct spawned {
   pid_t pid = -1;
   int err = -1;  // read end of its standard error
@@ -98,22 +90,8 @@ spawned start(const qvtest::temp_dir& dir, std::vector<std::string> args,
               std::vector<std::string> env, int out_fd) {
   int err[2];
   if (pipe2(err, O_CLOEXEC) != 0) return {};
-  const std::string binary = QV_BINARY;
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   spawned s;
-  if (posix_spawn(&s.pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) s.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
+  s.pid = qvtest::start_formatter(dir.path, std::move(args), std::move(env), out_fd, err[1]);
   close(err[1]);
   s.err = err[0];
   return s;
@@ -134,7 +112,7 @@ TEST(ConsoleOnTheHost, TheBannerShowsWhileTheOpenOfAFifoBlocks) {
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  std::vector<std::string> env = host_env(dir);
+  std::vector<std::string> env = qvtest::host_run_env(dir);
   env.push_back("QV_PRN=" + dir.file("fifo"));
   const spawned s = start(dir, {}, env, out[1]);
   close(out[1]);
@@ -207,7 +185,7 @@ TEST(ConsoleOnTheHost, AConsoleThatTakesNothingIsReportedAtTheEnd) {
       out = open("/dev/full", O_WRONLY | O_CLOEXEC);
       ASSERT_GE(out, 0);
     }
-    std::vector<std::string> env = host_env(dir);
+    std::vector<std::string> env = qvtest::host_run_env(dir);
     env.push_back("QV_PRN=prn.out");
     const spawned s = start(dir, {"a.txt"}, env, out);
     close(out);

@@ -270,9 +270,8 @@ class CupsQueues : public ::testing::Test {
     args.insert(args.begin(), {"-d", queue});
     const qvtest::run_result r = cups->run_client("/usr/bin/lp", args, input);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(r.out, m, std::regex("request id is (\\S+)"))) << r.out;
-    *job = m.empty() ? "" : m[1].str();
+    *job = qvtest::request_id(r.out);
+    EXPECT_NE(*job, "") << r.out;
     int waited = 0;
     while (cups->job_state(*job) < IPP_JSTATE_STOPPED && waited++ < 1000) usleep(20000);
     EXPECT_GE(cups->job_state(*job), IPP_JSTATE_STOPPED) << cups->log();

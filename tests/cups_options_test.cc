@@ -12,6 +12,7 @@
 #include "printer/family.h"
 #include "support/host_env.h"
 #include "support/run_binary.h"
+#include "support/settings_record.h"
 
 namespace {
 
@@ -55,13 +56,9 @@ TEST(CupsOptions, JobOptionsOverPpdDefaultsOverBuiltIn) {
     qv::run_settings s{};
     char message[256] = "";
     ASSERT_TRUE(qv::map_filter_options(r.job, r.ppd, &s, message, sizeof message)) << message;
-    EXPECT_EQ(s.family, qv::family_by_name(r.ppd.family));
-    EXPECT_EQ(s.lines_per_page, r.lines);
-    EXPECT_EQ(s.left_offset, r.margin);
-    EXPECT_EQ(s.input, r.input);
-    EXPECT_TRUE(s.first_sheet_fresh);
-    EXPECT_EQ(s.spool_dir, nullptr);
-    EXPECT_EQ(s.queue_program, nullptr);
+    EXPECT_TRUE(qvtest::same_settings(
+        s,
+        qvtest::print_job_settings(qv::family_by_name(r.ppd.family), r.lines, r.margin, r.input)));
   }
 }
 

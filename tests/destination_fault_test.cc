@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -26,17 +25,13 @@ using qvtest::run_options;
 using qvtest::temp_dir;
 using qvtest::write_file;
 
-std::vector<std::string> base_env(const temp_dir& dir) {
-  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
-}
-
 // Runs the formatter in `dir` on one file, spooling into `spool`.
 qvtest::run_result spool_run(const temp_dir& dir, const std::string& file,
                              const std::string& spool) {
   run_options o;
   o.cwd = dir.path;
   o.args = {file};
-  o.env = base_env(dir);
+  o.env = qvtest::host_run_env(dir);
   o.env.push_back("QV_SPOOL=" + spool);
   o.env.push_back("QV_DPRINT=/bin/true");
   return qvtest::run_program(o);
@@ -81,23 +76,10 @@ TEST(DestinationFault, SymbolicLinkAtTheSpoolNameIsPassedOver) {
 // mode; returns its process id. (A spool file is always a new regular file,
 // so only the printer device can block the run.)
 pid_t start_into_fifo(const temp_dir& dir) {
-  std::vector<std::string> env = base_env(dir);
+  std::vector<std::string> env = qvtest::host_run_env(dir);
   env.push_back("QV_PRN=" + dir.file("fifo"));
-  const std::string binary = QV_BINARY, arg = "big.txt";
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>(arg.c_str()),
-                             nullptr};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
+  // Its standard error is the test's.
+  return qvtest::start_formatter(dir.path, {"big.txt"}, env, -1, STDERR_FILENO);
 }
 
 TEST(DestinationFault, FifoWhoseReaderGoesAway) {

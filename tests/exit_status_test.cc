@@ -126,10 +126,7 @@ TEST_F(ExitStatus, TheLowestCodeOfEveryConditionSeenWins) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     os.files["A"].bytes = std::string(300, 'a') + "\n";
     if (!os.files.count("LIST")) os.files["LIST"].bytes = "a\n";
     r.prepare(os);
@@ -151,10 +148,7 @@ TEST_F(ExitStatus, AFailedHandOffNamesTheSpoolFileThatStays) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.how);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     os.files["A"].bytes = "a\n";
     resident_print(os, r.started, r.status);
     EXPECT_EQ(run({"a"}), qv::exit_queue_failed);

@@ -83,10 +83,7 @@ TEST_F(FreshSheet, PagesThatStartWithAFormFeed) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
+    start_afresh();
     EXPECT_EQ(run_files(r.printer, r.first_sheet_fresh), r.starts);
   }
 }
@@ -113,10 +110,7 @@ TEST_F(FreshSheet, FilesThatFollowOnLeaveNoBlankSheet) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
+    start_afresh();
     run_files(r.printer, r.first_sheet_fresh, r.files_follow_on);
     EXPECT_EQ(feeds_before_pages(), r.feeds);
   }

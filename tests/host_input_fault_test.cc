@@ -14,22 +14,8 @@
 namespace {
 
 using qvtest::read_file;
-using qvtest::run_options;
 using qvtest::temp_dir;
 using qvtest::write_file;
-
-run_options printing(const temp_dir& dir, std::vector<std::string> args,
-                     std::vector<std::string> env) {
-  run_options o;
-  o.cwd = dir.path;
-  o.args = std::move(args);
-  o.env = std::move(env);
-  for (std::string e : {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "QV_PRN=prn.out"})
-    o.env.push_back(e);
-  o.env.push_back("CUPS_SERVER=" + dir.file("none.sock"));
-  write_file(dir.file("prn.out"), "");
-  return o;
-}
 
 // Reads of `name` fail once `after` bytes of it have been read.
 std::vector<std::string> failing_reads(const std::string& name, int after) {
@@ -49,7 +35,8 @@ TEST(HostInputFault, AFileWhoseReadFailsEndsItsPagesAndTheRunGoesOn) {
   temp_dir dir;
   write_file(dir.file("a.txt"), lines(9));  // 7 bytes a line
   write_file(dir.file("b.txt"), "b\n");
-  const auto r = qvtest::run_program(printing(dir, {"a.txt", "b.txt"}, failing_reads("a.txt", 21)));
+  const auto r = qvtest::run_program(
+      qvtest::printer_file_run(dir, {"a.txt", "b.txt"}, failing_reads("a.txt", 21)));
   EXPECT_EQ(r.exit_code, qv::exit_input_failed);
   EXPECT_EQ(r.err, "\nquivan: reading A.TXT failed: Input/output error\n");
   const std::string out = read_file(dir.file("prn.out"));
@@ -69,8 +56,8 @@ TEST(HostInputFault, AControlFileWhoseReadFailsEndsItsWalk) {
   write_file(dir.file("list.lst"), "a.txt\nb.txt\n");
   // The failure cuts "b.txt" after "b.": no file of that name is looked for.
   write_file(dir.file("b."), "never\n");
-  const auto r =
-      qvtest::run_program(printing(dir, {"@list.lst", "b.txt"}, failing_reads("list.lst", 8)));
+  const auto r = qvtest::run_program(
+      qvtest::printer_file_run(dir, {"@list.lst", "b.txt"}, failing_reads("list.lst", 8)));
   EXPECT_EQ(r.exit_code, qv::exit_input_failed);
   EXPECT_EQ(r.err, "\nquivan: reading LIST.LST failed: Input/output error\n");
   const std::string out = read_file(dir.file("prn.out"));
@@ -128,7 +115,7 @@ TEST(HostInputFault, AnInputThatIsTheDestinationIsRefused) {
     SCOPED_TRACE(r.name);
     temp_dir dir;
     write_file(dir.file("a.txt"), lines(200));
-    auto options = printing(dir, {"a.txt", r.argument, "a.txt"}, r.env);
+    auto options = qvtest::printer_file_run(dir, {"a.txt", r.argument, "a.txt"}, r.env);
     write_file(dir.file("prn.out"), held);
     write_file(dir.file("list.lst"), "a.txt\nlink.out\na.txt\n");
     ASSERT_EQ(symlink("prn.out", dir.file("link.out").c_str()), 0);

@@ -12,21 +12,7 @@
 
 namespace {
 
-using qvtest::run_options;
 using qvtest::temp_dir;
-
-run_options in(const temp_dir& dir, std::vector<std::string> args, std::vector<std::string> env) {
-  run_options o;
-  o.cwd = dir.path;
-  o.args = std::move(args);
-  // The first of two settings of one name is the one that counts.
-  o.env = std::move(env);
-  for (std::string base : {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "QV_PRN=prn.out"})
-    o.env.push_back(base);
-  o.env.push_back("CUPS_SERVER=" + dir.file("none.sock"));
-  qvtest::write_file(dir.file("prn.out"), "");
-  return o;
-}
 
 TEST(HugeFile, SizeAndPercentagePastFourGigabytes) {
   temp_dir dir;
@@ -37,7 +23,7 @@ TEST(HugeFile, SizeAndPercentagePastFourGigabytes) {
   const off_t size = 5LL * 1024 * 1024 * 1024 + 13;  // sparse: nothing else is written
   ASSERT_EQ(ftruncate(fd, size), 0);
   close(fd);
-  const auto r = qvtest::run_program(in(dir, {"big.txt"}, {}));
+  const auto r = qvtest::run_program(qvtest::printer_file_run(dir, {"big.txt"}, {}));
   EXPECT_EQ(r.exit_code, 0);
   // 13 bytes of 5 GiB: 0.0 percent, not a wrapped size.
   EXPECT_NE(r.out.find("Opened for printing   5368709133 bytes     0.0%\b\b\b\b\b\b\b"
@@ -85,7 +71,7 @@ TEST(OverlongValues, NeitherOverflowNorCrash) {
     SCOPED_TRACE(r.name);
     temp_dir dir;
     qvtest::write_file(dir.file("a.txt"), "a\n");
-    const auto got = qvtest::run_program(in(dir, r.args, r.env));
+    const auto got = qvtest::run_program(qvtest::printer_file_run(dir, r.args, r.env));
     EXPECT_EQ(got.exit_code, r.exit_code) << got.out.substr(0, 300);
     EXPECT_EQ(got.signal, 0);
     EXPECT_NE(got.out.find(r.shown), std::string::npos) << got.out.substr(0, 300);
@@ -95,7 +81,8 @@ TEST(OverlongValues, NeitherOverflowNorCrash) {
 TEST(OverlongValues, TheMarginIsHeldAtItsLargestValue) {
   temp_dir dir;
   qvtest::write_file(dir.file("a.txt"), "a\nb\n");
-  const auto r = qvtest::run_program(in(dir, {"a.txt"}, {"QV_OFFSET=99999999"}));
+  const auto r =
+      qvtest::run_program(qvtest::printer_file_run(dir, {"a.txt"}, {"QV_OFFSET=99999999"}));
   ASSERT_EQ(r.exit_code, 0);
   const std::string out = qvtest::read_file(dir.file("prn.out"));
   EXPECT_NE(out.find(std::string(32767, ' ') + "a\r\n" + std::string(32767, ' ') + "b\r\n"),

@@ -133,10 +133,7 @@ TEST_F(InputFault, AnInputThatIsTheDestinationIsRefused) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     if (r.spool) {
       os.env = {{"QV_SPOOL", "OUT/"}, {"QV_DPRINT", "LP"}};
       os.vectors[0x28] = 0x1000;

@@ -37,10 +37,7 @@ class JobRun : public qvtest::scripted_run {
   // The formatter's own run over scripted services: the document as the
   // file `name`, printed `copies` times, with the job's clock and stamp.
   std::string formatter_run(const qv::job_request& r, const std::string& document, int64_t* pages) {
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = r.processing;
+    start_afresh(r.processing);
     os.statuses = {0x90};
     std::string upper = r.document_name;
     qv::upper_case(upper.data());

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,10 +63,7 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
   std::string printed_apart;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     os.statuses = {0x90};
     os.printer_writes_in_place = true;
     os.printer_withdraws = true;
@@ -106,10 +103,7 @@ TEST_F(PrinterInPlace, AskedOnlyWhenNoInputCanBeThePrinterFile) {
     if (std::string(r.name) == "files named on the command line") printed_apart = os.printer;
   }
   // The same run kept apart prints the same bytes.
-  os = {};
-  qv::reset_run_state(rs.get());
-  rs->svc = &platform();
-  os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  start_afresh();
   os.statuses = {0x90};
   os.files["A.TXT"].bytes = "a\n";
   os.files["B.TXT"].bytes = "b\n";

@@ -43,10 +43,7 @@ TEST_F(ProgramRun, WithoutArgumentsSendsOnlyTheSetUp) {
   EXPECT_EQ(visible(os.console), visible(banner + "Printer initialized\r\n"));
   EXPECT_EQ(visible(os.printer), visible(epson_setup));
 
-  os = {};
-  qv::reset_run_state(rs.get());
-  rs->svc = &platform();
-  os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+  start_afresh();
   spool_mode();
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(visible(os.console), visible(banner + "Printer spool initialized\r\n" + no_print));
@@ -95,10 +92,7 @@ TEST_F(ProgramRun, EndsEarlyWithTheCodesOfEachRefusal) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     r.prepare(os);
     file("A.TXT", "a\n");
     EXPECT_EQ(run({"a.txt"}), r.code);
@@ -187,10 +181,7 @@ TEST_F(ProgramRun, TakesEachControlFileLineWholeAsOneName) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    os = {};
-    qv::reset_run_state(rs.get());
-    rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     spool_mode();
     file("LIST", r.list);
     EXPECT_EQ(run({"@list"}), qv::exit_input_failed);

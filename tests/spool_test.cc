@@ -267,10 +267,7 @@ TEST_F(SpoolCreation, TheNameUsedIsTheHostPathOfTheFileCreated) {
   EXPECT_EQ(os.runs[0], (std::vector<std::string>{"LP", "dummy", "out/07030905.SP1"}));
   EXPECT_FALSE(os.created["OUT\\07030905.SP1"].empty()) << "the set-up went into it";
 
-  os = {};
-  qv::reset_run_state(rs.get());
-  rs->svc = &platform();
-  os.clock = qv::clock_reading{2026, 7, 3, 9, 5, 41};
+  start_afresh(qv::clock_reading{2026, 7, 3, 9, 5, 41});
   os.env = {{"QV_SPOOL", "OUT\\"}, {"QV_DPRINT", "LP"}};
   os.taken = {"OUT\\07030905.SPL"};
   os.host_paths["OUT\\07030905.SP1"] = "out/07030905.SP1";

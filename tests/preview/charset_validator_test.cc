@@ -13,31 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "spooled_stream.h"
 #include "support.h"
 
 namespace qv::preview::testing {
 namespace {
 
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && file_exists(v) ? v : nullptr;
-}
-
 // The spool file the built formatter writes for the text as UTF-8.
 std::string utf8_stream(const char* printer, const std::string& text) {
   scratch_dir dir;
   write_file(dir.file("menu.txt"), text);
-  const process_result r =
-      run_process({QV_FORMATTER_BINARY, "menu.txt"},
-                  {"PATH=/usr/bin:/bin", "TZ=UTC", "SOURCE_DATE_EPOCH=1766420465",
-                   std::string("QV_PRINTER=") + printer, "QV_INPUT=utf-8", "QV_SPOOL=./",
-                   "QV_DPRINT=/bin/true", "CUPS_SERVER=/nonexistent/cups.sock"},
-                  dir.path);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    if (entry.path().extension() == ".SPL") return read_file(entry.path());
-  ADD_FAILURE() << "the formatter wrote no spool file: " << r.out;
-  return {};
+  return spooled_stream(dir, {"menu.txt"},
+                        {std::string("QV_PRINTER=") + printer, "QV_INPUT=utf-8"});
 }
 
 // Every sheet PrinterToPDF prints of `stream` with `mode` (-i or -8), as
@@ -45,8 +32,13 @@ std::string utf8_stream(const char* printer, const std::string& text) {
 std::vector<std::string> sheets(const std::string& stream, const char* mode, bool ibm) {
   scratch_dir dir;
   write_file(dir.file("stream.prn"), stream);
-  std::vector<std::string> args{
-      env("PRINTERTOPDF"), "-o", dir.file("p2p"), "-f", env("PRINTERTOPDF_FONT"), "-9", mode};
+  std::vector<std::string> args{file_named_by("PRINTERTOPDF"),
+                                "-o",
+                                dir.file("p2p"),
+                                "-f",
+                                file_named_by("PRINTERTOPDF_FONT"),
+                                "-9",
+                                mode};
   if (ibm) args.push_back("-I");
   for (const char* a : {"-q", "-p", "215.91,279.42", "-m", "0,12.7,0,0"}) args.push_back(a);
   args.push_back(dir.file("stream.prn"));
@@ -66,7 +58,8 @@ std::vector<std::string> sheets(const std::string& stream, const char* mode, boo
 }
 
 TEST(CharsetValidator, AnItalicTablePrinterPrintsTheConvertedText) {
-  if (!env("PRINTERTOPDF") || !env("PRINTERTOPDF_FONT") || !file_exists("/usr/bin/pdftoppm"))
+  if (!file_named_by("PRINTERTOPDF") || !file_named_by("PRINTERTOPDF_FONT") ||
+      !file_exists("/usr/bin/pdftoppm"))
     GTEST_SKIP() << "PRINTERTOPDF, PRINTERTOPDF_FONT or pdftoppm missing";
   if (!file_exists(QV_FORMATTER_BINARY)) GTEST_SKIP() << "the formatter is not built";
   for (const auto& [printer, ibm, select] :

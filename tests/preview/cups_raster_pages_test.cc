@@ -139,24 +139,6 @@ std::string graphics_stream(family_id fam, const std::vector<page>& pages) {
   return out;
 }
 
-struct bounds {
-  double left = 1e9, top = 1e9, right = -1, bottom = -1;
-};
-
-bounds dot_bounds(const qv::preview::sheet& s) {
-  bounds b;
-  for (const qv::preview::dot_image& im : s.images)
-    for (std::size_t r = 0; r < im.rows; ++r)
-      for (std::size_t c = 0; c < im.width; ++c)
-        if (im.dot(c, r)) {
-          b.left = std::min(b.left, im.x + c * im.dot_width);
-          b.right = std::max(b.right, im.x + (c + 1) * im.dot_width);
-          b.top = std::min(b.top, im.top + r * im.dot_height);
-          b.bottom = std::max(b.bottom, im.top + (r + 1) * im.dot_height);
-        }
-  return b;
-}
-
 TEST(CupsRasterPages, PagesPrintAsTheFamilysGraphicsWhereThePageHasThem) {
   struct row {
     family_id fam;
@@ -191,7 +173,7 @@ TEST(CupsRasterPages, PagesPrintAsTheFamilysGraphicsWhereThePageHasThem) {
     const double tolerance = 1.0 / 60;
     for (std::size_t s = 0; s < 2; ++s) {
       SCOPED_TRACE("sheet " + std::to_string(s + 1));
-      const bounds b = dot_bounds(l.sheets[s]);
+      const qv::preview::dot_box b = qv::preview::dot_bounds(l.sheets[s]);
       EXPECT_NEAR(b.left, 1.0 + s, tolerance);
       EXPECT_NEAR(b.right, 2.0 + s, tolerance);
       EXPECT_NEAR(b.top, 0.5 + 0.5 * s, tolerance);
@@ -235,7 +217,7 @@ TEST(CupsRasterPages, AnImageOfTheImageableAreaIsPlacedAtItsBox) {
     const qv::preview::layout l =
         qv::preview::interpret(out.stream, r.fam, qv::preview::letter_paper);
     ASSERT_EQ(l.sheets.size(), 1u);
-    const bounds b = dot_bounds(l.sheets[0]);
+    const qv::preview::dot_box b = qv::preview::dot_bounds(l.sheets[0]);
     const double tolerance = 1.0 / 60;
     EXPECT_NEAR(b.left, r.left + 1, tolerance);
     EXPECT_NEAR(b.right, r.left + 1.5, tolerance);

@@ -11,6 +11,7 @@
 
 #include "preview/interpret.h"
 #include "printer/family.h"
+#include "spooled_stream.h"
 #include "support.h"
 #include "support/whole_stream.h"
 
@@ -33,17 +34,9 @@ std::string from_formatter(family fam, int lines, int count) {
   write_file(dir.file("notes.txt"), text);
   write_file(dir.file("last.txt"), "last line\n");
   const char* printer = fam == family::hp ? "HP" : fam == family::ibm ? "PROPRINTER" : "EPSON";
-  const process_result r = run_process(
-      {QV_FORMATTER_BINARY, "notes.txt", "last.txt"},
-      {"PATH=/usr/bin:/bin", "TZ=UTC", "SOURCE_DATE_EPOCH=1766420465",
-       std::string("QV_PRINTER=") + printer, "QV_LINES=" + std::to_string(lines), "QV_OFFSET=4",
-       "QV_SPOOL=./", "QV_DPRINT=/bin/true", "CUPS_SERVER=/nonexistent/cups.sock"},
-      dir.path);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-    if (entry.path().extension() == ".SPL") return read_file(entry.path());
-  ADD_FAILURE() << "the formatter wrote no spool file: " << r.out;
-  return {};
+  return spooled_stream(
+      dir, {"notes.txt", "last.txt"},
+      {std::string("QV_PRINTER=") + printer, "QV_LINES=" + std::to_string(lines), "QV_OFFSET=4"});
 }
 
 const text_run& must_find(const layout& l, std::size_t sheet_index, const std::string& text) {

@@ -80,6 +80,11 @@ process_result run_process(const std::vector<std::string>& argv,
   return {r.exit_code, r.out, r.err};
 }
 
+const char* file_named_by(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && file_exists(v) ? v : nullptr;
+}
+
 bool file_exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;

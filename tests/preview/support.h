@@ -55,5 +55,8 @@ using scratch_dir = qvtest::temp_dir;
 using qvtest::read_file;
 using qvtest::write_file;
 bool file_exists(const std::string& path);
+// The file the environment variable `name` names, when it is set and the
+// file is there (a validator's build, say); nullptr otherwise.
+const char* file_named_by(const char* name);
 
 }  // namespace qv::preview::testing

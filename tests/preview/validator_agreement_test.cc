@@ -26,11 +26,6 @@
 namespace qv::preview::testing {
 namespace {
 
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && file_exists(v) ? v : nullptr;
-}
-
 std::string program_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string rest = path ? path : "";
@@ -158,7 +153,7 @@ std::string pcl_mode0_picture() {
 }
 
 TEST(ValidatorAgreement, PclRasterAsGhostPclPrintsIt) {
-  const char* gpcl6 = env("GPCL6");
+  const char* gpcl6 = file_named_by("GPCL6");
   if (!gpcl6) GTEST_SKIP() << "GPCL6 does not name GhostPCL's gpcl6";
   const std::pair<const char*, std::string> streams[] = {
       {"modes 2 and 3", qv::test::picture_stream(family_id::hp, {8.5, 11})},
@@ -181,8 +176,8 @@ TEST(ValidatorAgreement, PclRasterAsGhostPclPrintsIt) {
 }
 
 TEST(ValidatorAgreement, DotMatrixBitImagesAsPrinterToPdfPrintsThem) {
-  const char* p2p = env("PRINTERTOPDF");
-  const char* font = env("PRINTERTOPDF_FONT");
+  const char* p2p = file_named_by("PRINTERTOPDF");
+  const char* font = file_named_by("PRINTERTOPDF_FONT");
   const std::string pdftoppm = program_on_path("pdftoppm");
   if (!p2p || !font || pdftoppm.empty())
     GTEST_SKIP() << "PRINTERTOPDF, PRINTERTOPDF_FONT or pdftoppm missing";

@@ -50,9 +50,8 @@ class PrinterApp : public ::testing::Test {
     ASSERT_TRUE(server_->ok()) << server_->log();
   }
   void add(const std::string& printer, const std::string& driver) {
-    const std::string device = dir_.file(printer);
-    mkdir(device.c_str(), 0755);
-    add_on(printer, driver, "file://" + device);
+    const auto r = server_->add_file_printer(printer, driver);
+    ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
   }
   void add_on(const std::string& printer, const std::string& driver, const std::string& uri) {
     const auto r = server_->app({"add", "-d", printer, "-m", driver, "-v", uri});

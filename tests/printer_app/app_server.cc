@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,21 @@ bool answers(int port) {
   return ok;
 }
 
+}  // namespace
+
+std::string attribute_text_of(ipp_attribute_t* attribute) {
+  // Written again into twice the room while it fills what it has.
+  std::string text(4096, '\0');
+  for (;;) {
+    const size_t n = ippAttributeString(attribute, text.data(), text.size());
+    if (n + 1 < text.size()) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
 http_t* connect_to(const app_server& server) {
   return httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000,
                       nullptr);
@@ -56,10 +72,8 @@ http_t* connect_to(const app_server& server) {
 
 std::string resource_of(const std::string& printer) { return "/ipp/print/" + printer; }
 
-// A request of `op` to the printer's URI; `user` names the requesting user
-// when it is not null.
 ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string& printer,
-                       const char* user = nullptr) {
+                       const char* user) {
   ipp_t* request = ippNewRequest(op);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                server.printer_uri(printer).c_str());
@@ -67,8 +81,6 @@ ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string&
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user);
   return request;
 }
-
-}  // namespace
 
 app_server::app_server(const std::string& dir, const std::vector<std::string>& options)
     : dir_(dir) {
@@ -129,18 +141,9 @@ app_server::~app_server() { stop(); }
 bool app_server::stop() {
   if (pid_ <= 0) return false;
   kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {  // ten seconds, then it is killed
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-  return false;
+  const bool clean = ended_within(10);
+  kill_now();  // still there after ten seconds
+  return clean;
 }
 
 void app_server::kill_now() {
@@ -197,6 +200,13 @@ run_result app_server::app(std::vector<std::string> args, bool as_nobody,
   return run_program(o);
 }
 
+run_result app_server::add_file_printer(const std::string& printer,
+                                        const std::string& driver) const {
+  const std::string device = device_dir(printer);
+  mkdir(device.c_str(), 0755);
+  return app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
+}
+
 std::string app_server::socket_path() const {
   if (getuid() == 0) return dir_ + "/quivan-printer-app.sock";
   return dir_ + "/quivan-printer-app" + std::to_string(getuid()) + ".sock";
@@ -213,10 +223,7 @@ std::string app_server::log() const {
 namespace {
 
 std::string reasons_of(ipp_t* response) {
-  char text[1024] = "";
-  ippAttributeString(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), text,
-                     sizeof text);
-  return text;
+  return attribute_text_of(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD));
 }
 
 }  // namespace
@@ -311,17 +318,21 @@ web_answer web_get(const app_server& server, const std::string& path) {
   if (!http) return answer;
   httpClearFields(http);
   httpSetField(http, HTTP_FIELD_HOST, ("127.0.0.1:" + std::to_string(server.port())).c_str());
-  if (httpGet(http, path.c_str()) == 0) {
-    http_status_t status;
-    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
-    }
-    answer.status = status;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
-      answer.body.append(buffer, static_cast<size_t>(n));
-  }
+  if (httpGet(http, path.c_str()) == 0) answer = web_answer_on(http);
   httpClose(http);
+  return answer;
+}
+
+web_answer web_answer_on(http_t* http) {
+  web_answer answer;
+  http_status_t status;
+  while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+  }
+  answer.status = status;
+  char buffer[8192];
+  ssize_t n;
+  while ((n = httpRead2(http, buffer, sizeof buffer)) > 0)
+    answer.body.append(buffer, static_cast<size_t>(n));
   return answer;
 }
 
@@ -342,8 +353,7 @@ std::string printer_attribute(const app_server& server, const std::string& print
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                name.c_str());
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
-  char text[4096] = "";
-  ippAttributeString(ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO), text, sizeof text);
+  std::string text = attribute_text_of(ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO));
   ippDelete(response);
   httpClose(http);
   return text;
@@ -359,9 +369,7 @@ std::vector<attribute_text> all_printer_attributes(const app_server& server,
   ipp_t* response = cupsDoRequest(http, request, resource_of(printer).c_str());
   for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
     if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) continue;
-    char text[8192] = "";
-    ippAttributeString(a, text, sizeof text);
-    all.push_back({ippGetName(a), ippGetCount(a), text});
+    all.push_back({ippGetName(a), ippGetCount(a), attribute_text_of(a)});
   }
   ippDelete(response);
   httpClose(http);

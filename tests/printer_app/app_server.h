@@ -42,6 +42,12 @@ class app_server {
   // each) beside the server's environment.
   run_result app(std::vector<std::string> args, bool as_nobody = false,
                  const std::vector<std::string>& extra_env = {}) const;
+  // The folder of the file:// device add_file_printer gives `printer`, in
+  // the server's directory: each of its jobs lands there as JOBNAME.prn.
+  std::string device_dir(const std::string& printer) const { return dir_ + "/" + printer; }
+  // Adds `printer` with `driver` on a file:// device of its own,
+  // device_dir(printer), made here; the sub-command's result.
+  run_result add_file_printer(const std::string& printer, const std::string& driver) const;
   // The server's local socket.
   std::string socket_path() const;
   // The printer's IPP URI.
@@ -59,6 +65,19 @@ class app_server {
   int port_ = 0;
   pid_t pid_ = -1;
 };
+
+// An attribute's values in IPP's text form, joined by commas, whole however
+// long; "" for none (nullptr).
+std::string attribute_text_of(ipp_attribute_t* attribute);
+// A connection to the server over TCP on the loopback, nullptr when none
+// can be had; the caller closes it (httpClose).
+http_t* connect_to(const app_server& server);
+// The printer's IPP resource, /ipp/print/PRINTER.
+std::string resource_of(const std::string& printer);
+// A request of `op` to the printer's URI; `user` names the requesting user
+// when it is not null.
+ipp_t* printer_request(ipp_op_t op, const app_server& server, const std::string& printer,
+                       const char* user = nullptr);
 
 // One job's outcome as the server reports it.
 struct job_outcome {
@@ -99,12 +118,15 @@ struct web_answer {
   std::string body;
 };
 web_answer web_get(const app_server& server, const std::string& path);
+// The answer to the request just sent on `http`: its status, past any
+// 100 Continue, and its whole body.
+web_answer web_answer_on(http_t* http);
 // The body of a page of the web interface, "" when it cannot be had.
 std::string web_page(const app_server& server, const std::string& path);
 // The printer's printer-state-reasons, joined by commas.
 std::string state_reasons(const app_server& server, const std::string& printer);
 // The values of one printer attribute as IPP's text form gives them,
-// joined by commas ("" when the printer has none).
+// joined by commas (attribute_text_of; "" when the printer has none).
 std::string printer_attribute(const app_server& server, const std::string& printer,
                               const std::string& name);
 // One attribute of an answer: its name, number of values and text form.

@@ -68,14 +68,9 @@ class AttributeFidelity : public PrinterApp {
   answer send(ipp_op_t op, const std::string& printer, const std::function<void(ipp_t*)>& add,
               fidelity f, const char* format = "text/plain") {
     answer a;
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    http_t* http = qvtest::connect_to(*server_);
     if (!http) return a;
-    ipp_t* request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server_->printer_uri(printer).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 "tester");
+    ipp_t* request = qvtest::printer_request(op, *server_, printer, "tester");
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "values");
     if (op != IPP_OP_CREATE_JOB)
       ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
@@ -83,7 +78,7 @@ class AttributeFidelity : public PrinterApp {
     if (f != fidelity::absent)
       ippAddBoolean(request, IPP_TAG_OPERATION, "ipp-attribute-fidelity", f == fidelity::on);
     if (add) add(request);
-    const std::string resource = "/ipp/print/" + printer;
+    const std::string resource = qvtest::resource_of(printer);
     const std::string document = "one line\n";
     ipp_t* response = nullptr;
     if (op == IPP_OP_PRINT_JOB) {

@@ -123,11 +123,6 @@ ipp_answer send(http_t* http, ipp_t* request, const std::string& resource,
   return a;
 }
 
-http_t* tcp_to(const qvtest::app_server& server) {
-  return httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000,
-                      nullptr);
-}
-
 http_t* local_to(const qvtest::app_server& server) {
   return httpConnect2(server.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
                       10000, nullptr);
@@ -237,7 +232,7 @@ TEST_F(PrinterApp, EveryNameAndTextWithAControlByteIsRefusedByName) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    http_t* http = row.local ? local_to(*server_) : tcp_to(*server_);
+    http_t* http = row.local ? local_to(*server_) : qvtest::connect_to(*server_);
     const std::string resource = row.local && std::strcmp(row.name, "printer-name") == 0
                                      ? "/ipp/system"
                                      : "/ipp/print/lx300";

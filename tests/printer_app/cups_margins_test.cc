@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "frame_sides.h"
 #include "graphics/raster_language.h"
@@ -32,28 +33,12 @@ using qv::family_id;
 using qvtest::app_server;
 using qvtest::private_scheduler;
 
-constexpr const char* lpadmin = "/usr/sbin/lpadmin";
 constexpr const char* lp = "/usr/bin/lp";
 
 std::string unavailable() {
   if (access(QV_PRINTER_APP, X_OK) != 0) return "the printer application is not built";
-  std::string why = private_scheduler::unavailable();
-  if (!why.empty()) return why;
-  for (const char* filter : {"imagetopdf", "pdftopdf"}) {
-    if (access((std::string("/usr/lib/cups/filter/") + filter).c_str(), X_OK) != 0)
-      return std::string("CUPS's filter ") + filter +
-             " is not installed (Debian package cups-filters)";
-  }
-  if (access("/usr/lib/cups/backend/ipp", X_OK) != 0) return "CUPS's ipp backend is not installed";
-  return "";
-}
-
-std::string request_id(const std::string& lp_output) {
-  const std::string mark = "request id is ";
-  const size_t at = lp_output.find(mark);
-  if (at == std::string::npos) return "";
-  const size_t start = at + mark.size();
-  return lp_output.substr(start, lp_output.find(' ', start) - start);
+  return private_scheduler::system_programs_unavailable({"imagetopdf", "pdftopdf"},
+                                                        "Debian package cups-filters", true);
 }
 
 // The device's file of the job named `name` once it is there whole (the
@@ -71,15 +56,21 @@ std::string device_output(const app_server& server, const std::string& printer,
   return qvtest::read_file(path);
 }
 
-TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
-  const std::string why = unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  qvtest::temp_dir dir;
-  app_server server(dir.path);
-  ASSERT_TRUE(server.ok()) << server.log();
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
+// The application's fixture, where a private scheduler can print through
+// CUPS's own filters.
+class CupsMargins : public qvtest::PrinterApp {
+ protected:
+  void SetUp() override {
+    const std::string why = unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    PrinterApp::SetUp();
+  }
+};
+
+TEST_F(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
+  app_server& server = *server_;
+  const qvtest::temp_dir& dir = dir_;
+  private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
 
   const struct {
@@ -105,15 +96,12 @@ TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
                   {"laserjet", "quivan_hp", family_id::hp}};
   for (const auto& p : printers) {
     SCOPED_TRACE(p.printer);
-    const std::string device = dir.file(p.printer);
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + device});
-    ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
-    const auto queue = cups.run_client(
-        lpadmin, {"-p", p.printer, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
-    ASSERT_EQ(queue.exit_code, 0) << queue.out << queue.err << cups.log();
-    ASSERT_NE(cups.made_queue_ppd(p.printer, dir.path), "") << cups.log();
+    add(p.printer, p.driver);
+    const std::string device = server.device_dir(p.printer);
+    std::string why;
+    ASSERT_NE(cups.add_driverless_queue(p.printer, server.printer_uri(p.printer), dir.path, &why),
+              "")
+        << why << cups.log();
     const qv::printer_family& family = qv::family_of(p.fam);
     const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
     std::size_t jobs = 0;
@@ -129,7 +117,8 @@ TEST(CupsMargins, DriverlessPicturesLandWholeInsideWhatEachFamilyReaches) {
         ASSERT_EQ(printed.exit_code, 0) << printed.err;
         ++jobs;
         ASSERT_TRUE(cups.wait_until_idle()) << cups.log();
-        EXPECT_EQ(cups.job_state(request_id(printed.out)), IPP_JSTATE_COMPLETED) << cups.log();
+        EXPECT_EQ(cups.job_state(qvtest::request_id(printed.out)), IPP_JSTATE_COMPLETED)
+            << cups.log();
         const std::string stream =
             device_output(server, p.printer, device + "/" + name + ".prn", jobs);
         const qv::preview::layout l = qv::preview::interpret(stream, p.fam, sheet.paper);

@@ -27,21 +27,13 @@ namespace {
 using qvtest::app_server;
 using qvtest::private_scheduler;
 
-constexpr const char* lpadmin = "/usr/sbin/lpadmin";
 constexpr const char* lp = "/usr/bin/lp";
 
 // What keeps this test from running here, or "".
 std::string unavailable() {
   if (access(QV_PRINTER_APP, X_OK) != 0) return "the printer application is not built";
-  std::string why = private_scheduler::unavailable();
-  if (!why.empty()) return why;
-  for (const char* filter : {"texttopdf", "pdftopdf", "imagetopdf"}) {
-    if (access((std::string("/usr/lib/cups/filter/") + filter).c_str(), X_OK) != 0)
-      return std::string("CUPS's filter ") + filter +
-             " is not installed (Debian package cups-filters)";
-  }
-  if (access("/usr/lib/cups/backend/ipp", X_OK) != 0) return "CUPS's ipp backend is not installed";
-  return "";
+  return private_scheduler::system_programs_unavailable({"texttopdf", "pdftopdf", "imagetopdf"},
+                                                        "Debian package cups-filters", true);
 }
 
 // The files of the device directory, by name, once `count` are there and
@@ -59,32 +51,59 @@ std::vector<std::string> device_files(const std::string& dir, size_t count) {
   return names;
 }
 
-// The id ("x-3") that lp names in "request id is x-3 (1 file(s))".
-std::string request_id(const std::string& lp_output) {
-  const std::string mark = "request id is ";
-  const size_t at = lp_output.find(mark);
-  if (at == std::string::npos) return "";
-  const size_t start = at + mark.size();
-  return lp_output.substr(start, lp_output.find(' ', start) - start);
-}
-
-// A private server with the Epson printer lx300 on a directory device.
-class CupsQueue : public ::testing::Test {
+// The application's fixture with the Epson printer lx300 on a directory
+// device.
+class CupsQueue : public qvtest::PrinterApp {
  protected:
   void SetUp() override {
     const std::string why = unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    server_ = std::make_unique<app_server>(dir.path);
-    ASSERT_TRUE(server_->ok()) << server_->log();
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server_->app({"add", "-d", "lx300", "-m", "quivan_epson", "-v", "file://" + device});
-    ASSERT_EQ(added.exit_code, 0) << added.err << server_->log();
+    ASSERT_NO_FATAL_FAILURE(PrinterApp::SetUp());
+    add("lx300", "quivan_epson");
+  }
+  // The scheduler ends before the server.
+  void TearDown() override {
+    cups_.reset();
+    PrinterApp::TearDown();
   }
 
-  qvtest::temp_dir dir;
-  const std::string device = dir.file("lx300");
-  std::unique_ptr<app_server> server_;
+  // Waits until `cups` has no job left; each of the jobs `ids` completed.
+  void expect_all_completed(private_scheduler& cups, const std::vector<std::string>& ids) {
+    EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
+    for (const std::string& id : ids) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server_->log();
+    }
+  }
+
+  // A private scheduler with the system's programs and QUIVAN's two
+  // filters, and on it the queue `pages`: QUIVAN's Epson PPD on lx300's
+  // URI, as the driver's package has a queue made on the application.
+  void start_pages_queue() {
+    cups_ = std::make_unique<private_scheduler>(qvtest::with_system_programs());
+    ASSERT_TRUE(cups_->ok()) << cups_->log();
+    ASSERT_TRUE(cups_->add_filter("quivan", QV_CUPS_FILTER)) << cups_->log();
+    ASSERT_TRUE(cups_->add_filter("quivan-raster", QV_RASTER_FILTER)) << cups_->log();
+    ASSERT_TRUE(cups_->add_queue_with_ppd("pages", server_->printer_uri("lx300"),
+                                          std::string(QV_PPD_DIR) + "/quivan-epson.ppd"))
+        << cups_->log();
+  }
+  // Prints `file` with lp on the queue `pages`; *stream gets the one file
+  // that reached lx300's device, the job completed in CUPS and in the
+  // application.
+  void print_on_pages_queue(const std::string& file, std::string* stream) {
+    const auto printed = cups_->run_client(lp, {"-d", "pages", file});
+    ASSERT_EQ(printed.exit_code, 0) << printed.err;
+    expect_all_completed(*cups_, {qvtest::request_id(printed.out)});
+    const std::vector<std::string> outputs = device_files(device, 1);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(qvtest::job_states(*server_, "lx300"),
+              std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
+    *stream = qvtest::read_file(device + "/" + outputs[0]);
+  }
+
+  const std::string device = dir_.file("lx300");  // its device
+  std::unique_ptr<private_scheduler> cups_;       // of start_pages_queue
 };
 
 TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
@@ -100,33 +119,30 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
          "without which CUPS makes no driverless queue; it advertises: "
       << formats;
 
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
+  private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
-  const auto queue = cups.run_client(
-      lpadmin, {"-p", "x", "-E", "-v", server.printer_uri("lx300"), "-m", "everywhere"});
-  ASSERT_EQ(queue.exit_code, 0) << queue.out << queue.err << cups.log();
-  ASSERT_NE(cups.made_queue_ppd("x", dir.path), "") << cups.log();
+  std::string why;
+  ASSERT_NE(cups.add_driverless_queue("x", server.printer_uri("lx300"), dir_.path, &why), "")
+      << why << cups.log();
 
   // The documents: text, and the alignment page as its preview renders it,
   // as a PNG picture and as a PDF.
-  const std::string notes = dir.file("notes.txt");
+  const std::string notes = dir_.file("notes.txt");
   qvtest::write_file(notes, "Quarterly notes\tcolumn two\n\tindented by a tab\n");
-  qvtest::write_file(dir.file("page.prn"),
+  qvtest::write_file(dir_.file("page.prn"),
                      qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
-  render.args = {"-o", dir.file("page.pdf"), "--png=" + dir.path, "--dpi=150",
-                 dir.file("page.prn")};
+  render.args = {"-o", dir_.file("page.pdf"), "--png=" + dir_.path, "--dpi=150",
+                 dir_.file("page.prn")};
   render.env = {"PATH=/usr/bin:/bin"};
   const auto preview = qvtest::run_program(render);
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
-  const std::string picture = dir.file("page-001.png"), pdf = dir.file("page.pdf");
+  const std::string picture = dir_.file("page-001.png"), pdf = dir_.file("page.pdf");
 
   // The three as pictures, then the text once more as it is (-o raw),
   // under a name of its own.
-  const std::string raw = dir.file("raw.txt");
+  const std::string raw = dir_.file("raw.txt");
   qvtest::write_file(raw, qvtest::read_file(notes));
   struct submission {
     std::string file;
@@ -141,13 +157,9 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
     args.push_back(sub.file);
     const auto printed = cups.run_client(lp, args);
     ASSERT_EQ(printed.exit_code, 0) << printed.err;
-    ids.push_back(request_id(printed.out));
+    ids.push_back(qvtest::request_id(printed.out));
   }
-  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-  for (const std::string& id : ids) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
-  }
+  expect_all_completed(cups, ids);
   const std::vector<std::string> outputs = device_files(device, ids.size());
   EXPECT_EQ(outputs, (std::vector<std::string>{"notes.txt.prn", "page-001.png.prn", "page.pdf.prn",
                                                "raw.txt.prn"}));
@@ -172,40 +184,27 @@ TEST_F(CupsQueue, DriverlessQueuePrintsTextPicturesAndPdf) {
 // and the job prints, on every family. The queue's make is the printer's.
 TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitutes) {
   app_server& server = *server_;
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
+  private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
-  const std::string notes = dir.file("notes.txt");
+  const std::string notes = dir_.file("notes.txt");
   qvtest::write_file(notes, "Quarterly notes\n");
   for (const auto& p : qvtest::one_printer_per_family) {
     SCOPED_TRACE(p.printer);
-    if (std::string(p.printer) != "lx300") {
-      const std::string its_device = dir.file(p.printer);
-      mkdir(its_device.c_str(), 0755);
-      const auto added =
-          server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + its_device});
-      ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
-    }
+    if (std::string(p.printer) != "lx300") add(p.printer, p.driver);
     const std::string queue = std::string("q") + p.family;
-    const auto made = cups.run_client(
-        lpadmin, {"-p", queue, "-E", "-v", server.printer_uri(p.printer), "-m", "everywhere"});
-    ASSERT_EQ(made.exit_code, 0) << made.out << made.err << cups.log();
-    const std::string ppd = cups.made_queue_ppd(queue, dir.path);
-    ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << cups.log();
+    std::string why;
+    const std::string ppd =
+        cups.add_driverless_queue(queue, server.printer_uri(p.printer), dir_.path, &why);
+    ASSERT_NE(ppd.find("*PPD-Adobe"), std::string::npos) << why << cups.log();
     std::vector<std::string> ids;
     for (const char* option :
          {"sides=two-sided-long-edge", "media=Legal", "print-color-mode=color"}) {
       SCOPED_TRACE(option);
       const auto printed = cups.run_client(lp, {"-d", queue, "-o", option, notes});
       ASSERT_EQ(printed.exit_code, 0) << printed.err;
-      ids.push_back(request_id(printed.out));
+      ids.push_back(qvtest::request_id(printed.out));
     }
-    EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-    for (const std::string& id : ids) {
-      SCOPED_TRACE(id);
-      EXPECT_EQ(cups.job_state(id), IPP_JSTATE_COMPLETED) << cups.log() << server.log();
-    }
+    expect_all_completed(cups, ids);
     // CUPS names the make by the first word of printer-make-and-model,
     // which is the device ID's MFG, the rest its MDL. (Debian's libcups
     // 2.4.2 then names every such queue's model "Printer", whatever the
@@ -243,27 +242,12 @@ TEST_F(CupsQueue, DriverlessQueuesOfEveryFamilyPrintWithValuesThePrinterSubstitu
 // language, on the application's ipp:// URI; the application passes the
 // stream on unchanged.
 TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
-  app_server& server = *server_;
-
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
-  ASSERT_TRUE(cups.ok()) << cups.log();
-  ASSERT_TRUE(cups.add_filter("quivan", QV_CUPS_FILTER)) << cups.log();
-  ASSERT_TRUE(cups.add_queue_with_ppd("pages", server.printer_uri("lx300"),
-                                      std::string(QV_PPD_DIR) + "/quivan-epson.ppd"))
-      << cups.log();
-  qvtest::write_file(dir.file("notes.txt"), "Quarterly notes\tcolumn two\n");
-  const auto printed = cups.run_client(lp, {"-d", "pages", dir.file("notes.txt")});
-  ASSERT_EQ(printed.exit_code, 0) << printed.err;
-  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-  EXPECT_EQ(cups.job_state(request_id(printed.out)), IPP_JSTATE_COMPLETED) << cups.log();
-  const std::vector<std::string> outputs = device_files(device, 1);
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(qvtest::job_states(server, "lx300"), std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
+  ASSERT_NO_FATAL_FAILURE(start_pages_queue());
+  qvtest::write_file(dir_.file("notes.txt"), "Quarterly notes\tcolumn two\n");
+  std::string stream;
+  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir_.file("notes.txt"), &stream));
   // The formatter's page: the family's set-up, the header's ruler and the
   // text as characters, the TAB expanded.
-  const std::string stream = qvtest::read_file(device + "/" + outputs[0]);
   EXPECT_EQ(stream.rfind("\x1b"
                          "0\x1bM",
                          0),
@@ -277,33 +261,18 @@ TEST_F(CupsQueue, QueueWithQuivansPpdKeepsTextPages) {
 // page images, quivan-raster the Epson's bit images, and the application
 // passes them to the printer as they are.
 TEST_F(CupsQueue, QueueWithQuivansPpdPrintsAPdfAsBitImages) {
-  app_server& server = *server_;
-  qvtest::write_file(dir.file("page.prn"),
+  qvtest::write_file(dir_.file("page.prn"),
                      qv::printer_app::alignment_page(*qv::family_by_name("epson"), "lx300"));
   qvtest::run_options render;
   render.program = QV_PREVIEW;
-  render.args = {"-o", dir.file("page.pdf"), dir.file("page.prn")};
+  render.args = {"-o", dir_.file("page.pdf"), dir_.file("page.prn")};
   render.env = {"PATH=/usr/bin:/bin"};
   const auto preview = qvtest::run_program(render);
   ASSERT_EQ(preview.exit_code, 0) << preview.err;
 
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
-  ASSERT_TRUE(cups.ok()) << cups.log();
-  ASSERT_TRUE(cups.add_filter("quivan", QV_CUPS_FILTER)) << cups.log();
-  ASSERT_TRUE(cups.add_filter("quivan-raster", QV_RASTER_FILTER)) << cups.log();
-  ASSERT_TRUE(cups.add_queue_with_ppd("pages", server.printer_uri("lx300"),
-                                      std::string(QV_PPD_DIR) + "/quivan-epson.ppd"))
-      << cups.log();
-  const auto printed = cups.run_client(lp, {"-d", "pages", dir.file("page.pdf")});
-  ASSERT_EQ(printed.exit_code, 0) << printed.err;
-  EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
-  EXPECT_EQ(cups.job_state(request_id(printed.out)), IPP_JSTATE_COMPLETED) << cups.log();
-  const std::vector<std::string> outputs = device_files(device, 1);
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(qvtest::job_states(server, "lx300"), std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
-  const std::string stream = qvtest::read_file(device + "/" + outputs[0]);
+  ASSERT_NO_FATAL_FAILURE(start_pages_queue());
+  std::string stream;
+  ASSERT_NO_FATAL_FAILURE(print_on_pages_queue(dir_.file("page.pdf"), &stream));
   EXPECT_EQ(stream.rfind("\x1b@", 0), 0u) << "the graphics' reset first";
   EXPECT_NE(stream.find("\x1b*\x01"), std::string::npos) << "ESC * 1, the Epson bit image";
 }

@@ -27,14 +27,9 @@ using qvtest::private_scheduler;
 constexpr const char* lp = "/usr/bin/lp";
 
 std::string unavailable() {
-  std::string why = private_scheduler::unavailable();
-  if (!why.empty()) return why;
-  for (const char* filter : {"pdftopdf", "imagetoraster", "gstoraster"}) {
-    if (access((std::string("/usr/lib/cups/filter/") + filter).c_str(), X_OK) != 0)
-      return std::string("CUPS's filter ") + filter +
-             " is not installed (Debian packages cups-filters, ghostscript)";
-  }
-  return "";
+  return private_scheduler::system_programs_unavailable({"pdftopdf", "imagetoraster", "gstoraster"},
+                                                        "Debian packages cups-filters, ghostscript",
+                                                        false);
 }
 
 // A one-page A4 PDF, black from `x`, `y` points from the top left corner,
@@ -73,32 +68,6 @@ std::string box_ps(int x, int y, int w, int h) {
          std::to_string(h) + " rectfill\nshowpage\n%%EOF\n";
 }
 
-std::string request_id(const std::string& lp_output) {
-  const std::string mark = "request id is ";
-  const size_t at = lp_output.find(mark);
-  if (at == std::string::npos) return "";
-  const size_t start = at + mark.size();
-  return lp_output.substr(start, lp_output.find(' ', start) - start);
-}
-
-struct bounds {
-  double left = 1e9, top = 1e9, right = -1, bottom = -1;
-};
-
-bounds dot_bounds(const qv::preview::sheet& s) {
-  bounds b;
-  for (const qv::preview::dot_image& im : s.images)
-    for (std::size_t r = 0; r < im.rows; ++r)
-      for (std::size_t c = 0; c < im.width; ++c)
-        if (im.dot(c, r)) {
-          b.left = std::min(b.left, im.x + c * im.dot_width);
-          b.right = std::max(b.right, im.x + (c + 1) * im.dot_width);
-          b.top = std::min(b.top, im.top + r * im.dot_height);
-          b.bottom = std::max(b.bottom, im.top + (r + 1) * im.dot_height);
-        }
-  return b;
-}
-
 std::u32string all_text(const qv::preview::layout& l) {
   std::u32string text;
   for (const qv::preview::sheet& s : l.sheets)
@@ -110,9 +79,7 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
   const std::string why = unavailable();
   if (!why.empty()) GTEST_SKIP() << why;
   qvtest::temp_dir dir;
-  qvtest::scheduler_setup setup;
-  setup.system_programs = true;
-  private_scheduler cups(setup);
+  private_scheduler cups(qvtest::with_system_programs());
   ASSERT_TRUE(cups.ok()) << cups.log();
   ASSERT_TRUE(cups.add_filter("quivan", QV_CUPS_FILTER)) << cups.log();
   ASSERT_TRUE(cups.add_filter("quivan-raster", QV_RASTER_FILTER)) << cups.log();
@@ -151,7 +118,7 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
       // On A4, as the pages are read back (the queues' default is Letter).
       const auto printed = cups.run_client(lp, {"-d", queue, "-o", "media=A4", document});
       ASSERT_EQ(printed.exit_code, 0) << printed.err;
-      jobs.push_back({&f, document, output, request_id(printed.out)});
+      jobs.push_back({&f, document, output, qvtest::request_id(printed.out)});
     }
   }
   EXPECT_TRUE(cups.wait_until_idle()) << cups.log();
@@ -168,8 +135,10 @@ TEST(CupsRasterQueue, PpdQueuesPrintPdfPicturesAndText) {
     EXPECT_EQ(all_text(l).find(U"Quarterly notes column two") != std::u32string::npos, as_text);
     if (j.document != pdf && j.document != ps) continue;
     ASSERT_EQ(l.sheets.size(), 1u);
-    const bounds b = dot_bounds(l.sheets[0]);
-    const bounds want = j.document == pdf ? bounds{1.5, 2.0, 3.5, 3.0} : bounds{0.5, 4.0, 1.5, 5.0};
+    using qv::preview::dot_box;
+    const dot_box b = qv::preview::dot_bounds(l.sheets[0]);
+    const dot_box want =
+        j.document == pdf ? dot_box{1.5, 2.0, 3.5, 3.0} : dot_box{0.5, 4.0, 1.5, 5.0};
     const double tolerance = 1.0 / 60;
     EXPECT_NEAR(b.left, want.left, tolerance);
     EXPECT_NEAR(b.right, want.right, tolerance);

@@ -23,18 +23,14 @@ const std::string pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer 
 ipp_status_t send_request(const qvtest::app_server& server, const std::string& printer, ipp_op_t op,
                           const char* format, const std::string& document, int job_id = 0,
                           int* created = nullptr) {
-  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
-                              1, 10000, nullptr);
+  http_t* http = qvtest::connect_to(server);
   if (!http) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-  ipp_t* request = ippNewRequest(op);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ipp_t* request = qvtest::printer_request(op, server, printer, "tester");
   if (job_id) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   if (op == IPP_OP_SEND_DOCUMENT) ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
   if (format)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
-  const std::string resource = "/ipp/print/" + printer;
+  const std::string resource = qvtest::resource_of(printer);
   ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;
   if (cupsSendRequest(http, request, resource.c_str(), ippLength(request) + document.size()) ==
           HTTP_STATUS_CONTINUE &&

@@ -26,6 +26,16 @@ class FileDevice : public ::testing::Test {
     mkdir((dir_ + "/jobs").c_str(), 0755);
   }
   std::string kept() const { return read_file(outside_.file("kept")); }
+  // Opens the device `uri` as a job named "job" does, beneath `dir` ("" for
+  // none), and writes `bytes` to it.
+  static void write_to_device(const std::string& dir, const std::string& uri,
+                              const std::string& bytes) {
+    const qv::printer_app::opened_file o =
+        qv::printer_app::open_device_file(dir, uri.c_str(), "job");
+    ASSERT_GE(o.fd, 0) << o.why;
+    EXPECT_EQ(write(o.fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(o.fd);
+  }
 
   qvtest::temp_dir inside_;
   qvtest::temp_dir outside_;
@@ -76,22 +86,13 @@ TEST_F(FileDevice, WhatMayBeWrittenIsWritten) {
               {"a link to a directory inside", "/to-jobs?ext=pcl", "/jobs/job.pcl", "bytes\n"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string uri = "file://" + dir_ + row.device;
-    const qv::printer_app::opened_file o =
-        qv::printer_app::open_device_file(dir_, uri.c_str(), "job");
-    ASSERT_GE(o.fd, 0) << o.why;
-    EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
-    close(o.fd);
+    ASSERT_NO_FATAL_FAILURE(write_to_device(dir_, "file://" + dir_ + row.device, "bytes\n"));
     EXPECT_EQ(read_file(dir_ + row.written), row.expected);
   }
   // Without a directory (a server that does not run as root), a link is
   // followed wherever it leads.
   symlink(outside_.file("kept").c_str(), (dir_ + "/anywhere").c_str());
-  const std::string any = "file://" + dir_ + "/anywhere";
-  const qv::printer_app::opened_file o = qv::printer_app::open_device_file("", any.c_str(), "job");
-  ASSERT_GE(o.fd, 0) << o.why;
-  EXPECT_EQ(write(o.fd, "more\n", 5), 5);
-  close(o.fd);
+  ASSERT_NO_FATAL_FAILURE(write_to_device("", "file://" + dir_ + "/anywhere", "more\n"));
   EXPECT_EQ(kept(), "kept\nmore\n");
 
   struct stat st;
@@ -129,11 +130,7 @@ TEST_F(FileDevice, ADirectorysJobFileIsAlwaysANewFile) {
   const std::string uri = "file://" + jobs;
   for (const char* fresh : {"/job-5.prn", "/job-6.prn"}) {
     SCOPED_TRACE(fresh);
-    const qv::printer_app::opened_file o =
-        qv::printer_app::open_device_file(dir_, uri.c_str(), "job");
-    ASSERT_GE(o.fd, 0) << o.why;
-    EXPECT_EQ(write(o.fd, "bytes\n", 6), 6);
-    close(o.fd);
+    ASSERT_NO_FATAL_FAILURE(write_to_device(dir_, uri, "bytes\n"));
     EXPECT_EQ(read_file(jobs + fresh), "bytes\n");
     struct stat st;
     ASSERT_EQ(lstat((jobs + fresh).c_str(), &st), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "graphics/raster_language.h"
 #include "picture_documents.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using qv::family_id;
-using qvtest::app_server;
 using qvtest::job_outcome;
 
 // A PWG raster document of two pages at the family's resolution: a blank
@@ -34,11 +34,11 @@ std::string blank_then_picture(int dpi_x, int dpi_y) {
   return qvtest::raster_document(h, 1, -1) + qvtest::pwg_picture(dpi_x, dpi_y).substr(4);
 }
 
-TEST(ImageCopies, EveryPageImageFormatPrintsEachCopyCollated) {
-  if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
-  qvtest::temp_dir dir;
-  app_server server(dir.path);
-  ASSERT_TRUE(server.ok()) << server.log();
+// The application's fixture: a server, and a file:// device directory per
+// printer.
+class ImageCopies : public qvtest::PrinterApp {};
+
+TEST_F(ImageCopies, EveryPageImageFormatPrintsEachCopyCollated) {
   const struct {
     const char* printer;
     const char* driver;
@@ -49,11 +49,7 @@ TEST(ImageCopies, EveryPageImageFormatPrintsEachCopyCollated) {
                   {"laserjet", "quivan_hp", family_id::hp, 300}};
   for (const auto& p : printers) {
     SCOPED_TRACE(p.printer);
-    const std::string device = dir.file(p.printer);
-    mkdir(device.c_str(), 0755);
-    const auto added =
-        server.app({"add", "-d", p.printer, "-m", p.driver, "-v", "file://" + device});
-    ASSERT_EQ(added.exit_code, 0) << added.err << server.log();
+    add(p.printer, p.driver);
     const qv::graphics::raster_language& lang = qv::graphics::raster_language_of(p.fam);
     const struct {
       const char* name;
@@ -75,12 +71,11 @@ TEST(ImageCopies, EveryPageImageFormatPrintsEachCopyCollated) {
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
-      job_outcome job = qvtest::print_job(server, p.printer, d.document, d.format, d.name,
-                                          {{"copies", std::to_string(d.copies), true}});
-      ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server.log();
-      qvtest::wait_for_job(server, p.printer, &job);
-      ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server.log();
-      const std::string stream = qvtest::read_file(device + "/" + d.name + ".prn");
+      const job_outcome job = print(p.printer, d.document, d.name,
+                                    {{"copies", std::to_string(d.copies), true}}, d.format);
+      ASSERT_EQ(job.status, IPP_STATUS_OK);
+      ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
+      const std::string stream = output(p.printer, d.name);
       const qv::preview::layout l =
           qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
       std::vector<bool> marked;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printer_app/options/command_line.h"
+#include "support/settings_record.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ TEST(JobOptions, ValuesBecomeTheRunSettings) {
     s.spool_dir = "left over";
     char why[128] = "";
     ASSERT_TRUE(qv::printer_app::job_settings(hp(), r.values, &s, why, sizeof why)) << why;
-    EXPECT_EQ(s.family, &hp());
-    EXPECT_EQ(s.lines_per_page, r.lines);
-    EXPECT_EQ(s.left_offset, r.margin);
-    EXPECT_EQ(s.input, r.input);
-    EXPECT_TRUE(s.first_sheet_fresh);
-    EXPECT_EQ(s.spool_dir, nullptr);
-    EXPECT_EQ(s.queue_program, nullptr);
+    EXPECT_TRUE(
+        qvtest::same_settings(s, qvtest::print_job_settings(&hp(), r.lines, r.margin, r.input)));
   }
 }
 

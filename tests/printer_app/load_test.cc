@@ -22,67 +22,16 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "socket_printers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qvtest::job_outcome;
 using qvtest::PrinterApp;
+using qvtest::silent_printer;
 using qvtest::text_format;
 using steady = std::chrono::steady_clock;
-
-// A network printer that takes connections and never reads a byte: a
-// job's writes block once the connection's buffers are full.
-class silent_printer {
- public:
-  silent_printer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const int small = 4096;
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
-        listen(listener_, 8) == 0)
-      port_ = ntohs(a.sin_port);
-  }
-  ~silent_printer() {
-    if (connection_ >= 0) close(connection_);
-    close(listener_);
-  }
-  std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-
-  // Waits (bounded) until a job has connected and filled the connection:
-  // the bytes that wait unread on it stop growing, so the job's writes
-  // block. True when they did within `limit`.
-  bool wait_until_full(steady::duration limit) {
-    const auto end = steady::now() + limit;
-    if (connection_ < 0) {
-      pollfd p{listener_, POLLIN, 0};
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-      if (poll(&p, 1, static_cast<int>(ms)) <= 0) return false;
-      connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection_ < 0) return false;
-    }
-    int last = -1, unchanged = 0;
-    while (steady::now() < end) {
-      int waiting = 0;
-      if (ioctl(connection_, FIONREAD, &waiting) != 0) return false;
-      unchanged = waiting > 0 && waiting == last ? unchanged + 1 : 0;
-      if (unchanged >= 3) return true;
-      last = waiting;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  int listener_ = -1;
-  int connection_ = -1;  // the job's, taken and never read
-  int port_ = 0;
-};
 
 // A text of `bytes` bytes, lines of 80.
 std::string long_text(size_t bytes) {

@@ -63,6 +63,18 @@ void typed_line(const cups_page_header2_t& h, const unsigned char* gray, std::si
   }
 }
 
+// A PNG writer that appends what it writes to *out.
+png_structp png_writer_into(std::string* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_set_write_fn(
+      png, out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+      },
+      nullptr);
+  return png;
+}
+
 }  // namespace
 
 std::string pwg_picture_typed(const char* type, int dpi) {
@@ -110,14 +122,8 @@ std::string png_picture(int dpi, bool colour) {
 
 std::string png_image(const qv::test::gray_image& g, int dpi, png_pixels pixels) {
   std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_writer_into(&out);
   png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
-      },
-      nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
                pixels == png_pixels::gray_1 ? 1 : 8,
                pixels == png_pixels::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
@@ -210,14 +216,8 @@ std::string transparent_png(std::size_t width, std::size_t height, bool interlac
   // the size (its rows are never read).
   const std::size_t made_width = interlaced ? 16 : width, made_height = interlaced ? 16 : height;
   std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_writer_into(&out);
   png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
-      },
-      nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(made_width),
                static_cast<png_uint_32>(made_height), 8, PNG_COLOR_TYPE_RGBA,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -246,27 +246,7 @@ std::string progressive_jpeg_declaring(std::size_t width, std::size_t height) {
   qv::test::gray_image g;
   g.width = g.height = 16;
   g.pixels.assign(16 * 16, 128);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = c.image_height = 16;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &g.pixels[c.next_scanline * g.width];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
+  std::string out = jpeg_image(g, 0, true);
   // SOF2: FF C2, its length (2), precision (1), height (2), width (2).
   const std::size_t sof = out.find("\xff\xc2");
   if (sof != std::string::npos) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "frame_sides.h"
 #include "graphics/raster_language.h"
@@ -56,58 +57,27 @@ placement place(const char* scaling, double pw, double ph, double sw, double sh,
   return {(sw - pw * scale) / 2, (sh - ph * scale) / 2, scale};
 }
 
-class PrintScaling : public ::testing::Test {
+// The application's fixture (a server, and a file:// device directory per
+// printer), with the printers' pictures read back.
+class PrintScaling : public qvtest::PrinterApp {
  protected:
-  void SetUp() override {
-    if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
-    server_ = std::make_unique<app_server>(dir_.path);
-    ASSERT_TRUE(server_->ok()) << server_->log();
-  }
-  void TearDown() override {
-    if (server_ && server_->ok()) {
-      EXPECT_TRUE(server_->stop()) << server_->log();
-    }
-  }
-  void add(const std::string& printer, const std::string& driver) {
-    const std::string device = dir_.file(printer);
-    mkdir(device.c_str(), 0755);
-    const auto r = server_->app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
-    ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
-  }
   // The job's one sheet read back on `paper`; an empty sheet when it failed.
-  qv::preview::sheet print(const std::string& printer, family_id fam, const std::string& document,
-                           const char* format, const std::string& name,
-                           const std::vector<qvtest::job_attribute>& attributes,
-                           const qv::preview::paper& paper) {
-    job_outcome job = qvtest::print_job(*server_, printer, document, format, name, attributes);
-    EXPECT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
+  qv::preview::sheet printed_sheet(const std::string& printer, family_id fam,
+                                   const std::string& document, const char* format,
+                                   const std::string& name,
+                                   const std::vector<qvtest::job_attribute>& attributes,
+                                   const qv::preview::paper& paper) {
+    const job_outcome job = print(printer, document, name, attributes, format);
     if (job.status != IPP_STATUS_OK) return {};
-    qvtest::wait_for_job(*server_, printer, &job);
     EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
-    const std::string stream = qvtest::read_file(dir_.file(printer) + "/" + name + ".prn");
-    qv::preview::layout l = qv::preview::interpret(stream, fam, paper);
+    qv::preview::layout l = qv::preview::interpret(output(printer, name), fam, paper);
     EXPECT_EQ(l.sheets.size(), 1u);
     return l.sheets.empty() ? qv::preview::sheet{} : std::move(l.sheets[0]);
   }
   // A printer attribute's values as IPP writes them, joined by commas.
   std::string attribute(const std::string& printer, const char* name) const {
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
-    if (!http) return "";
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server_->printer_uri(printer).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 name);
-    ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
-    char value[8192] = "";
-    ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), value, sizeof value);
-    ippDelete(response);
-    httpClose(http);
-    return value;
+    return qvtest::printer_attribute(*server_, printer, name);
   }
-  qvtest::temp_dir dir_;
-  std::unique_ptr<app_server> server_;
 };
 
 struct family_case {
@@ -190,8 +160,8 @@ TEST_F(PrintScaling, AutoFitsEveryPictureInsideWhatThePrinterReaches) {
           SCOPED_TRACE(std::string(p.printer) + ", " + picture.name + " picture on " + sheet.media +
                        ", " + d.format);
           const qv::preview::sheet s =
-              print(p.printer, p.fam, d.document, d.format, "fit" + std::to_string(++n),
-                    {{"media", sheet.media, false}}, sheet.paper);
+              printed_sheet(p.printer, p.fam, d.document, d.format, "fit" + std::to_string(++n),
+                            {{"media", sheet.media, false}}, sheet.paper);
           const qvtest::frame_lines lines = qvtest::frame_lines_of(
               s, sheet.paper.width, sheet.paper.height, lang.dpi_x, lang.dpi_y);
           // Both frames whole: each side of each frame.
@@ -235,9 +205,9 @@ TEST_F(PrintScaling, EachScalingPlacesThePictureAsItSays) {
   for (const char* scaling : {"auto", "fit", "fill", "none"}) {
     SCOPED_TRACE(scaling);
     const qv::preview::sheet s =
-        print("lx300", family_id::epson, png, "image/png", "scaling" + std::to_string(++n),
-              {{"media", "iso_a4_210x297mm", false}, {"print-scaling", scaling, false}},
-              qv::preview::a4_paper);
+        printed_sheet("lx300", family_id::epson, png, "image/png", "scaling" + std::to_string(++n),
+                      {{"media", "iso_a4_210x297mm", false}, {"print-scaling", scaling, false}},
+                      qv::preview::a4_paper);
     const qvtest::sides e = frame_sides(s, qv::preview::a4_paper, lang.dpi_x, lang.dpi_y);
     const placement at = place(scaling, letter_w, letter_h, a4_w, a4_h, 0.5, 0);
     double left = -1, top = -1;

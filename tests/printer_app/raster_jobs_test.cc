@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_server.h"
 #include "frame_sides.h"
 #include "graphics/raster_language.h"
@@ -113,55 +114,9 @@ std::string not_graphics(family_id fam, const std::string& stream) {
   return found;
 }
 
-// A printer attribute's values as IPP writes them, joined by commas.
-std::string printer_attribute(const app_server& server, const std::string& printer,
-                              const char* name) {
-  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
-                              1, 10000, nullptr);
-  if (!http) return "";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
-  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
-  char value[2048] = "";
-  ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), value, sizeof value);
-  ippDelete(response);
-  httpClose(http);
-  return value;
-}
-
-class RasterJobs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(QV_PRINTER_APP, X_OK) != 0) GTEST_SKIP() << "the printer application is not built";
-    server_ = std::make_unique<app_server>(dir_.path);
-    ASSERT_TRUE(server_->ok()) << server_->log();
-  }
-  void TearDown() override {
-    if (server_ && server_->ok()) {
-      EXPECT_TRUE(server_->stop()) << server_->log();
-    }
-  }
-  void add(const std::string& printer, const std::string& driver) {
-    const std::string device = dir_.file(printer);
-    mkdir(device.c_str(), 0755);
-    const auto r = server_->app({"add", "-d", printer, "-m", driver, "-v", "file://" + device});
-    ASSERT_EQ(r.exit_code, 0) << r.err << server_->log();
-  }
-  job_outcome print(const std::string& printer, const std::string& document, const char* format,
-                    const std::string& name, const std::vector<qvtest::job_attribute>& attributes) {
-    job_outcome job = qvtest::print_job(*server_, printer, document, format, name, attributes);
-    EXPECT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
-    if (job.status == IPP_STATUS_OK) qvtest::wait_for_job(*server_, printer, &job);
-    return job;
-  }
-  std::string output(const std::string& printer, const std::string& name) const {
-    return qvtest::read_file(dir_.file(printer) + "/" + name + ".prn");
-  }
-  qvtest::temp_dir dir_;
-  std::unique_ptr<app_server> server_;
-};
+// The application's fixture: a server, and a file:// device directory per
+// printer.
+class RasterJobs : public qvtest::PrinterApp {};
 
 // What the printers tell clients: the page-image formats and no PDF, the
 // family's resolution of its graphics (the default) and 150 and 300 dpi
@@ -238,7 +193,7 @@ TEST_F(RasterJobs, TheJobsMediaSetsTheForm) {
     SCOPED_TRACE(std::string(r.printer) + " " + r.media);
     const std::string name = "form" + std::to_string(++n);
     const job_outcome job =
-        print(r.printer, picture, "image/png", name, {{"media", r.media, false}});
+        print(r.printer, picture, name, {{"media", r.media, false}}, "image/png");
     ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
     EXPECT_EQ(output(r.printer, name).substr(0, r.start.size()), r.start);
   }
@@ -285,11 +240,10 @@ TEST_F(RasterJobs, EveryClientFormatPrintsTheFrameWhereThePictureHasIt) {
     };
     for (const auto& d : documents) {
       SCOPED_TRACE(d.name);
-      job_outcome job = qvtest::print_job(*server_, p.printer, d.document, d.format, d.name, {});
-      ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString() << server_->log();
-      qvtest::wait_for_job(*server_, p.printer, &job);
+      const job_outcome job = print(p.printer, d.document, d.name, {}, d.format);
+      ASSERT_EQ(job.status, IPP_STATUS_OK);
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
-      const std::string stream = qvtest::read_file(dir_.file(p.printer) + "/" + d.name + ".prn");
+      const std::string stream = output(p.printer, d.name);
       EXPECT_EQ(not_graphics(p.fam, stream), "");
       const qv::preview::layout l =
           qv::preview::interpret(stream, p.fam, qv::preview::letter_paper);
@@ -338,7 +292,7 @@ TEST_F(RasterJobs, EveryBlackAndGrayRasterTypePrintsTheFrame) {
     for (const char* type : {"black_1", "sgray_1", "black_8", "sgray_8"}) {
       SCOPED_TRACE(type);
       const job_outcome job =
-          print(p.printer, qvtest::pwg_picture_typed(type, p.dpi), "image/pwg-raster", type, {});
+          print(p.printer, qvtest::pwg_picture_typed(type, p.dpi), type, {}, "image/pwg-raster");
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
       const std::string stream = output(p.printer, type);
       EXPECT_EQ(not_graphics(p.fam, stream), "");
@@ -435,7 +389,7 @@ TEST_F(RasterJobs, ASparseLowResolutionImagePrintsItsMarksWhereTheyAre) {
       // The page image filling the sheet it was made for: the marks at
       // their places (auto would fit it inside the printer's margins).
       const job_outcome job =
-          print(p.printer, d.document, d.format, d.name, {{"print-scaling", "fill", false}});
+          print(p.printer, d.document, d.name, {{"print-scaling", "fill", false}}, d.format);
       ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message << server_->log();
       const std::string stream = output(p.printer, d.name);
       const qv::preview::layout l =
@@ -479,7 +433,7 @@ TEST_F(RasterJobs, AnUnreadableImageAbortsTheJobWithTheReason) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const job_outcome job = print("lx300", r.document, r.format, r.name, {});
+    const job_outcome job = print("lx300", r.document, r.name, {}, r.format);
     EXPECT_EQ(job.state, IPP_JSTATE_ABORTED) << server_->log();
     EXPECT_EQ(job.message.rfind(r.message, 0), 0u) << job.message;
     EXPECT_EQ(output("lx300", r.name), "");

@@ -28,9 +28,7 @@ class SettingsAgreement : public qvtest::scripted_run {
   // The command line over the scripted system, `variable` set to `value`:
   // true when the run prints a file and ends with exit code 0.
   bool command_line_accepts(const char* variable, const char* value) {
-    os = {};
-    qv::reset_run_state(rs.get());
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    start_afresh();
     os.statuses = {0x90};
     os.env[variable] = value;
     os.files["A"].bytes = "a\n";

@@ -129,17 +129,12 @@ int lines_starting(const std::string& text, const std::string& start) {
 // One attribute of a job as Get-Job-Attributes gives it, in IPP's text form.
 std::string job_attribute_text(const app_server& server, const std::string& printer, int job_id,
                                const char* name) {
-  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
-                              1, 10000, nullptr);
+  http_t* http = qvtest::connect_to(server);
   if (!http) return "";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
+  ipp_t* request = qvtest::printer_request(IPP_OP_GET_JOB_ATTRIBUTES, server, printer, "tester");
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
-  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
-  char text[1024] = "";
-  ippAttributeString(ippFindAttribute(response, name, IPP_TAG_ZERO), text, sizeof text);
+  ipp_t* response = cupsDoRequest(http, request, qvtest::resource_of(printer).c_str());
+  std::string text = qvtest::attribute_text_of(ippFindAttribute(response, name, IPP_TAG_ZERO));
   ippDelete(response);
   httpClose(http);
   return text;

@@ -19,76 +19,15 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "socket_printers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qvtest::job_outcome;
 using qvtest::PrinterApp;
-
-// A listening socket on the loopback; with `reading`, a thread takes every
-// connection and reads it to its end, else connections are taken and
-// never read (a job's writes block once the buffers are full).
-class network_printer {
- public:
-  explicit network_printer(bool reading, int port = 0) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1, small = 4096;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t len = sizeof a;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
-        listen(listener_, 8) == 0)
-      port_ = ntohs(a.sin_port);
-    if (reading && port_) reader_ = std::thread([this] { read_all(); });
-  }
-  ~network_printer() {
-    stop_ = true;
-    shutdown(listener_, SHUT_RDWR);
-    if (reader_.joinable()) reader_.join();
-    close(listener_);
-  }
-  int port() const { return port_; }
-  std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-  size_t bytes_read() const { return read_; }
-
- private:
-  // Every connection at once (the printer may hold one open between jobs
-  // while a job opens another), until the printer is destroyed.
-  void read_all() {
-    std::vector<pollfd> fds = {{listener_, POLLIN, 0}};
-    while (!stop_) {
-      if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-      for (size_t i = fds.size(); i-- > 1;) {
-        if (!fds[i].revents) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          read_ += static_cast<size_t>(n);
-        } else {
-          close(fds[i].fd);
-          fds.erase(fds.begin() + static_cast<long>(i));
-        }
-      }
-      if (fds[0].revents & POLLIN) {
-        const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) fds.push_back({c, POLLIN, 0});
-      }
-    }
-    for (size_t i = 1; i < fds.size(); ++i) close(fds[i].fd);
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::atomic<size_t> read_{0};
-};
+using qvtest::reading_printer;
+using qvtest::silent_printer;
 
 std::string lines(size_t bytes) {
   std::string text;
@@ -110,16 +49,13 @@ void poll_job(const qvtest::app_server& server, const std::string& printer, job_
 // The ids of the printer's ended jobs, as Get-Jobs lists them.
 std::vector<int> ended_job_ids(const qvtest::app_server& server, const std::string& printer) {
   std::vector<int> ids;
-  http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
-                              1, 10000, nullptr);
+  http_t* http = qvtest::connect_to(server);
   if (!http) return ids;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               server.printer_uri(printer).c_str());
+  ipp_t* request = qvtest::printer_request(IPP_OP_GET_JOBS, server, printer);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "job-id");
-  ipp_t* response = cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str());
+  ipp_t* response = cupsDoRequest(http, request, qvtest::resource_of(printer).c_str());
   for (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER); a;
        a = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER))
     ids.push_back(ippGetInteger(a, 0));
@@ -129,7 +65,7 @@ std::vector<int> ended_job_ids(const qvtest::app_server& server, const std::stri
 }
 
 TEST_F(PrinterApp, AJobCancelledWhileItWaitsStaysCancelledAndTheNextPrints) {
-  network_printer silent(false);
+  silent_printer silent;
   ASSERT_NE(silent.port(), 0);
   add_on("lx300", "quivan_epson", silent.uri());
   // The first job fills the connection and waits on it.
@@ -171,7 +107,7 @@ TEST_F(PrinterApp, AJobCancelledWhileItWaitsStaysCancelledAndTheNextPrints) {
 // each is listed once among the ended. (Without the gate a run of 150 had
 // 1 to 4 aborted, and listed about 205 ended jobs.)
 TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce) {
-  network_printer reading(true);
+  reading_printer reading;
   ASSERT_NE(reading.port(), 0);
   add_on("lx300", "quivan_epson", reading.uri());
   constexpr int jobs = 150;
@@ -179,8 +115,7 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   std::vector<int> ids;
   std::atomic<bool> queued{false};
   std::thread queuing([&] {
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    http_t* http = qvtest::connect_to(*server_);
     for (int i = 0; http && i < jobs; ++i) {
       const job_outcome job = qvtest::print_job_on(
           http, *server_, "lx300", lines(2000 + (i % 7) * 3000), qvtest::text_format, "soon", {});
@@ -192,8 +127,7 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
   });
   std::vector<int> cancelled;
   std::thread cancelling([&] {
-    http_t* http = httpConnect2("127.0.0.1", server_->port(), nullptr, AF_INET,
-                                HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    http_t* http = qvtest::connect_to(*server_);
     for (size_t next = 0; http;) {
       int id = 0;
       {
@@ -240,7 +174,7 @@ TEST_F(PrinterApp, JobsCancelledAsTheirThreadsStartStayCancelledAndAreListedOnce
 TEST_F(PrinterApp, ANetworkPrinterThatDoesNotAnswerIsConnectingAndPrintsOnceItAnswers) {
   int port = 0;
   {
-    network_printer gone(false);  // a free port, closed again: connections are refused
+    silent_printer gone;  // a free port, closed again: connections are refused
     port = gone.port();
   }
   ASSERT_NE(port, 0);
@@ -261,7 +195,7 @@ TEST_F(PrinterApp, ANetworkPrinterThatDoesNotAnswerIsConnectingAndPrintsOnceItAn
   EXPECT_NE(message.find("does not answer"), std::string::npos) << message;
   // The printer answers: the job prints (PAPPL tries every 5 seconds), and
   // the state says so.
-  network_printer back(true, port);
+  reading_printer back(port);
   ASSERT_EQ(back.port(), port);
   poll_job(*server_, "lx300", &job, 15,
            [](const job_outcome& j) { return j.state >= IPP_JSTATE_CANCELED; });

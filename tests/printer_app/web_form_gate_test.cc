@@ -97,10 +97,8 @@ class kept_connection {
   // A Get-Printer-Attributes of the printer: the IPP request that leaves
   // its operation on the connection.
   exchange printer_attributes(const std::string& printer) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 server_.printer_uri(printer).c_str());
-    ippDelete(cupsDoRequest(http_, request, ("/ipp/print/" + printer).c_str()));
+    ipp_t* request = qvtest::printer_request(IPP_OP_GET_PRINTER_ATTRIBUTES, server_, printer);
+    ippDelete(cupsDoRequest(http_, request, qvtest::resource_of(printer).c_str()));
     return {cupsLastError(), ""};
   }
 
@@ -110,16 +108,8 @@ class kept_connection {
     httpSetField(http_, HTTP_FIELD_HOST, host_.c_str());
   }
   exchange answer() {
-    exchange e;
-    http_status_t status;
-    while ((status = httpUpdate(http_)) == HTTP_STATUS_CONTINUE) {
-    }
-    e.status = status;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = httpRead2(http_, buffer, sizeof buffer)) > 0)
-      e.body.append(buffer, static_cast<size_t>(n));
-    return e;
+    qvtest::web_answer a = qvtest::web_answer_on(http_);
+    return {a.status, std::move(a.body)};
   }
 
   static constexpr int first_mark = 5;
@@ -264,13 +254,15 @@ class WebFormGate : public PrinterApp {
   // The state file once the server has saved every change made before:
   // PAPPL saves on its main loop's next turn after a change, so a change
   // that leaves the printer as it is (root's, through the local socket)
-  // is made, and the file read once the log shows its save.
+  // is made, and the file read once the log shows its save done: the file
+  // is put in place after the log's "Saving system state" line, and read
+  // between the two it would still be the one before.
   std::string saved_state() {
     const auto saves = [&] {
       const std::string log = server_->log();
       size_t count = 0;
-      for (size_t at = log.find("Saving system state"); at != std::string::npos;
-           at = log.find("Saving system state", at + 1))
+      for (size_t at = log.find("State saved to '"); at != std::string::npos;
+           at = log.find("State saved to '", at + 1))
         ++count;
       return count;
     };

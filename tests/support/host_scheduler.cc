@@ -80,7 +80,8 @@ bool link_system_programs(const std::string& d) {
   }
   closedir(filters);
   // They run as user lp: the way there must be open to it.
-  return ok && chmod(d.c_str(), 0755) == 0 && symlink((system + "/backend/ipp").c_str(), (d + "/lib/backend/ipp").c_str()) == 0;
+  return ok && chmod(d.c_str(), 0755) == 0 &&
+         symlink((system + "/backend/ipp").c_str(), (d + "/lib/backend/ipp").c_str()) == 0;
 }
 
 }  // namespace
@@ -91,6 +92,20 @@ std::string private_scheduler::unavailable() {
     if (access(program, X_OK) != 0) return std::string(program) + " is not installed";
   }
   if (!getpwnam("lp")) return "there is no user lp for the scheduler";
+  return "";
+}
+
+std::string private_scheduler::system_programs_unavailable(const std::vector<std::string>& filters,
+                                                           const std::string& packages,
+                                                           bool ipp_backend) {
+  const std::string why = unavailable();
+  if (!why.empty()) return why;
+  for (const std::string& filter : filters) {
+    if (access(("/usr/lib/cups/filter/" + filter).c_str(), X_OK) != 0)
+      return "CUPS's filter " + filter + " is not installed (" + packages + ")";
+  }
+  if (ipp_backend && access("/usr/lib/cups/backend/ipp", X_OK) != 0)
+    return "CUPS's ipp backend is not installed";
   return "";
 }
 
@@ -186,8 +201,8 @@ run_result private_scheduler::run_client(const std::string& program, std::vector
 }
 
 std::string private_scheduler::queue_ppd(const std::string& queue, const std::string& dir) const {
-  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
-                              10000, nullptr);
+  http_t* http =
+      httpConnect2(socket_.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
   if (!http) return "";
   const std::string file = dir + "/" + queue + ".ppd";
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -228,6 +243,20 @@ std::string private_scheduler::made_queue_ppd(const std::string& queue,
   // The scheduler writes the PPD first and then sets the queue up from
   // it; until then it refuses every job's format.
   for (int i = 0; i < 100 && !queue_takes(queue, "text/plain"); ++i) usleep(100000);
+  return ppd;
+}
+
+std::string private_scheduler::add_driverless_queue(const std::string& name,
+                                                    const std::string& printer_uri,
+                                                    const std::string& dir, std::string* why) {
+  const run_result made =
+      client(lpadmin, {"-p", name, "-E", "-v", printer_uri, "-m", "everywhere"});
+  if (made.exit_code != 0) {
+    *why = "lpadmin -m everywhere failed: " + made.out + made.err;
+    return "";
+  }
+  const std::string ppd = made_queue_ppd(name, dir);
+  if (ppd.empty()) *why = "the scheduler made no PPD for the queue " + name;
   return ppd;
 }
 
@@ -278,6 +307,14 @@ bool private_scheduler::wait_until_idle() {
 
 std::string private_scheduler::log() const {
   return read_file(dir_.path + "/log/cupsd.out") + read_file(dir_.path + "/log/error_log");
+}
+
+std::string request_id(const std::string& lp_output) {
+  const std::string mark = "request id is ";
+  const size_t at = lp_output.find(mark);
+  if (at == std::string::npos) return "";
+  const size_t start = at + mark.size();
+  return lp_output.substr(start, lp_output.find(' ', start) - start);
 }
 
 }  // namespace qvtest

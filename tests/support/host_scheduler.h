@@ -25,10 +25,28 @@ struct scheduler_setup {
   bool system_programs = false;
 };
 
+// The setup of a scheduler with the system's programs (system_programs).
+inline scheduler_setup with_system_programs() {
+  scheduler_setup setup;
+  setup.system_programs = true;
+  return setup;
+}
+
+// The job's id ("x-3") that lp names in "request id is x-3 (1 file(s))",
+// "" when its output names none.
+std::string request_id(const std::string& lp_output);
+
 class private_scheduler {
  public:
   // Why no scheduler can run here (not root, CUPS not installed), or "".
   static std::string unavailable();
+  // Why no scheduler with the system's programs can print here through
+  // them: as unavailable(), or a filter of `filters` not installed with the
+  // system's (its name said with `packages`, the Debian packages that hold
+  // them), or, with `ipp_backend`, CUPS's ipp backend not installed; "" when
+  // all are there.
+  static std::string system_programs_unavailable(const std::vector<std::string>& filters,
+                                                 const std::string& packages, bool ipp_backend);
   // Why the scheduler cannot make PPDs from driver sources here, or "".
   static std::string drivers_unavailable();
 
@@ -64,6 +82,12 @@ class private_scheduler {
   std::string made_queue_ppd(const std::string& queue, const std::string& dir) const;
   // Whether the queue's document-format-supported holds `format`.
   bool queue_takes(const std::string& queue, const std::string& format) const;
+  // Adds an enabled driverless queue on the IPP printer `printer_uri`
+  // (lpadmin -m everywhere) and waits for the PPD the scheduler makes for it
+  // (made_queue_ppd, fetched into `dir`); returns that PPD, or "" with
+  // *why saying what failed.
+  std::string add_driverless_queue(const std::string& name, const std::string& printer_uri,
+                                   const std::string& dir, std::string* why);
   // Runs a client program of the scheduler, e.g. /usr/bin/lp, feeding it
   // `input` on standard input.
   run_result run_client(const std::string& program, std::vector<std::string> args,

@@ -112,6 +112,33 @@ run_result run_program(const run_options& o) {
   return r;
 }
 
+pid_t start_formatter(const std::string& cwd, std::vector<std::string> args,
+                      std::vector<std::string> env, int out_fd, int err_fd) {
+  const std::string binary = QV_BINARY;
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (err_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+  else
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 std::string other_user_unavailable() {
   if (geteuid() != 0) return "running as another user needs root";
   if (access("/usr/bin/setpriv", X_OK) != 0) return "/usr/bin/setpriv is not installed";
@@ -242,6 +269,22 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> host_run_env(const temp_dir& dir) {
+  return {"TZ=UTC", "SOURCE_DATE_EPOCH=1797956465", "CUPS_SERVER=" + dir.file("none.sock")};
+}
+
+run_options printer_file_run(const temp_dir& dir, std::vector<std::string> args,
+                             std::vector<std::string> env) {
+  run_options o;
+  o.cwd = dir.path;
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.env.push_back("QV_PRN=prn.out");
+  for (std::string& e : host_run_env(dir)) o.env.push_back(std::move(e));
+  write_file(dir.file("prn.out"), "");
+  return o;
 }
 
 }  // namespace qvtest

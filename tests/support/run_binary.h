@@ -2,6 +2,8 @@
 // Runs the built program the way a user does, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ struct run_options {
 
 run_result run_program(const run_options& o);
 
+// Starts the built formatter and leaves it running: in `cwd`, with `args`
+// and the whole environment `env`, standard input /dev/null, standard
+// output on `out_fd` and standard error on `err_fd` (-1 for /dev/null
+// either). Its process id, which the caller waits for; -1 when it did not
+// start.
+pid_t start_formatter(const std::string& cwd, std::vector<std::string> args,
+                      std::vector<std::string> env, int out_fd, int err_fd);
+
 // Why nothing can be run as another user here (not root, no setpriv), or "".
 std::string other_user_unavailable();
 // `o` changed to run as the unprivileged user nobody (uid and gid 65534, no
@@ -51,5 +61,15 @@ struct temp_dir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The environment of a formatter run on the host in `dir`: UTC, the clock
+// fixed (SOURCE_DATE_EPOCH) and no print scheduler (CUPS_SERVER a socket in
+// `dir` that is not there).
+std::vector<std::string> host_run_env(const temp_dir& dir);
+// A formatter run in `dir` with `args` that prints into the file prn.out
+// there (QV_PRN, made empty here): `env`, then host_run_env (of two
+// settings of one name, the first counts).
+run_options printer_file_run(const temp_dir& dir, std::vector<std::string> args,
+                             std::vector<std::string> env);
 
 }  // namespace qvtest

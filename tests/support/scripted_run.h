@@ -22,13 +22,28 @@ class scripted_run : public ::testing::Test {
  protected:
   void SetUp() override {
     rs = std::make_unique<qv::run_state>();
+    start_afresh();
+  }
+  void TearDown() override { expect_script_kept("the last run"); }
+
+  // Starts the next run as the test's first: the scripted platform new, with
+  // nothing scripted and its clock at `clock` (the fixture's own time unless
+  // given), and the run's record as reset leaves it, over that platform.
+  // What the run before did outside its script fails the test first.
+  void start_afresh(qv::clock_reading clock = qv::clock_reading{2026, 12, 22, 16, 21, 5}) {
+    expect_script_kept("the run before this one");
+    os = {};
     qv::reset_run_state(rs.get());
     rs->svc = &platform();
-    os.clock = qv::clock_reading{2026, 12, 22, 16, 21, 5};
+    os.clock = clock;
   }
-  void TearDown() override {
-    EXPECT_TRUE(os.unexpected.empty()) << "unscripted call: " << os.unexpected.front();
-    EXPECT_EQ(os.key_wait_depth, 0) << "the keyboard was left in key-wait mode";
+
+  // No call the script did not foresee, and the keyboard out of key-wait
+  // mode, in `which` run.
+  void expect_script_kept(const char* which) {
+    EXPECT_TRUE(os.unexpected.empty())
+        << "unscripted call in " << which << ": " << os.unexpected.front();
+    EXPECT_EQ(os.key_wait_depth, 0) << "the keyboard was left in key-wait mode by " << which;
   }
 
   // Runs the whole program with these arguments over `os`; returns its exit

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/whole_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "preview/interpret.h"
@@ -30,6 +31,20 @@ std::vector<std::string> outside_warnings(const layout& l) {
     if (std::string w = sheet_warning(l.sheets[i], i + 1); !w.empty())
       lines.push_back(std::move(w));
   return lines;
+}
+
+dot_box dot_bounds(const sheet& s) {
+  dot_box b;
+  for (const dot_image& im : s.images)
+    for (std::size_t r = 0; r < im.rows; ++r)
+      for (std::size_t c = 0; c < im.width; ++c)
+        if (im.dot(c, r)) {
+          b.left = std::min(b.left, im.x + c * im.dot_width);
+          b.right = std::max(b.right, im.x + (c + 1) * im.dot_width);
+          b.top = std::min(b.top, im.top + r * im.dot_height);
+          b.bottom = std::max(b.bottom, im.top + (r + 1) * im.dot_height);
+        }
+  return b;
 }
 
 const char* family_name(family fam) { return qv::family_of(fam).name; }

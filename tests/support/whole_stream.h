@@ -39,6 +39,14 @@ layout interpret(std::string_view stream, std::optional<family> fam, const paper
 // The warnings of every sheet of the layout that has one (sheet_warning).
 std::vector<std::string> outside_warnings(const layout& l);
 
+// The box around every dot of a sheet's bit images, in inches from the
+// sheet's top left corner; left and top 1e9, right and bottom -1 when the
+// sheet has no dot.
+struct dot_box {
+  double left = 1e9, top = 1e9, right = -1, bottom = -1;
+};
+dot_box dot_bounds(const sheet& s);
+
 // The family's name as the command line spells it.
 const char* family_name(family fam);
 
