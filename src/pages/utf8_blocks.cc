@@ -95,6 +95,22 @@ namespace blocks32 {
 #undef QV_BLOCK_WIDTH
 }  // namespace blocks32
 
+namespace {
+
+// Text converted the way its density chooses (convert_text), with SSSE3
+// or with AVX2.
+__attribute__((target("ssse3,popcnt"))) text_and_output convert_text16(
+    const char* p, const char* window_end, char* o, const charset_forms* forms) {
+  return blocks16::convert_text(p, window_end, o, forms);
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) text_and_output convert_text32(
+    const char* p, const char* window_end, char* o, const charset_forms* forms) {
+  return blocks32::convert_text(p, window_end, o, forms);
+}
+
+}  // namespace
+
 utf8_block utf8_blocks_for(const char* simd) {
   const utf8_block widest = widest_utf8_block();
   if (!simd) return widest;
@@ -218,12 +234,14 @@ size_t convert_utf8_text(const char* text, size_t n, char* out, const charset_fo
   const char* const end = text + n;
   char* o = out;
   if (n > 1) {
-    if (blocks == utf8_block::sixty_four) {
-      const text_and_output to = convert_blocks64<true>(p, end, o, forms);
+    if (blocks == utf8_block::character) {
+      convert_run<true>(p, o, end, forms, blocks);
+    } else {
+      const text_and_output to = blocks == utf8_block::sixty_four ? convert_blocks64<true>(p, end, o, forms)
+                                 : blocks == utf8_block::thirty_two ? convert_text32(p, end, o, forms)
+                                                                     : convert_text16(p, end, o, forms);
       p = to.text;
       o = to.output;
-    } else {
-      convert_run<true>(p, o, end, forms, blocks);
     }
   }
   // Both stop before the last byte at the latest.

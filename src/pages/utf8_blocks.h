@@ -133,6 +133,10 @@ template <bool controls_are_text>
 // Converts the n bytes of UTF-8 text at `text` into the set of `forms` at
 // `out` as a line's characters are converted, every byte below 0x80
 // written as it is, in blocks of `blocks` bytes or a character at a time.
+// In blocks of thirty-two or sixteen the way goes by the text's density:
+// sparse text is copied up to each character beyond ASCII, which is
+// converted alone, until such characters come close together eight times
+// in a row; the rest goes in blocks.
 // A character is converted alike wherever it stands between two LFs,
 // since no sequence spans an LF, so text converted whole lines at a time
 // can be laid out as bytes. Returns the count written: at most
