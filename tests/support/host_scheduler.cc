@@ -212,26 +212,6 @@ std::string private_scheduler::queue_ppd(const std::string& queue, const std::st
   return got == HTTP_STATUS_OK ? read_file(file) : "";
 }
 
-bool private_scheduler::queue_takes(const std::string& queue, const std::string& format) const {
-  http_t* http = httpConnect2(socket_.c_str(), 631, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
-                              patience_ms, nullptr);
-  if (!http) return false;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  const std::string uri = "ipp://localhost/printers/" + queue;
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "document-format-supported");
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  bool takes = false;
-  ipp_attribute_t* formats =
-      ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
-  for (int i = 0; i < ippGetCount(formats); ++i)
-    takes = takes || format == ippGetString(formats, i, nullptr);
-  ippDelete(response);
-  httpClose(http);
-  return takes;
-}
-
 std::string private_scheduler::made_queue_ppd(const std::string& queue,
                                               const std::string& dir) const {
   std::string ppd;
@@ -240,9 +220,12 @@ std::string private_scheduler::made_queue_ppd(const std::string& queue,
     ppd = queue_ppd(queue, dir);
   }
   if (ppd.find("*PPD-Adobe") == std::string::npos) return "";
-  // The scheduler writes the PPD first and then sets the queue up from
-  // it; until then it refuses every job's format.
-  for (int i = 0; i < 100 && !queue_takes(queue, "text/plain"); ++i) usleep(100000);
+  // The scheduler writes the PPD first and then, on its own thread, sets
+  // the queue up from it, while it goes on taking jobs: one that comes
+  // meanwhile may be refused ("Unsupported document-format"). It logs
+  // when the queue is ready.
+  const std::string ready = "Printer \"" + queue + "\" is now available.";
+  for (int i = 0; i < 100 && log().find(ready) == std::string::npos; ++i) usleep(100000);
   return ppd;
 }
 

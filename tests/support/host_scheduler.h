@@ -75,13 +75,11 @@ class private_scheduler {
   // it has none.
   std::string queue_ppd(const std::string& queue, const std::string& dir) const;
   // The same, waited for (ten seconds at most), and then the queue made
-  // from it (ten more at most: until it takes text): the scheduler makes a
-  // driverless queue's PPD from the printer's attributes after lpadmin has
-  // returned, sets the queue up from it after writing it, and aborts or
-  // refuses a job queued before.
+  // from it (ten more at most, until the scheduler says it is available):
+  // the scheduler makes a driverless queue's PPD from the printer's
+  // attributes after lpadmin has returned, sets the queue up from it after
+  // writing it, and aborts or refuses a job queued before.
   std::string made_queue_ppd(const std::string& queue, const std::string& dir) const;
-  // Whether the queue's document-format-supported holds `format`.
-  bool queue_takes(const std::string& queue, const std::string& format) const;
   // Adds an enabled driverless queue on the IPP printer `printer_uri`
   // (lpadmin -m everywhere) and waits for the PPD the scheduler makes for it
   // (made_queue_ppd, fetched into `dir`); returns that PPD, or "" with
