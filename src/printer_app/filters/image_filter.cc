@@ -15,6 +15,7 @@
 
 #include "printer_app/filters/filter_run.h"
 #include "printer_app/filters/image_bands.h"
+#include "printer_app/filters/image_layout.h"
 #include "printer_app/filters/image_scaling.h"
 
 namespace qv::printer_app {
@@ -56,8 +57,8 @@ bool too_large(pappl_job_t* job, const char* kind, long width, long height) {
   return true;
 }
 
-// The image on the job's media (`options`, on square dots) through
-// PAPPL's layout and the raster callbacks.
+// The image on the job's media (`options`, on square dots) laid out as
+// PAPPL lays it out (image_layout.h) and through the raster callbacks.
 bool print_gray(pappl_job_t* job, pappl_device_t* device, pappl_pr_options_t* options,
                 const gray_pixels& image, const char* kind, bool smoothing) {
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s image dimensions are %dx%d, resolution %dx%ddpi", kind,
@@ -67,6 +68,9 @@ bool print_gray(pappl_job_t* job, pappl_device_t* device, pappl_pr_options_t* op
     return fail_job(job, "%s image has non-square aspect ratio - not currently supported.", kind);
   }
   options->print_scaling = resolved_scaling(options->print_scaling, options->media);
+  if (!smoothing)
+    return print_placed_image(job, device, options, image.pixels.data(), image.width,
+                              image.height, image.dpi_x);
   return papplJobFilterImage(job, device, options, image.pixels.data(), image.width, image.height,
                              1, image.dpi_x, smoothing);
 }
