@@ -185,7 +185,15 @@ bool read_png(pappl_job_t* job, std::FILE* file, std::size_t most, gray_pixels* 
         } else {
           work->row.resize(row_bytes);
         }
-        for (png_uint_32 y = 0; y < height; ++y) {
+        png_uint_32 rows_done = 0;
+        if (!interlaced && channels == 1 && row_bytes == width && r.factor == 1) {
+          // Gray rows, printed as they are: decoded straight into the image.
+          r.pixels.resize(row_bytes * height);
+          for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, r.pixels.data() + y * row_bytes, nullptr);
+          r.rows_in = rows_done = height;
+        }
+        for (png_uint_32 y = rows_done; y < height; ++y) {
           png_bytep row = interlaced ? work->rows[y] : work->row.data();
           if (!interlaced) png_read_row(png, row, nullptr);
           over_white(row, width, channels, work->gray.data());
