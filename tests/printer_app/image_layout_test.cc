@@ -57,6 +57,7 @@ struct layout_case {
 
 TEST(ImageLayout, EachPixelLandsWherePapplsLayoutPutsIt) {
   const std::vector<std::string> abc = {"abc", "def"};
+  // clang-format off
   const layout_case cases[] = {
       {"at its size, centred", 5, 4, 0, IPP_ORIENT_PORTRAIT, PAPPL_SCALING_NONE, 254, abc,
        PAPPL_SCALING_NONE, {".....", ".abc.", ".def.", "....."}},
@@ -96,6 +97,7 @@ TEST(ImageLayout, EachPixelLandsWherePapplsLayoutPutsIt) {
        PAPPL_SCALING_NONE, 254, {"abcde", "fghij", "klmno"}, PAPPL_SCALING_NONE,
        {"abc", "fgh"}},
   };
+  // clang-format on
   for (const layout_case& c : cases) {
     SCOPED_TRACE(c.name);
     pappl_pr_options_t o = page(c.page_width, c.page_height);
@@ -129,14 +131,14 @@ TEST(ImageLayout, PagesItCannotLayOutAreLeftToPappl) {
   };
   const refusal cases[] = {
       {"1-bit lines", [](pappl_pr_options_t& o) { o.header.cupsBitsPerPixel = 1; }, 3, 2, 254},
-      {"black as 255", [](pappl_pr_options_t& o) { o.header.cupsColorSpace = CUPS_CSPACE_K; }, 3,
-       2, 254},
+      {"black as 255", [](pappl_pr_options_t& o) { o.header.cupsColorSpace = CUPS_CSPACE_K; }, 3, 2,
+       254},
       {"CMYK", [](pappl_pr_options_t& o) { o.header.cupsColorSpace = CUPS_CSPACE_CMYK; }, 3, 2,
        254},
-      {"a line shorter than the page",
-       [](pappl_pr_options_t& o) { o.header.cupsBytesPerLine = 4; }, 3, 2, 254},
-      {"margins wider than the page", [](pappl_pr_options_t& o) { o.media.left_margin = 50; }, 3,
-       2, 254},
+      {"a line shorter than the page", [](pappl_pr_options_t& o) { o.header.cupsBytesPerLine = 4; },
+       3, 2, 254},
+      {"margins wider than the page", [](pappl_pr_options_t& o) { o.media.left_margin = 50; }, 3, 2,
+       254},
       {"an orientation of no turn",
        [](pappl_pr_options_t& o) { o.orientation_requested = static_cast<ipp_orient_t>(2); }, 3, 2,
        254},

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace qv::printer_app {
 
@@ -38,8 +40,8 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
                  image_placement* out) {
   const cups_page_header2_t& h = options.header;
   if (h.cupsBitsPerPixel != 8 || h.cupsColorSpace == CUPS_CSPACE_K ||
-      h.cupsColorSpace == CUPS_CSPACE_CMYK || h.cupsBytesPerLine < h.cupsWidth ||
-      width <= 0 || height <= 0 || h.cupsWidth > INT32_MAX || h.cupsHeight > INT32_MAX)
+      h.cupsColorSpace == CUPS_CSPACE_CMYK || h.cupsBytesPerLine < h.cupsWidth || width <= 0 ||
+      height <= 0 || h.cupsWidth > INT32_MAX || h.cupsHeight > INT32_MAX)
     return false;
   const pappl_media_col_t& m = options.media;
   const wide res_x = options.printer_resolution[0], res_y = options.printer_resolution[1];
@@ -57,10 +59,9 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
 
   p.orientation = options.orientation_requested;
   if (p.orientation == IPP_ORIENT_NONE)
-    p.orientation =
-        width > height && page_w < page_h ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT;
-  const bool turned = p.orientation == IPP_ORIENT_LANDSCAPE ||
-                      p.orientation == IPP_ORIENT_REVERSE_LANDSCAPE;
+    p.orientation = width > height && page_w < page_h ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT;
+  const bool turned =
+      p.orientation == IPP_ORIENT_LANDSCAPE || p.orientation == IPP_ORIENT_REVERSE_LANDSCAPE;
   if (!turned && p.orientation != IPP_ORIENT_PORTRAIT &&
       p.orientation != IPP_ORIENT_REVERSE_PORTRAIT)
     return false;
@@ -76,10 +77,10 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
       ysize = (turned ? w : ht) * res_y / dpi;
     }
     if (xsize > iwidth || ysize > iheight) {
-      const bool borderless = m.bottom_margin == 0 && m.left_margin == 0 &&
-                              m.right_margin == 0 && m.top_margin == 0;
-      p.scaling = p.scaling == PAPPL_SCALING_AUTO && borderless ? PAPPL_SCALING_FILL
-                                                                : PAPPL_SCALING_FIT;
+      const bool borderless =
+          m.bottom_margin == 0 && m.left_margin == 0 && m.right_margin == 0 && m.top_margin == 0;
+      p.scaling =
+          p.scaling == PAPPL_SCALING_AUTO && borderless ? PAPPL_SCALING_FILL : PAPPL_SCALING_FIT;
     } else {
       p.scaling = PAPPL_SCALING_NONE;
     }
@@ -91,10 +92,17 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
   const wide img_w = turned ? ht : w, img_h = turned ? w : ht;
   wide base = 0, xdir = 1, ydir = w;
   switch (p.orientation) {
-    case IPP_ORIENT_REVERSE_PORTRAIT: base = w * ht - 1, xdir = -1, ydir = -w; break;
-    case IPP_ORIENT_LANDSCAPE: base = w - 1, xdir = w, ydir = -1; break;
-    case IPP_ORIENT_REVERSE_LANDSCAPE: base = (ht - 1) * w, xdir = -w, ydir = 1; break;
-    default: break;
+    case IPP_ORIENT_REVERSE_PORTRAIT:
+      base = w * ht - 1, xdir = -1, ydir = -w;
+      break;
+    case IPP_ORIENT_LANDSCAPE:
+      base = w - 1, xdir = w, ydir = -1;
+      break;
+    case IPP_ORIENT_REVERSE_LANDSCAPE:
+      base = (ht - 1) * w, xdir = -w, ydir = 1;
+      break;
+    default:
+      break;
   }
   if (p.scaling == PAPPL_SCALING_NONE) {
     xsize = img_w * res_x / dpi;
@@ -120,19 +128,25 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
   p.end_row = static_cast<int>(std::max<wide>(yend, p.first_row));
   p.first_column = static_cast<int>(std::max<wide>(xstart, 0));
   p.end_column = static_cast<int>(std::max<wide>(xend, p.first_column));
-  if (ystart < 0)
-    steps(base - (ystart * ymod / ysize) * ydir, -ymod / 2 - (ystart * ymod) % ysize, ystep, ymod,
-          ydir, ysize, p.end_row - p.first_row, &p.row_start);
-  else
-    steps(base, -ymod / 2, ystep, ymod, ydir, ysize, p.end_row - p.first_row, &p.row_start);
-  if (xstart < 0)
-    steps(-(xstart * xmod / xsize) * xdir, -xmod / 2 - (xstart * xmod) % xsize, xstep, xmod, xdir,
-          xsize, p.end_column - p.first_column, &p.column_step);
-  else
-    steps(0, -xmod / 2, xstep, xmod, xdir, xsize, p.end_column - p.first_column, &p.column_step);
+  // The tables: a word a row and a column of the page, or PAPPL's layout
+  // when even they cannot be had.
+  try {
+    if (ystart < 0)
+      steps(base - (ystart * ymod / ysize) * ydir, -ymod / 2 - (ystart * ymod) % ysize, ystep, ymod,
+            ydir, ysize, p.end_row - p.first_row, &p.row_start);
+    else
+      steps(base, -ymod / 2, ystep, ymod, ydir, ysize, p.end_row - p.first_row, &p.row_start);
+    if (xstart < 0)
+      steps(-(xstart * xmod / xsize) * xdir, -xmod / 2 - (xstart * xmod) % xsize, xstep, xmod, xdir,
+            xsize, p.end_column - p.first_column, &p.column_step);
+    else
+      steps(0, -xmod / 2, xstep, xmod, xdir, xsize, p.end_column - p.first_column, &p.column_step);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 
-  // Every pixel read within the image (the offsets of rows and of columns
-  // each run one way).
+  // Every pixel read within the image: the least row and column offsets
+  // together, and the greatest.
   if (!p.row_start.empty() && !p.column_step.empty()) {
     const auto [row_lo, row_hi] = std::minmax_element(p.row_start.begin(), p.row_start.end());
     const auto [col_lo, col_hi] = std::minmax_element(p.column_step.begin(), p.column_step.end());
@@ -144,8 +158,7 @@ bool place_image(const pappl_pr_options_t& options, int width, int height, int p
   return true;
 }
 
-void placed_row(const image_placement& p, const unsigned char* pixels, int y,
-                unsigned char* line) {
+void placed_row(const image_placement& p, const unsigned char* pixels, int y, unsigned char* line) {
   const std::ptrdiff_t row = p.row_start[static_cast<std::size_t>(y - p.first_row)];
   unsigned char* out = line + p.first_column;
   if (p.runs) {
@@ -172,7 +185,13 @@ bool print_placed_image(pappl_job_t* job, pappl_device_t* device, pappl_pr_optio
   pappl_pr_driver_data_t driver;
   papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
   const cups_page_header2_t& h = options->header;
-  std::vector<unsigned char> line(h.cupsBytesPerLine);
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[h.cupsBytesPerLine]);
+  if (!buffer) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to allocate memory for raster line.");
+    return false;
+  }
+  unsigned char* const line = buffer.get();
+  const auto blank = [line, &h] { std::memset(line, 0xff, h.cupsBytesPerLine); };
   if (!driver.rstartjob_cb(job, options, device)) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to start raster job.");
     return false;
@@ -186,19 +205,19 @@ bool print_placed_image(pappl_job_t* job, pappl_device_t* device, pappl_pr_optio
   for (int copy = 0; copy < options->copies; ++copy) {
     if (!driver.rstartpage_cb(job, options, device, 1))
       return abort_job("Unable to start raster page.", 0);
-    std::fill(line.begin(), line.end(), 0xff);
+    blank();
     int y = 0;
     for (; y < p.first_row; ++y)
-      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line.data()))
+      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line))
         return abort_job("Unable to write raster line %u.", y);
     for (; y < p.end_row && !papplJobIsCanceled(job); ++y) {
-      placed_row(p, pixels, y, line.data());
-      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line.data()))
+      placed_row(p, pixels, y, line);
+      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line))
         return abort_job("Unable to write raster line %u.", y);
     }
-    std::fill(line.begin(), line.end(), 0xff);
+    blank();
     for (; y < page_rows; ++y)
-      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line.data()))
+      if (!driver.rwriteline_cb(job, options, device, static_cast<unsigned>(y), line))
         return abort_job("Unable to write raster line %u.", y);
     if (!driver.rendpage_cb(job, options, device, 1))
       return abort_job("Unable to end raster page.", 0);
@@ -206,7 +225,6 @@ bool print_placed_image(pappl_job_t* job, pappl_device_t* device, pappl_pr_optio
   }
   if (!driver.rendjob_cb(job, options, device)) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to end raster job.");
-    driver.rendjob_cb(job, options, device);
     return false;
   }
   return true;

@@ -17,11 +17,12 @@ namespace qv::printer_app {
 struct image_placement {
   ipp_orient_t orientation = IPP_ORIENT_PORTRAIT;  // as PAPPL resolves it
   pappl_scaling_t scaling = PAPPL_SCALING_AUTO;    // as PAPPL resolves it
-  int first_row = 0, end_row = 0;        // page rows [first_row, end_row) show the image
-  int first_column = 0, end_column = 0;  // and in them columns [first_column, end_column)
-  std::vector<std::ptrdiff_t> row_start;    // a row's pixel at column 0 offset, from first_row on
-  std::vector<std::ptrdiff_t> column_step;  // a column's pixel less that, from first_column on
-  bool runs = false;                     // column_step is 0, 1, 2...: a row is one run
+  int first_row = 0, end_row = 0;                  // page rows [first_row, end_row) show the image,
+  int first_column = 0, end_column = 0;            // in columns [first_column, end_column)
+  // Page row y, column x shows the image's pixel
+  // row_start[y - first_row] + column_step[x - first_column].
+  std::vector<std::ptrdiff_t> row_start, column_step;
+  bool runs = false;  // column_step is 0, 1, 2...: a row's pixels are one run
 };
 
 // The placement of a width x height gray image (`ppi` as recorded, 0 when
