@@ -61,19 +61,6 @@ bool refused_short_line(const qvtest::raster_events& ours, std::size_t i) {
   return false;
 }
 
-struct memory {
-  const std::string* bytes;
-  std::size_t at = 0;
-};
-
-long read_memory(void* ctx, void* buf, std::size_t n) {
-  memory* m = static_cast<memory*>(ctx);
-  const std::size_t k = std::min(n, m->bytes->size() - m->at);
-  std::memcpy(buf, m->bytes->data() + m->at, k);
-  m->at += k;
-  return static_cast<long>(k);
-}
-
 long count_bytes(void* ctx, const void*, std::size_t n) {
   *static_cast<std::size_t*>(ctx) += n;
   return static_cast<long>(n);
@@ -89,9 +76,9 @@ void print_pages(const std::string& stream, const qvtest::raster_events& ours, u
         h.HWResolution[1] > 300 || h.PageSize[0] > 200 || h.PageSize[1] > 200)
       return;
   }
-  memory m{&stream};
+  qv::raster::memory_source m{stream.data(), stream.size()};
   qv::raster::raster_stream s;
-  if (!qv::raster::open_raster_stream(s, read_memory, &m)) return;
+  if (!qv::raster::open_raster_stream(s, qv::raster::read_memory, &m)) return;
   std::size_t written = 0;
   const qv::cups_raster::raster_outcome r = qv::cups_raster::print_raster_pages(
       s, static_cast<qv::family_id>(family % qv::family_count), count_bytes, &written);

@@ -61,23 +61,6 @@ std::string written(cups_mode_t mode, unsigned bits, unsigned width) {
   return out;
 }
 
-struct memory {
-  const std::string* bytes;
-  std::size_t at = 0;
-};
-
-long read_memory(void* ctx, void* buf, std::size_t n) {
-  memory* m = static_cast<memory*>(ctx);
-  const std::size_t k = std::min(n, m->bytes->size() - m->at);
-  std::memcpy(buf, m->bytes->data() + m->at, k);
-  m->at += k;
-  return static_cast<long>(k);
-}
-
-ssize_t read_memory_cups(void* ctx, unsigned char* buf, std::size_t n) {
-  return read_memory(ctx, buf, n);
-}
-
 long into_string(void* ctx, const void* data, std::size_t n) {
   static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), n);
   return static_cast<long>(n);
@@ -91,17 +74,17 @@ struct printed {
 
 printed by_our_reader(const std::string& in, family_id family) {
   printed p;
-  memory m{&in};
+  qv::raster::memory_source m{in.data(), in.size()};
   raster::raster_stream s;
-  p.opened = raster::open_raster_stream(s, read_memory, &m);
+  p.opened = raster::open_raster_stream(s, qv::raster::read_memory, &m);
   if (p.opened) p.outcome = print_raster_pages(s, family, into_string, &p.stream);
   return p;
 }
 
 printed by_libcups(const std::string& in, family_id family) {
   printed p;
-  memory m{&in};
-  cups_raster_t* r = cupsRasterOpenIO(read_memory_cups, &m, CUPS_RASTER_READ);
+  qv::raster::memory_source m{in.data(), in.size()};
+  cups_raster_t* r = cupsRasterOpenIO(qv::raster::read_memory_for_cups, &m, CUPS_RASTER_READ);
   p.opened = r != nullptr;
   if (r) {
     p.outcome = print_raster_pages(r, family, into_string, &p.stream);

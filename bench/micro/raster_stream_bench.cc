@@ -53,29 +53,12 @@ const std::string& pwg_page() {
   return bytes;
 }
 
-struct memory {
-  const std::string* bytes;
-  std::size_t at = 0;
-};
-
-long read_memory(void* ctx, void* buf, std::size_t n) {
-  memory* m = static_cast<memory*>(ctx);
-  const std::size_t k = std::min(n, m->bytes->size() - m->at);
-  std::memcpy(buf, m->bytes->data() + m->at, k);
-  m->at += k;
-  return static_cast<long>(k);
-}
-
-ssize_t read_memory_cups(void* ctx, unsigned char* buf, std::size_t n) {
-  return read_memory(ctx, buf, n);
-}
-
 void RasterStreamOurs(benchmark::State& state) {
   const std::string& in = pwg_page();
   qv::raster::raster_stream s;
   for (auto _ : state) {
-    memory m{&in};
-    qv::raster::open_raster_stream(s, read_memory, &m);
+    qv::raster::memory_source m{in.data(), in.size()};
+    qv::raster::open_raster_stream(s, qv::raster::read_memory, &m);
     cups_page_header2_t h;
     unsigned sum = 0;
     while (qv::raster::read_page_header(s, &h)) {
@@ -90,8 +73,8 @@ void RasterStreamLibcups(benchmark::State& state) {
   const std::string& in = pwg_page();
   std::vector<unsigned char> line(2550);
   for (auto _ : state) {
-    memory m{&in};
-    cups_raster_t* r = cupsRasterOpenIO(read_memory_cups, &m, CUPS_RASTER_READ);
+    qv::raster::memory_source m{in.data(), in.size()};
+    cups_raster_t* r = cupsRasterOpenIO(qv::raster::read_memory_for_cups, &m, CUPS_RASTER_READ);
     cups_page_header2_t h;
     unsigned sum = 0;
     while (cupsRasterReadHeader2(r, &h)) {

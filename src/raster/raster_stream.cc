@@ -317,6 +317,18 @@ long read_fd(void* ctx, void* buf, std::size_t n) {
   }
 }
 
+long read_memory(void* ctx, void* buf, std::size_t n) {
+  memory_source* m = static_cast<memory_source*>(ctx);
+  const std::size_t k = std::min(n, m->size - m->at);
+  std::memcpy(buf, static_cast<const unsigned char*>(m->data) + m->at, k);
+  m->at += k;
+  return static_cast<long>(k);
+}
+
+ssize_t read_memory_for_cups(void* ctx, unsigned char* buf, std::size_t n) {
+  return read_memory(ctx, buf, n);
+}
+
 bool open_raster_stream(raster_stream& s, read_function read, void* ctx) {
   s.read = read;
   s.ctx = ctx;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cups/raster.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,17 @@ using read_function = long (*)(void* ctx, void* buf, std::size_t n);
 // read_function over a file descriptor: ctx points to the int. Interrupted
 // and not-yet-ready reads are tried again.
 long read_fd(void* ctx, void* buf, std::size_t n);
+
+// A stream held in memory, read from `at` on by read_memory (ctx points
+// to the record).
+struct memory_source {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
+};
+long read_memory(void* ctx, void* buf, std::size_t n);
+// The same for libcups's cupsRasterOpenIO, which compares with its reader.
+ssize_t read_memory_for_cups(void* ctx, unsigned char* buf, std::size_t n);
 
 // The reader's limit on a line unless its caller sets another: 64 MiB, far
 // past any sheet the front ends take.
