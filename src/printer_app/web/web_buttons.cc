@@ -11,6 +11,8 @@
 
 #include "printer_app/web/change_buttons.h"
 
+namespace qv::printer_app {
+
 namespace {
 
 enum class page_mode { as_is, for_admin, for_visitor };
@@ -35,18 +37,6 @@ page_mode mode_of(const pappl_client_t* client) {
   return at->second ? page_mode::for_admin : page_mode::for_visitor;
 }
 
-std::string for_client(pappl_client_t* client, const std::string& html) {
-  switch (mode_of(client)) {
-    case page_mode::for_admin:
-      return qv::printer_app::without_login_link(html);
-    case page_mode::for_visitor:
-      return qv::printer_app::without_change_buttons(html);
-    case page_mode::as_is:
-      break;
-  }
-  return html;
-}
-
 void append_escaped(std::string* out, const char* s, size_t length) {
   for (size_t i = 0; i < length && s[i]; ++i) {
     switch (s[i]) {
@@ -65,11 +55,9 @@ void append_escaped(std::string* out, const char* s, size_t length) {
   }
 }
 
-// PAPPL's papplClientHTMLPrintf into a string: flags, width and precision
-// (also as '*' arguments), the sizes h, l, ll and L; %s (null as
-// "(null)") and %c (a width of characters) escaped, numbers and pointers
-// as printf writes them, %% as '%'.
-std::string html_format(const char* format, va_list ap) {
+}  // namespace
+
+std::string html_formatted(const char* format, va_list ap) {
   std::string out;
   while (*format) {
     if (*format != '%') {
@@ -177,10 +165,6 @@ std::string html_format(const char* format, va_list ap) {
   return out;
 }
 
-}  // namespace
-
-namespace qv::printer_app {
-
 void start_page_for(pappl_client_t* client, bool may_change) {
   pages_shown& s = shown();
   std::lock_guard<std::mutex> hold(s.lock);
@@ -196,9 +180,15 @@ void end_page_for(pappl_client_t* client) {
 bool page_written_for(const pappl_client_t* client) { return mode_of(client) != page_mode::as_is; }
 
 std::string piece_for(pappl_client_t* client, const std::string& html) {
-  return for_client(client, html);
+  switch (mode_of(client)) {
+    case page_mode::for_admin:
+      return without_login_link(html);
+    case page_mode::for_visitor:
+      return without_change_buttons(html);
+    case page_mode::as_is:
+      break;
+  }
+  return html;
 }
-
-std::string html_formatted(const char* format, va_list ap) { return html_format(format, ap); }
 
 }  // namespace qv::printer_app
