@@ -38,10 +38,10 @@ void papplDeviceClose(pappl_device_t* device) {
 bool papplDeviceIsSupported(const char* uri) {
   using fn = bool (*)(const char*);
   static const fn real = next_definition<fn>("papplDeviceIsSupported");
-  char* refusal = this_threads_hand_offs().device_refusal;
-  if (!qv::printer_app::device_allowed(uri, refusal, sizeof this_threads_hand_offs().device_refusal))
+  qv::printer_app::hand_offs& h = this_threads_hand_offs();
+  if (!qv::printer_app::device_allowed(uri, h.device_refusal, sizeof h.device_refusal))
     return false;
-  refusal[0] = '\0';
+  h.device_refusal[0] = '\0';
   return qv::printer_app::made_by_first_job(uri) || real(uri);
 }
 

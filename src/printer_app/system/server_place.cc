@@ -2,8 +2,9 @@
 #include "printer_app/system/server_place.h"
 
 #include <cups/cups.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +54,7 @@ bool server_answers_at(const std::string& path) {
 }
 
 std::string credentials_folder(const char* common_name, bool* usable) {
-  const std::string state =
-      qv::printer_app::state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
+  const std::string state = state_dir_of(std::getenv("SNAP_COMMON"), getuid() == 0);
   if (state.empty()) return "";
   const std::string folder = state + "/ssl";
   // Made once, for the server's user alone; an existing one is used as it is.
