@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/cups_pixels.h"
 #include "graphics/raster_printer.h"
 #include "raster/raster_stream.h"
 
@@ -113,18 +114,17 @@ void write_all(std::FILE* f, const std::string& bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail("write failed");
 }
 
-bool pixel_format_of(const cups_page_header2_t& h, g::pixel_format* format) {
-  const bool black = h.cupsColorSpace == CUPS_CSPACE_K;
-  const bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
-  if (h.cupsBitsPerPixel == 1 && (black || gray))
-    *format = black ? g::pixel_format::black_1 : g::pixel_format::white_1;
-  else if (h.cupsBitsPerPixel == 8 && (black || gray))
-    *format = black ? g::pixel_format::black_8 : g::pixel_format::gray_8;
-  else if (h.cupsBitsPerPixel == 24)
-    *format = g::pixel_format::rgb_24;
-  else
-    return false;
-  return true;
+// One line of a page through the graphics, their time on `clock`, the
+// bytes written out in pieces of 64 KiB or more.
+void print_line(g::raster_printer& p, const std::uint8_t* line, graphics_clock& clock,
+                std::string& bytes, std::FILE* out) {
+  clock.start();
+  g::raster_page_line(p, line, bytes);
+  clock.stop();
+  if (bytes.size() >= 65536) {
+    write_all(out, bytes);
+    bytes.clear();
+  }
 }
 
 // The stream's pages are read as the printer application reads them, by
@@ -145,7 +145,7 @@ int print_pwg(const char* in, const char* out_path) {
   cups_page_header2_t h;
   while (qv::raster::read_page_header(ras, &h)) {
     g::page_image image;
-    if (!pixel_format_of(h, &image.format)) fail("pixel format not taken");
+    if (!g::pixel_format_of(h, &image.format)) fail("pixel format not taken");
     image.width = h.cupsWidth;
     image.height = h.cupsHeight;
     image.dpi_x = static_cast<int>(h.HWResolution[0]);
@@ -154,13 +154,7 @@ int print_pwg(const char* in, const char* out_path) {
     for (unsigned y = 0; y < h.cupsHeight; ++y) {
       const std::uint8_t* line = qv::raster::read_line(ras);
       if (!line) fail("short page");
-      clock.start();
-      g::raster_page_line(p, line, bytes);
-      clock.stop();
-      if (bytes.size() >= 65536) {
-        write_all(out, bytes);
-        bytes.clear();
-      }
+      print_line(p, line, clock, bytes, out);
     }
     g::raster_page_end(p, bytes);
   }
@@ -221,13 +215,7 @@ int print_png(const char* in, const char* out_path) {
   g::raster_page_start(p, {g::pixel_format::gray_8, pic.width, pic.height, 300, 300}, dither,
                        bytes);
   for (std::size_t y = 0; y < pic.height; ++y) {
-    clock.start();
-    g::raster_page_line(p, pic.pixels.data() + y * pic.width, bytes);
-    clock.stop();
-    if (bytes.size() >= 65536) {
-      write_all(out, bytes);
-      bytes.clear();
-    }
+    print_line(p, pic.pixels.data() + y * pic.width, clock, bytes, out);
   }
   g::raster_page_end(p, bytes);
   g::raster_job_end(p, bytes);
